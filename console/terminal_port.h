@@ -1,0 +1,43 @@
+#pragma once
+// The seam between the console and whatever shows the screen and supplies the keys:
+// the real terminal (/dev/tty), plain standard input and output where there is no
+// terminal, or a memory terminal in tests. The console never touches a file
+// descriptor itself.
+#include <cstdint>
+#include <string_view>
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+// Bits returned by TerminalPort::take_events.
+inline constexpr uint32_t terminal_resized = 1u << 0;  // size changed: repaint everything
+inline constexpr uint32_t terminal_resumed = 1u << 1;  // back from a stop: mode set again, repaint
+
+class TerminalPort {
+ public:
+  virtual ~TerminalPort() = default;
+
+  // False where there is no terminal: output must then be plain text, without escapes.
+  virtual bool is_terminal() const = 0;
+  // Puts the terminal into the console's mode; `restore` brings back what `enter` found.
+  // Both are safe to call more than once.
+  virtual void enter() = 0;
+  virtual void restore() = 0;
+
+  // Writes all of `bytes` (already rendered), retrying short writes.
+  virtual void write(std::string_view bytes) = 0;
+  // Waits up to `timeout_ms` (negative: without limit) for input. True when a byte can be
+  // read at once or input has ended; false on time-out, and early when a signal arrived
+  // (break, resize), so that the caller can look at the break request.
+  virtual bool wait_input(int timeout_ms) = 0;
+  // The next input byte, or -1 at end of input. Call only after wait_input said true.
+  virtual int read_byte() = 0;
+  // Drops every key still queued (the break key does that).
+  virtual void drop_input() = 0;
+
+  virtual TerminalSize size() = 0;
+  // Events since the last call, as terminal_resized / terminal_resumed bits.
+  virtual uint32_t take_events() = 0;
+};

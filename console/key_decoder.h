@@ -36,5 +36,27 @@ class KeyDecoder {
   void reset();
 
  private:
-  // (state added by the implementation)
+  // ground: between keys. escape: an Esc was read. sequence: inside a CSI or SS3 key
+  // sequence (parameters until a final byte). final_only: after ESC [ [ (the Linux
+  // console's F1-F5), exactly one final byte is still due. utf8: inside a multi-byte
+  // character, `continuations_left` bytes still to come.
+  enum class State : uint8_t { ground, escape, sequence, final_only, utf8 };
+
+  std::optional<Key> in_ground(uint8_t byte, bool after_cr);
+  std::optional<Key> after_escape(uint8_t byte);
+  std::optional<Key> in_sequence(uint8_t byte);
+  std::optional<Key> in_final_only(uint8_t byte);
+  std::optional<Key> in_utf8(uint8_t byte);
+  bool begin_utf8(uint8_t lead, bool with_alt);
+  std::optional<Key> finish_utf8() const;
+  std::optional<Key> abort_and_refeed(uint8_t byte);
+
+  State state_ = State::ground;
+  bool after_cr_ = false;       // the last byte was CR: an LF now is its other half
+  bool sequence_start_ = false; // in `sequence`, no byte after ESC [ read yet
+  bool alt_ = false;            // the UTF-8 character in progress followed an Esc
+  uint8_t continuations_left_ = 0;
+  uint8_t next_lowest_ = 0;     // the range the next continuation byte must fall in;
+  uint8_t next_highest_ = 0;    // narrower than 80h-BFh only right after some leads
+  char32_t code_point_ = 0;
 };

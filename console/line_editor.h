@@ -28,5 +28,15 @@ class LineEditor {
   std::string_view line() const;
 
  private:
-  // (state added by the implementation)
+  void add(uint8_t byte, std::string& echo);
+  void erase_one(std::string& echo);
+  void erase_all(std::string& echo);
+  bool recall_one(std::string& echo);
+  void recall_rest(std::string& echo);
+  void apply_control(uint8_t code, std::string& echo);
+
+  // Both hold only bytes 20h-FFh and at most `capacity` of them. `line_` keeps the
+  // finished line after Enter until the next start().
+  std::string line_;
+  std::string previous_;
 };

@@ -6,6 +6,8 @@
 // cursor. A cleared model is sent as one clear of the whole terminal in its colours.
 // Cells outside the terminal's size are not sent, so a small terminal shows the part
 // that fits and never wraps or scrolls (autowrap is off while the console runs).
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/screen_model.h"
@@ -24,7 +26,35 @@ class Renderer {
   static const char* restore_sequence();  // colours reset, autowrap on, cursor visible
 
  private:
-  // Owned by the renderer's implementation.
-  struct Shadow;
-  // (fields added by the implementation)
+  // What the terminal shows, as far as we know. Cells are kept only for the part of the
+  // 80x25 screen that fits the terminal (`columns` x `rows`, both clipped to the screen);
+  // `terminal_columns` is the real width, where the cursor stops after the last column.
+  // A cursor column of 0 means the terminal cursor's position is unknown; `pen_known`
+  // false means the terminal's current colours are unknown.
+  struct Shadow {
+    std::array<Cell, screen_columns * screen_rows> cells{};
+    int columns = screen_columns;
+    int rows = screen_rows;
+    int terminal_columns = screen_columns;
+    bool known = false;
+    int cursor_x = 0;
+    int cursor_y = 0;
+    bool pen_known = false;
+    uint8_t pen = light_grey_on_black;  // the PC attribute the terminal draws in
+  };
+  // A short escape sequence under construction (defined with the implementation).
+ public:
+  struct Bytes;
+
+ private:
+
+  Cell& shadow_cell(int x, int y);
+  void clear_terminal(uint8_t attr, std::string& out);
+  void render_row(const ScreenModel& model, int y, std::string& out);
+  void send_cell(const Cell& cell, int x, int y, std::string& out);
+  void move_to(int x, int y, std::string& out);
+  void consider_rewrite(int x, Bytes& best) const;
+  void set_pen(uint8_t attr, std::string& out);
+
+  Shadow shadow_;
 };

@@ -62,7 +62,9 @@ class ScreenModel {
 
  private:
   static constexpr uint32_t all_rows = (1u << screen_rows) - 1;
-  static constexpr int index(int x, int y) { return (y - 1) * screen_columns + (x - 1); }
+  static constexpr std::size_t index(int x, int y) {
+    return static_cast<std::size_t>((y - 1) * screen_columns + (x - 1));
+  }
   void line_feed();
   void scroll_up();
 

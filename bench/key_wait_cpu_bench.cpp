@@ -1,0 +1,111 @@
+// CPU time used while a program waits for a key by polling key_waiting(), on a real
+// pseudo terminal (openpty; the console's real terminal port drives the slave), beside a
+// busy loop over the same time as the baseline. Then how soon a key typed into the
+// master ends such a wait. Figures come from getrusage (user + system time of this
+// process) and CLOCK_MONOTONIC.
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "console/tty_terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto wait_span = std::chrono::seconds(2);
+constexpr int latency_rounds = 20;
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Keeps the master's side read, so console output never fills the pty's buffer.
+void drain(int master) {
+  char sink[4096];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0 && read(master, sink, sizeof sink) > 0) {
+  }
+}
+
+double cpu_over_span(bool (*check)()) {
+  const double cpu_before = cpu_seconds();
+  const auto end = Clock::now() + wait_span;
+  long checks = 0;
+  while (Clock::now() < end) {
+    if (check()) break;
+    ++checks;
+  }
+  const double used = cpu_seconds() - cpu_before;
+  std::printf("  %ld checks\n", checks);
+  return used;
+}
+
+bool never() { return false; }
+
+double key_latency_ms(int master) {
+  std::atomic<Clock::time_point> typed_at{};
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    typed_at = Clock::now();
+    [[maybe_unused]] const ssize_t n = write(master, "k", 1);
+  });
+  while (!key_waiting()) {
+  }
+  const auto seen = Clock::now();
+  typist.join();
+  char out[console_line_room];
+  [[maybe_unused]] const ssize_t n = write(master, "\r", 1);
+  console_read_line(out);
+  drain(master);
+  return std::chrono::duration<double, std::milli>(seen - typed_at.load()).count();
+}
+
+}  // namespace
+
+int main() {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    std::perror("openpty");
+    return 1;
+  }
+  TtyTerminal port(slave);
+  ConsolePlatform platform;
+  platform.terminal = &port;
+  set_console_platform(platform);
+  console_start();
+  console_show();
+  drain(master);
+
+  std::printf("key_waiting() loop for %lld s, no key:\n", static_cast<long long>(wait_span.count()));
+  const double waiting = cpu_over_span(key_waiting);
+  std::printf("busy loop for %lld s:\n", static_cast<long long>(wait_span.count()));
+  const double busy = cpu_over_span(never);
+  const double span = static_cast<double>(wait_span.count());
+  std::printf("CPU while waiting: %.6f s = %.4f %% of a core (target < 0.1 %%)\n", waiting, 100.0 * waiting / span);
+  std::printf("CPU busy loop:     %.6f s = %.2f %% of a core\n", busy, 100.0 * busy / span);
+
+  std::vector<double> latencies;
+  for (int i = 0; i < latency_rounds; ++i) latencies.push_back(key_latency_ms(master));
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("key typed -> key_waiting() true, %d rounds: median %.3f ms, max %.3f ms\n", latency_rounds,
+              latencies[latencies.size() / 2], latencies.back());
+  console_stop();
+  set_console_platform(ConsolePlatform{});
+  return 0;
+}

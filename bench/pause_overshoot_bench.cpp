@@ -1,0 +1,70 @@
+// How late pause_ms returns: overshoot = time slept - time asked, measured with
+// CLOCK_MONOTONIC around each pause. Three series: short pauses of 1-20 ms, the same
+// while another thread sends SIGWINCH and SIGINT every 3 ms (the console's handlers
+// installed, so every signal interrupts the sleep), and a few long pauses. The minimum
+// overshoot must never be negative: a pause is never short.
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "console/break_request.h"
+#include "console/console.h"
+#include "console/terminal_signals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<double> overshoots_ms(int count, uint16_t (*length)(int)) {
+  std::vector<double> result;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t ms = length(i);
+    const auto start = Clock::now();
+    pause_ms(ms);
+    const double slept = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    result.push_back(slept - ms);
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+void print(const char* name, const std::vector<double>& o) {
+  std::printf("%-34s n=%3zu  min %+.3f ms  median %.3f ms  max %.3f ms\n", name, o.size(), o.front(), o[o.size() / 2],
+              o.back());
+}
+
+uint16_t short_pause(int i) { return static_cast<uint16_t>(1 + i % 20); }
+uint16_t long_pause(int) { return 1000; }
+
+}  // namespace
+
+// pause_ms without console_start has no terminal to show anything on and uses the real
+// monotonic clock.
+int main() {
+  print("1-20 ms", overshoots_ms(200, short_pause));
+
+  install_terminal_signals();
+  std::atomic<bool> done{false};
+  const pthread_t sleeper = pthread_self();
+  std::thread interrupts([&] {
+    for (int i = 0; !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      pthread_kill(sleeper, i % 2 == 0 ? SIGWINCH : SIGINT);
+    }
+  });
+  print("1-20 ms, a signal every 3 ms", overshoots_ms(100, short_pause));
+  done = true;
+  interrupts.join();
+  uninstall_terminal_signals();
+  clear_break_request();
+
+  print("1000 ms", overshoots_ms(3, long_pause));
+  std::printf("target: median < 0.5 ms, min >= 0\n");
+  return 0;
+}

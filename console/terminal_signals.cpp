@@ -1,0 +1,180 @@
+// Signal handling for the real terminal. Invariants:
+// - a handler touches only volatile sig_atomic_t flags, the wake-up pipe (non-blocking,
+//   so a full pipe never blocks a handler) and, when armed, the saved termios and the
+//   restore string, which are written before `restore_armed` is set and never changed
+//   while it is set;
+// - SIGINT, SIGWINCH and SIGCONT are installed without SA_RESTART, so a poll() waiting
+//   for a key returns with EINTR and the console looks at what happened;
+// - the handlers found at install time come back at uninstall, in any order of calls.
+#include "console/terminal_signals.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
+#include "console/break_request.h"
+#include "console/renderer.h"
+#include "console/terminal_port.h"
+
+namespace {
+
+volatile std::sig_atomic_t resized_flag = 0;
+volatile std::sig_atomic_t resumed_flag = 0;
+volatile std::sig_atomic_t restore_armed = 0;
+int restore_fd = -1;
+termios restore_mode{};
+const char* restore_text = nullptr;
+std::size_t restore_length = 0;
+
+int wake_read = -1;
+int wake_write = -1;
+bool installed = false;
+
+void wake() {
+  if (wake_write < 0) return;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = ::write(wake_write, &byte, 1);
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void restore_terminal_now() {
+  if (restore_armed == 0) return;
+  std::size_t done = 0;
+  while (done < restore_length) {
+    const ssize_t n = ::write(restore_fd, restore_text + done, restore_length - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR) break;
+  }
+  tcsetattr(restore_fd, TCSANOW, &restore_mode);
+}
+
+void on_break(int) {
+  request_break();
+  wake();
+}
+
+void on_resize(int) {
+  resized_flag = 1;
+  wake();
+}
+
+void on_continue(int) {
+  resumed_flag = 1;
+  wake();
+}
+
+void on_stop(int) {
+  const int saved_errno = errno;
+  restore_terminal_now();
+  raise(SIGSTOP);
+  resumed_flag = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_fatal(int signal_number) {
+  restore_terminal_now();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  // Still blocked inside this handler: it is delivered, with the default action, as soon
+  // as the handler returns.
+  raise(signal_number);
+}
+
+struct HandlerEntry {
+  int signal_number;
+  void (*handler)(int);
+  bool restart;
+};
+
+constexpr HandlerEntry handler_table[] = {
+    {SIGINT, on_break, false},   {SIGWINCH, on_resize, false}, {SIGCONT, on_continue, false},
+    {SIGTSTP, on_stop, true},    {SIGTERM, on_fatal, true},    {SIGHUP, on_fatal, true},
+    {SIGQUIT, on_fatal, true},
+};
+constexpr std::size_t handler_count = sizeof handler_table / sizeof handler_table[0];
+struct sigaction previous_actions[handler_count];
+
+void open_wake_pipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  for (int fd : ends) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  wake_read = ends[0];
+  wake_write = ends[1];
+}
+
+void close_wake_pipe() {
+  for (int* fd : {&wake_read, &wake_write}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+}  // namespace
+
+void install_terminal_signals() {
+  if (installed) return;
+  open_wake_pipe();
+  for (std::size_t i = 0; i < handler_count; ++i) {
+    struct sigaction action {};
+    action.sa_handler = handler_table[i].handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler_table[i].restart ? SA_RESTART : 0;
+    sigaction(handler_table[i].signal_number, &action, &previous_actions[i]);
+  }
+  installed = true;
+}
+
+void uninstall_terminal_signals() {
+  if (!installed) return;
+  for (std::size_t i = 0; i < handler_count; ++i)
+    sigaction(handler_table[i].signal_number, &previous_actions[i], nullptr);
+  close_wake_pipe();
+  resized_flag = 0;
+  resumed_flag = 0;
+  installed = false;
+}
+
+int signal_wakeup_fd() { return wake_read; }
+
+void drain_signal_wakeup() {
+  if (wake_read < 0) return;
+  char sink[64];
+  while (::read(wake_read, sink, sizeof sink) > 0) {
+  }
+}
+
+void arm_signal_restore(int fd, const termios& saved) {
+  restore_armed = 0;
+  restore_fd = fd;
+  restore_mode = saved;
+  restore_text = Renderer::restore_sequence();
+  restore_length = std::strlen(restore_text);
+  restore_armed = 1;
+}
+
+void disarm_signal_restore() { restore_armed = 0; }
+
+// A signal landing between the test and the reset is the same event as the one seen.
+uint32_t take_signal_events() {
+  uint32_t events = 0;
+  if (resized_flag != 0) {
+    resized_flag = 0;
+    events |= terminal_resized;
+  }
+  if (resumed_flag != 0) {
+    resumed_flag = 0;
+    events |= terminal_resumed;
+  }
+  return events;
+}

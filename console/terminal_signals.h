@@ -1,0 +1,33 @@
+#pragma once
+// The console's signal handlers. Handlers only record, except where the process is about
+// to end or stop: then they put the terminal back with a precomputed restore string and
+// the saved termios (write and tcsetattr only, both async-signal-safe).
+//   SIGINT            the break key: request_break()
+//   SIGWINCH          the size changed: terminal_resized
+//   SIGCONT           back from a stop: terminal_resumed (mode set again, full repaint)
+//   SIGTSTP           restore the terminal, then stop with SIGSTOP
+//   SIGTERM/HUP/QUIT  restore the terminal, then die of the same signal
+// Every recording handler also writes a byte into a wake-up pipe, so that a poll() on
+// the pipe returns even when the signal landed just before poll() began.
+#include <cstdint>
+
+struct termios;
+
+// Installs the handlers and the wake-up pipe, keeping the previous handlers; calling it
+// again while installed does nothing.
+void install_terminal_signals();
+// Puts the previous handlers back and closes the pipe. Safe when not installed.
+void uninstall_terminal_signals();
+
+// The read end of the wake-up pipe, -1 while not installed. A poll() that watches it
+// returns early on any recorded signal; drain it then.
+int signal_wakeup_fd();
+void drain_signal_wakeup();
+
+// What an ending or stopping signal restores: `saved` on `fd`, after Renderer's restore
+// sequence. Armed while the console's mode is on the terminal.
+void arm_signal_restore(int fd, const termios& saved);
+void disarm_signal_restore();
+
+// terminal_resized / terminal_resumed bits recorded since the last call.
+uint32_t take_signal_events();

@@ -1,0 +1,56 @@
+#pragma once
+// The two real terminal ports. TtyTerminal drives a terminal device (normally /dev/tty,
+// so that redirecting standard output never hides the screen and fd 1 stays free for the
+// error report). PlainTerminal is the path without any terminal: keys from fd 0, plain
+// text to fd 1, no mode to set. Neither ever reads a byte that wait_input did not
+// announce, so keys stay in the kernel's queue until the line editor takes them.
+#include <termios.h>
+
+#include "console/terminal_port.h"
+
+class TtyTerminal final : public TerminalPort {
+ public:
+  // Opens /dev/tty; is_open() is false when the process has no terminal.
+  TtyTerminal();
+  // Drives an already open terminal `fd` (a pseudo terminal's slave, say); closes it at
+  // destruction only when `owned`.
+  explicit TtyTerminal(int fd, bool owned = false);
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  bool is_terminal() const override { return true; }
+  void enter() override;
+  void restore() override;
+  void write(std::string_view bytes) override;
+  bool wait_input(int timeout_ms) override;
+  int read_byte() override;
+  void drop_input() override;
+  TerminalSize size() override;
+  uint32_t take_events() override;
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  bool entered_ = false;     // the console's mode is on (and saved_ is what to restore)
+  bool have_saved_ = false;  // tcgetattr succeeded at the last entry
+  termios saved_{};
+};
+
+class PlainTerminal final : public TerminalPort {
+ public:
+  bool is_terminal() const override { return false; }
+  void enter() override {}
+  void restore() override {}
+  void write(std::string_view bytes) override;
+  bool wait_input(int timeout_ms) override;
+  int read_byte() override;
+  void drop_input() override;
+  TerminalSize size() override { return {}; }
+  uint32_t take_events() override { return 0; }
+
+ private:
+  bool ended_ = false;  // fd 0 reached its end, failed or is not open: it stays ended
+};

@@ -1,0 +1,46 @@
+#pragma once
+// Where the mask register of the master 8259 interrupt controller (I/O port 21h) comes
+// from. Bit n is 1 when request line n is masked and 0 when it is enabled. The program
+// reads the mask once through read_interrupt_mask(); tests put their own source in its
+// place. No source ever writes a port, sends the controller a command or reads another
+// port, and none needs the program to be installed with extra privileges: a source that
+// is not allowed to look gives way to the next one.
+#include <cstdint>
+#include <string_view>
+
+// What a machine without a readable controller reports: every line masked.
+inline constexpr uint8_t all_lines_masked = 0xFF;
+// The master controller's mask register, as a byte offset into the port device.
+inline constexpr long interrupt_mask_port = 0x21;
+
+class InterruptMaskSource {
+ public:
+  virtual ~InterruptMaskSource() = default;
+  virtual uint8_t read_mask() = 0;
+};
+
+// The system's source. In this order: one byte at offset 21h of the port device, where it
+// may be opened read-only (root with raw I/O rights, x86); else the mask the kernel's
+// interrupt table implies; else all_lines_masked. The paths are parameters so that tests
+// can point them at fixture files.
+class SystemMaskSource : public InterruptMaskSource {
+ public:
+  explicit SystemMaskSource(const char* port_path = "/dev/port",
+                            const char* interrupts_path = "/proc/interrupts");
+  uint8_t read_mask() override;
+
+ private:
+  const char* port_path_;
+  const char* interrupts_path_;
+};
+
+// Installs the source read_interrupt_mask uses; null brings back the system's own.
+void set_interrupt_mask_source(InterruptMaskSource* source);
+
+// One read of the mask from the installed source.
+uint8_t read_interrupt_mask();
+
+// The mask implied by the text of the kernel's interrupt table: a numbered line 0-7
+// whose controller column names the 8259 chip is enabled, every other line is masked.
+// A table with no such line (an APIC machine, an empty text) gives all_lines_masked.
+uint8_t mask_from_interrupts_text(std::string_view text);

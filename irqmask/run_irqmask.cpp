@@ -1,0 +1,22 @@
+// One straight sequence with no state of its own. The mask is read after the screen is
+// cleared, and number and line end reach the screen together at end_line; a break
+// requested before then is carried out by that write and the program ends there. The
+// wait does not spin: key_waiting sleeps a short slice in the kernel whenever no key is
+// queued, and it counts a pending break as a key, so a break also ends the wait.
+#include "irqmask/run_irqmask.h"
+
+#include "console/console.h"
+#include "console/io_error.h"
+#include "console/text_stream.h"
+#include "irqmask/interrupt_mask.h"
+
+int run_irqmask() {
+  clear_screen();
+  const uint8_t mask = read_interrupt_mask();
+  write_int32(standard_output, mask);
+  end_line(standard_output);
+  check_io_error();
+  while (!key_waiting()) {
+  }
+  return 0;
+}

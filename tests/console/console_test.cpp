@@ -1,0 +1,541 @@
+// The console in-process on a memory terminal: what a program sees (lines, key_waiting,
+// pauses, exit status, the screen model) and what the terminal receives (read back
+// through libvterm). Each test runs a small program through run_in_memory; the program
+// body is a lambda kept in `body`, since run_console_program takes a plain function.
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/break_request.h"
+#include "console/console.h"
+#include "console/io_error.h"
+#include "console/program.h"
+#include "console/text_stream.h"
+#include "tests/support/memory_terminal.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scripted_clock.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+std::function<int()> body;
+int run_body() { return body(); }
+
+// Reads lines until end of input or `limit` lines, each without its CR LF; a line whose
+// end is not CR LF is kept with a "!" mark so that the check fails visibly.
+std::vector<std::string> read_lines(int limit) {
+  std::vector<std::string> lines;
+  char out[console_line_room];
+  for (int i = 0; i < limit; ++i) {
+    const std::size_t length = console_read_line(out);
+    if (length == 0) break;
+    const std::string line(out, length);
+    const bool crlf = length >= 2 && line.substr(length - 2) == "\r\n";
+    lines.push_back(crlf ? line.substr(0, length - 2) : "!" + line);
+  }
+  return lines;
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ProgramRun run(std::function<int()> program) {
+    body = std::move(program);
+    return run_in_memory(run_body, terminal, clock);
+  }
+  // What a terminal shows after everything the console sent.
+  std::string shown_row(int y) {
+    VtermScreen vt;
+    vt.feed(terminal.output());
+    return vt.row_text(y);
+  }
+
+  MemoryTerminal terminal;
+  ScriptedClock clock;
+};
+
+struct LineCase {
+  const char* name;
+  std::function<void(MemoryTerminal&)> script;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ConsoleTest, LineReadsFollowTheScript) {
+  const LineCase cases[] = {
+      {"cr ends a line", [](MemoryTerminal& t) { t.type("12\r"); }, {"12"}},
+      {"cr lf is one enter", [](MemoryTerminal& t) { t.type("12\r\n34\n"); }, {"12", "34"}},
+      {"lf of cr lf arriving late",
+       [](MemoryTerminal& t) {
+         t.type("12\r");
+         t.pause_input();
+         t.type("\n34\r");
+       },
+       {"12", "34"}},
+      {"empty lines", [](MemoryTerminal& t) { t.type("\r\r"); }, {"", ""}},
+      {"cursor key ignored", [](MemoryTerminal& t) { t.type("1\x1b[A2\r"); }, {"12"}},
+      {"lone esc after a gap erases",
+       [](MemoryTerminal& t) {
+         t.type("xy\x1b");
+         t.pause_input();
+         t.type("z\r");
+       },
+       {"z"}},
+      {"backspace", [](MemoryTerminal& t) { t.type("ab\x7f" "c\r"); }, {"ac"}},
+      {"end of input keeps typed text", [](MemoryTerminal& t) { t.type("5\r67"); }, {"5", "67"}},
+      {"end of input alone", [](MemoryTerminal&) {}, {}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal = MemoryTerminal();
+    c.script(terminal);
+    std::vector<std::string> lines;
+    const ProgramRun result = run([&] {
+      console_start();
+      lines = read_lines(5);
+      return 0;
+    });
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(ConsoleTest, EchoIsDrawnInTheCurrentColoursAndReachesTheTerminal) {
+  terminal.type("hello\r");
+  run([] {
+    console_start();
+    console_write("> ");
+    set_text_colour(4);
+    read_lines(1);
+    return 0;
+  });
+  EXPECT_EQ(screen_row(1), "> hello");
+  EXPECT_EQ(screen_attr(3, 1), 0x04);
+  EXPECT_EQ(screen_attr(1, 1), 0x07);
+  EXPECT_EQ(cursor_column(), 1);
+  EXPECT_EQ(cursor_row(), 2);
+  EXPECT_EQ(shown_row(1), "> hello");
+}
+
+TEST_F(ConsoleTest, AKeySeenByKeyWaitingStaysQueuedForTheLineRead) {
+  terminal.type("7\r");
+  bool seen = false;
+  std::string queued;
+  std::vector<std::string> lines;
+  run([&] {
+    console_start();
+    seen = key_waiting();
+    queued = terminal.pending_input();
+    lines = read_lines(1);
+    return 0;
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(queued, "7\r");
+  EXPECT_EQ(lines, std::vector<std::string>{"7"});
+}
+
+TEST_F(ConsoleTest, AWaitingEnterGivesAnEmptyLineAtOnce) {
+  terminal.type("\r");
+  terminal.type("next\r");
+  std::vector<std::string> lines;
+  run([&] {
+    console_start();
+    while (!key_waiting()) {
+    }
+    lines = read_lines(1);
+    return 0;
+  });
+  EXPECT_EQ(lines, std::vector<std::string>{""});
+  EXPECT_EQ(terminal.pending_input(), "next\r");
+}
+
+TEST_F(ConsoleTest, KeyWaitingIsFalseDuringAGapAndTrueAtEndOfInput) {
+  terminal.pause_input();
+  std::vector<bool> answers;
+  run([&] {
+    console_start();
+    answers.push_back(key_waiting());
+    answers.push_back(key_waiting());
+    return 0;
+  });
+  EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ConsoleTest, BreakDuringALineReadShowsCaretCWhereTheCursorWas) {
+  terminal.type("ab");
+  terminal.press_break();
+  terminal.type("cd\r");
+  bool returned = false;
+  const ProgramRun result = run([&] {
+    console_start();
+    move_cursor(10, 5);
+    console_write("Name? ");
+    read_lines(1);
+    returned = true;
+    return 0;
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(screen_row(5), "         Name? ab^C");
+  EXPECT_EQ(cursor_column(), 1);
+  EXPECT_EQ(cursor_row(), 6);
+  EXPECT_EQ(terminal.pending_input(), "") << "queued keys are dropped";
+  EXPECT_EQ(shown_row(5), "         Name? ab^C");
+  EXPECT_TRUE(result.report.empty());
+}
+
+TEST_F(ConsoleTest, BreakSeenByKeyWaitingIsCarriedOutAtTheNextWrite) {
+  terminal.press_break();
+  terminal.type("q");
+  bool waited = false;
+  bool after_write = false;
+  const ProgramRun result = run([&] {
+    console_start();
+    waited = key_waiting();
+    console_write("x");
+    after_write = true;
+    return 0;
+  });
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(after_write);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(screen_row(1), "x^C");
+  EXPECT_EQ(terminal.pending_input(), "");
+}
+
+TEST_F(ConsoleTest, BreakDuringAPauseIsCarriedOutAtTheNextWrite) {
+  clock.on_pause = [](std::size_t) { request_break(); };
+  std::vector<std::string> reached;
+  const ProgramRun result = run([&] {
+    console_start();
+    pause_ms(18384);
+    reached.push_back("pause");
+    console_write("after");
+    reached.push_back("write");
+    return 0;
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(reached, std::vector<std::string>{"pause"});
+  EXPECT_EQ(screen_row(1), "after^C");
+}
+
+TEST_F(ConsoleTest, BreakWaitsForTheEndWhileIoErrorIsSet) {
+  bool ran_to_end = false;
+  const ProgramRun result = run([&] {
+    console_start();
+    latch_io_error(io_code::write_failed, "write", "x");
+    request_break();
+    console_write("still drawn");
+    write_string(standard_output, "silenced");
+    end_line(standard_output);
+    ran_to_end = true;
+    return 0;
+  });
+  EXPECT_TRUE(ran_to_end);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(screen_row(1), "still drawn^C");
+  EXPECT_FALSE(break_requested());
+}
+
+TEST_F(ConsoleTest, PendingBreakWinsOverTheErrorReport) {
+  const ProgramRun result = run([] {
+    console_start();
+    latch_io_error(io_code::write_failed, "write", "x");
+    request_break();
+    check_io_error();
+    return 0;
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(screen_row(1), "^C");
+}
+
+TEST_F(ConsoleTest, ErrorReportGoesToTheSinkAfterTheTerminalIsRestored) {
+  std::string report;
+  bool mode_on_at_report = true;
+  ConsolePlatform platform;
+  platform.terminal = &terminal;
+  platform.clock = &clock;
+  platform.report = [&](std::string_view text) {
+    mode_on_at_report = terminal.in_console_mode();
+    report.append(text);
+  };
+  set_console_platform(platform);
+  const int status = run_console_program([] {
+    console_start();
+    latch_io_error(io_code::write_failed, "write", "x");
+    check_io_error();
+    return 0;
+  });
+  set_console_platform(ConsolePlatform{});
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(report.rfind("Runtime error 101 at ", 0), 0u) << report;
+  EXPECT_FALSE(mode_on_at_report);
+  EXPECT_EQ(terminal.output().find("Runtime"), std::string::npos) << "the report is not screen output";
+}
+
+struct EndCase {
+  const char* name;
+  std::function<void(MemoryTerminal&)> script;
+  int (*program)();
+  int status;
+};
+
+TEST_F(ConsoleTest, TerminalIsRestoredOnEveryWayOut) {
+  const EndCase cases[] = {
+      {"normal return", [](MemoryTerminal&) {}, [] { console_start(); return 3; }, 3},
+      {"early end", [](MemoryTerminal&) {},
+       []() -> int {
+         console_start();
+         end_program(4);
+       },
+       4},
+      {"break in a line read", [](MemoryTerminal& t) { t.press_break(); },
+       [] {
+         console_start();
+         char out[console_line_room];
+         console_read_line(out);
+         return 0;
+       },
+       255},
+      {"error report", [](MemoryTerminal&) {},
+       [] {
+         console_start();
+         latch_io_error(io_code::access_denied, "create", "f");
+         check_io_error();
+         return 0;
+       },
+       5},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal = MemoryTerminal();
+    c.script(terminal);
+    const ProgramRun result = run_in_memory(c.program, terminal, clock);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(terminal.enter_count(), 1);
+    EXPECT_EQ(terminal.restore_count(), 1);
+    EXPECT_FALSE(terminal.in_console_mode());
+  }
+}
+
+TEST_F(ConsoleTest, OpenStreamsAreWrittenOutBeforeTheTerminalIsRestored) {
+  const ProgramRun result = run([] {
+    console_start();
+    write_string(standard_output, "unfinished");
+    return 0;
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(screen_row(1), "unfinished");
+  EXPECT_EQ(shown_row(1), "unfinished");
+}
+
+TEST_F(ConsoleTest, BreakPendingAtTheEndFollowsTheLastOutput) {
+  const ProgramRun result = run([] {
+    console_start();
+    request_break();
+    write_string(standard_output, "tail");
+    return 0;
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(screen_row(1), "tail^C");
+  EXPECT_EQ(shown_row(1), "tail^C");
+}
+
+TEST_F(ConsoleTest, PlainModeSendsTextWithoutEscapes) {
+  terminal = MemoryTerminal(false);
+  terminal.type("hi\r");
+  run([] {
+    console_start();
+    set_text_colour(20);
+    move_cursor(30, 10);
+    console_write("A\xdb\a\r\n");
+    clear_screen();
+    select_text_mode();
+    read_lines(1);
+    console_write("bye");
+    return 0;
+  });
+  EXPECT_EQ(terminal.output(), "A\u2588\nhi\nbye");
+}
+
+TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
+  terminal = MemoryTerminal(false);
+  terminal.type("4");
+  int32_t number = -1;
+  bool waiting = false;
+  const ProgramRun result = run([&] {
+    console_start();
+    number = read_int32(standard_input);
+    waiting = key_waiting();
+    const int32_t after_end = read_int32(standard_input);
+    if (after_end != 0 || io_error != 0) return 1;
+    request_break();
+    console_write("x");
+    return 0;
+  });
+  EXPECT_EQ(number, 4);
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(terminal.output(), "4\nx^C\n");
+}
+
+TEST_F(ConsoleTest, PausesGoToTheClockAfterTheOutputIsShown) {
+  std::string shown_at_pause;
+  clock.on_pause = [&](std::size_t) {
+    VtermScreen vt;
+    vt.feed(terminal.output());
+    shown_at_pause = vt.row_text(1);
+  };
+  run([] {
+    console_start();
+    console_write("before");
+    pause_ms(18384);
+    pause_ms(0);
+    return 0;
+  });
+  EXPECT_EQ(clock.pauses, (std::vector<uint16_t>{18384, 0}));
+  EXPECT_EQ(shown_at_pause, "before");
+}
+
+// Records what the terminal had received when the console first waited for input.
+class WatchingTerminal : public MemoryTerminal {
+ public:
+  bool wait_input(int timeout_ms) override {
+    if (!waited) output_at_wait = output();
+    waited = true;
+    return MemoryTerminal::wait_input(timeout_ms);
+  }
+  bool waited = false;
+  std::string output_at_wait;
+};
+
+TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
+  const std::function<void()> waits[] = {
+      [] { key_waiting(); },
+      [] {
+        char out[console_line_room];
+        console_read_line(out);
+      },
+  };
+  for (const auto& wait : waits) {
+    WatchingTerminal terminal;
+    ScriptedClock clock;
+    terminal.type("\r");
+    body = [&] {
+      console_start();
+      move_cursor(1, 3);
+      set_text_colour(14);
+      console_write("prompt");
+      wait();
+      return 0;
+    };
+    run_in_memory(run_body, terminal, clock);
+    VtermScreen vt;
+    vt.feed(terminal.output_at_wait);
+    EXPECT_EQ(vt.row_text(3), "prompt");
+    EXPECT_EQ(vt.cell(1, 3).fg, 11) << "PC yellow is bright ANSI yellow";
+    EXPECT_EQ(vt.cursor_column(), 7);
+    EXPECT_EQ(vt.cursor_row(), 3);
+  }
+}
+
+TEST_F(ConsoleTest, BellIsSentAtTheNextShowAndDrawsNothing) {
+  std::string before_show;
+  run([&] {
+    console_start();
+    console_show();
+    console_write("\a");
+    before_show = terminal.output();
+    console_show();
+    return 0;
+  });
+  EXPECT_EQ(before_show.find('\a'), std::string::npos);
+  EXPECT_NE(terminal.output().find('\a', before_show.size()), std::string::npos);
+  EXPECT_EQ(screen_row(1), "");
+  EXPECT_EQ(cursor_column(), 1);
+}
+
+TEST_F(ConsoleTest, ResizeAndResumeRepaintEverything) {
+  struct Event {
+    const char* name;
+    void (*cause)(MemoryTerminal&);
+    int enters;
+  };
+  const Event events[] = {
+      {"resize", [](MemoryTerminal& t) { t.resize({100, 40}); }, 1},
+      {"resume", [](MemoryTerminal& t) { t.resume(); }, 2},
+  };
+  for (const Event& e : events) {
+    SCOPED_TRACE(e.name);
+    terminal = MemoryTerminal();
+    std::string idle_frame;
+    std::string repaint;
+    run([&] {
+      console_start();
+      console_write("kept");
+      console_show();
+      std::size_t mark = terminal.output().size();
+      console_show();
+      idle_frame = terminal.output().substr(mark);
+      e.cause(terminal);
+      mark = terminal.output().size();
+      console_show();
+      repaint = terminal.output().substr(mark);
+      return 0;
+    });
+    EXPECT_EQ(idle_frame, "") << "nothing changed, nothing sent";
+    VtermScreen vt;
+    vt.feed(repaint);
+    EXPECT_EQ(vt.row_text(1), "kept");
+    EXPECT_EQ(terminal.enter_count(), e.enters);
+  }
+}
+
+TEST_F(ConsoleTest, EachStartBeginsAfresh) {
+  run([] {
+    console_start();
+    set_text_colour(12);
+    latch_io_error(io_code::write_failed, "write", "x");
+    return 0;
+  });
+  terminal = MemoryTerminal();
+  uint16_t error_at_start = 1;
+  uint8_t attr_at_start = 0;
+  request_break();
+  const ProgramRun second = run([&] {
+    console_start();
+    error_at_start = io_error;
+    console_write("x");
+    attr_at_start = screen_attr(1, 1);
+    return 0;
+  });
+  EXPECT_EQ(second.status, 0) << "a break requested before the start is forgotten";
+  EXPECT_EQ(error_at_start, 0);
+  EXPECT_EQ(attr_at_start, 0x07);
+}
+
+TEST_F(ConsoleTest, SigintIsTheBreakKeyAndTheOldHandlerComesBack) {
+  struct sigaction mine {};
+  mine.sa_handler = SIG_IGN;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGINT, &mine, &before);
+  bool after_write = false;
+  const ProgramRun result = run([&] {
+    console_start();
+    raise(SIGINT);
+    console_write("x");
+    after_write = true;
+    return 0;
+  });
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  sigaction(SIGINT, &before, nullptr);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_FALSE(after_write);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+}  // namespace

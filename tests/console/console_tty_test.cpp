@@ -1,0 +1,214 @@
+// The real terminal port and the signal handlers on a pseudo terminal made with openpty:
+// the mode while the console runs, the exact restore, keys staying in the kernel's queue,
+// waits that signals end early, pauses that signals do not shorten, and the restore done
+// by an ending signal in a child process.
+#include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "console/break_request.h"
+#include "console/pause_clock.h"
+#include "console/renderer.h"
+#include "console/terminal_signals.h"
+#include "console/tty_terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool same_mode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Reads what the master has received so far.
+std::string drain_master(int master) {
+  std::string bytes;
+  char buffer[4096];
+  pollfd p{master, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+class TtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave, &original), 0);
+  }
+  void TearDown() override {
+    uninstall_terminal_signals();
+    clear_break_request();
+    close(master);
+    close(slave);
+  }
+
+  int master = -1;
+  int slave = -1;
+  termios original{};
+};
+
+TEST_F(TtyTest, EnterSetsTheConsoleModeAndRestoreBringsBackTheExactMode) {
+  {
+    TtyTerminal tty(slave);
+    tty.enter();
+    termios mode{};
+    ASSERT_EQ(tcgetattr(slave, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_EQ(mode.c_lflag & (ISIG | NOFLSH), static_cast<tcflag_t>(ISIG | NOFLSH));
+    EXPECT_EQ(mode.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF), 0u);
+    EXPECT_EQ(mode.c_oflag & OPOST, 0u);
+    EXPECT_EQ(mode.c_cc[VINTR], 0x03);
+    EXPECT_EQ(mode.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(mode.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_EQ(mode.c_cc[VMIN], 1);
+    tty.enter();  // again, as after a stop: must not save the console's mode as the original
+    tty.restore();
+    tty.restore();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_mode(after, original));
+  }
+  const std::string sent = drain_master(master);
+  EXPECT_EQ(sent.find(Renderer::enter_sequence()), 0u);
+  EXPECT_EQ(sent.size() - sent.rfind(Renderer::restore_sequence()),
+            std::strlen(Renderer::restore_sequence()))
+      << "restore sent last, once";
+}
+
+TEST_F(TtyTest, KeysStayQueuedUntilReadAndDropInputFlushesThem) {
+  TtyTerminal tty(slave);
+  tty.enter();
+  EXPECT_FALSE(tty.wait_input(0));
+  ASSERT_EQ(write(master, "k\x1a\x1c", 3), 3);  // Ctrl-Z and Ctrl-\ arrive as plain bytes
+  EXPECT_TRUE(tty.wait_input(1000));
+  EXPECT_TRUE(tty.wait_input(0)) << "waiting consumes nothing";
+  EXPECT_EQ(tty.read_byte(), 'k');
+  EXPECT_EQ(tty.read_byte(), 0x1a);
+  EXPECT_EQ(tty.read_byte(), 0x1c);
+  EXPECT_FALSE(tty.wait_input(0));
+  ASSERT_EQ(write(master, "zz", 2), 2);
+  ASSERT_TRUE(tty.wait_input(1000));
+  tty.drop_input();
+  EXPECT_FALSE(tty.wait_input(0));
+  tty.restore();
+}
+
+TEST_F(TtyTest, SizeComesFromTheTerminal) {
+  TtyTerminal tty(slave);
+  winsize size{};
+  size.ws_col = 132;
+  size.ws_row = 43;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  const TerminalSize got = tty.size();
+  EXPECT_EQ(got.columns, 132);
+  EXPECT_EQ(got.rows, 43);
+}
+
+// The signal lands before the wait starts: only the wake-up pipe can end this wait.
+TEST_F(TtyTest, ASignalBeforeOrDuringAWaitEndsItAtOnce) {
+  TtyTerminal tty(slave);
+  install_terminal_signals();
+  raise(SIGINT);
+  const auto start = Clock::now();
+  EXPECT_FALSE(tty.wait_input(3000));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(break_requested());
+
+  const pthread_t waiter = pthread_self();
+  std::thread resize([waiter] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pthread_kill(waiter, SIGWINCH);
+  });
+  const auto second = Clock::now();
+  EXPECT_FALSE(tty.wait_input(3000));
+  EXPECT_LT(Clock::now() - second, std::chrono::milliseconds(1000));
+  resize.join();
+  EXPECT_EQ(tty.take_events(), terminal_resized);
+  EXPECT_EQ(tty.take_events(), 0u);
+}
+
+TEST_F(TtyTest, SignalsDoNotShortenAPause) {
+  install_terminal_signals();
+  const pthread_t sleeper = pthread_self();
+  std::thread interrupts([sleeper] {
+    for (int signal_number : {SIGWINCH, SIGINT, SIGWINCH}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pthread_kill(sleeper, signal_number);
+    }
+  });
+  const auto start = Clock::now();
+  monotonic_pause_clock().pause_ms(60);
+  const auto slept = Clock::now() - start;
+  interrupts.join();
+  EXPECT_GE(slept, std::chrono::milliseconds(60));
+  EXPECT_TRUE(break_requested());
+}
+
+// In a child: the console's mode on the pty, then an ending signal. The parent sees the
+// child die of that very signal and the pty back in its original mode.
+TEST_F(TtyTest, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TtyTerminal tty(slave);
+      install_terminal_signals();
+      tty.enter();
+      raise(signal_number);
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_mode(after, original));
+    const std::string sent = drain_master(master);
+    EXPECT_NE(sent.find(Renderer::restore_sequence()), std::string::npos);
+  }
+}
+
+TEST_F(TtyTest, StopRestoresTheTerminalAndContinueAsksForTheModeAgain) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TtyTerminal tty(slave);
+    install_terminal_signals();
+    tty.enter();
+    raise(SIGTSTP);  // returns after the parent's SIGCONT
+    _exit(tty.take_events() == terminal_resumed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  termios stopped{};
+  ASSERT_EQ(tcgetattr(slave, &stopped), 0);
+  EXPECT_TRUE(same_mode(stopped, original)) << "the shell gets its mode back while we are stopped";
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

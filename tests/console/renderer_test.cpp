@@ -1,0 +1,253 @@
+// The renderer against an emulated terminal: whatever the model goes through, the bytes
+// sent make the terminal show the model's cells (glyph, colours, blink) and cursor, on a
+// terminal of any size; and the bytes of small updates are the short ones we expect.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/pc_palette.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+// A model, its renderer and an emulated terminal of the given size, in console mode.
+struct Rig {
+  explicit Rig(TerminalSize terminal_size)
+      : size(terminal_size), terminal(terminal_size.rows, terminal_size.columns) {
+    terminal.feed(Renderer::enter_sequence());
+    renderer.invalidate(terminal_size);
+  }
+  std::string frame() {
+    std::string out;
+    renderer.render(model, out);
+    terminal.feed(out);
+    return out;
+  }
+  TerminalSize size;
+  ScreenModel model;
+  Renderer renderer;
+  VtermScreen terminal;
+};
+
+void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal, TerminalSize size) {
+  const int columns = std::min(size.columns, screen_columns);
+  const int rows = std::min(size.rows, screen_rows);
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= columns; ++x) {
+      const Cell want = model.cell(x, y);
+      const VtCell got = terminal.cell(x, y);
+      ASSERT_TRUE(got.ch == cp437_to_unicode(want.ch) && got.fg == pc_to_ansi(attr_foreground(want.attr)) &&
+                  got.bg == pc_to_ansi(attr_background(want.attr)) && got.blink == attr_blinks(want.attr))
+          << "cell " << x << "," << y << ": want byte " << int{want.ch} << " attr " << int{want.attr}
+          << ", got U+" << std::hex << static_cast<uint32_t>(got.ch) << std::dec << " fg " << got.fg << " bg "
+          << got.bg << " blink " << got.blink;
+    }
+  }
+  EXPECT_EQ(terminal.cursor_column(), std::min(model.column(), columns));
+  EXPECT_EQ(terminal.cursor_row(), std::min(model.row(), rows));
+}
+
+// Random screen activity, weighted towards what the programs do: text, marks, cursor
+// moves (some off screen), colour changes, runs long enough to wrap and scroll.
+class Activity {
+ public:
+  explicit Activity(unsigned seed) : random_(seed) {}
+  void step(ScreenModel& model) {
+    switch (pick(12)) {
+      case 0: case 1: case 2: model.put(any_byte()); break;
+      case 3: model.put(mark()); break;
+      case 4: model.put(control()); break;
+      case 5: model.move_cursor(pick(83), pick(28)); break;
+      case 6: model.set_text_colour(static_cast<uint8_t>(pick(32))); break;
+      case 7: model.set_attribute(static_cast<uint8_t>(pick(256))); break;
+      case 8: for (int n = pick(120); n > 0; --n) model.put(any_byte()); break;
+      case 9: if (pick(30) == 0) model.clear(); break;
+      default: model.put(static_cast<uint8_t>('a' + pick(26))); break;
+    }
+  }
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+ private:
+  uint8_t any_byte() { return static_cast<uint8_t>(pick(256)); }
+  uint8_t mark() {
+    constexpr uint8_t marks[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDD};
+    return marks[pick(5)];
+  }
+  uint8_t control() {
+    constexpr uint8_t controls[] = {'\r', '\n', '\b', '\a'};
+    return controls[pick(4)];
+  }
+  std::mt19937 random_;
+};
+
+class RandomRoundTrip : public testing::TestWithParam<TerminalSize> {};
+
+TEST_P(RandomRoundTrip, TerminalAlwaysShowsTheModel) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Rig rig(GetParam());
+    Activity activity(seed);
+    for (int frame = 0; frame < 150; ++frame) {
+      for (int n = activity.pick(12); n >= 0; --n) activity.step(rig.model);
+      // Now and then the terminal is forgotten, as after a resize or a resume.
+      if (activity.pick(40) == 0) rig.renderer.invalidate(rig.size);
+      rig.frame();
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(rig.model, rig.terminal, rig.size));
+      ASSERT_EQ(rig.terminal.take_replies(), "") << "nothing we send asks the terminal anything";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalSizes, RandomRoundTrip,
+                         testing::Values(TerminalSize{80, 25}, TerminalSize{60, 20}, TerminalSize{100, 30},
+                                         TerminalSize{20, 3}, TerminalSize{1, 1}),
+                         [](const testing::TestParamInfo<TerminalSize>& size) {
+                           return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
+                         });
+
+struct UpdateCase {
+  const char* name;
+  void (*setup)(ScreenModel&);  // rendered first; its bytes are not looked at
+  void (*update)(ScreenModel&);
+  const char* bytes;
+};
+
+void nothing(ScreenModel&) {}
+void write(ScreenModel& m, std::string_view text) {
+  for (const char c : text) m.put(static_cast<uint8_t>(c));
+}
+
+// After the first frame the terminal is blank light grey on black, cursor at (1,1).
+const UpdateCase update_cases[] = {
+    {"a mark somewhere: cursor position, foreground, glyph", nothing,
+     [](ScreenModel& m) { m.move_cursor(10, 5), m.set_text_colour(14), m.put(0xDB); },
+     "\x1b[5;10H\x1b[93m\xE2\x96\x88"},
+    {"the next cell in the same colours: the glyph alone",
+     [](ScreenModel& m) { m.move_cursor(10, 5), m.set_text_colour(14), m.put(0xDB); },
+     [](ScreenModel& m) { m.put(0xB0); }, "\xE2\x96\x91"},
+    {"column 1 leaves the column out", nothing, [](ScreenModel& m) { m.move_cursor(1, 7), write(m, "x"); },
+     "\x1b[7Hx"},
+    {"further along the row: forward", [](ScreenModel& m) { m.move_cursor(10, 5), write(m, "a"); },
+     [](ScreenModel& m) { m.move_cursor(20, 5), write(m, "b"); }, "\x1b[9Cb"},
+    {"back along the row: to the column", [](ScreenModel& m) { m.move_cursor(30, 5), write(m, "a"); },
+     [](ScreenModel& m) { m.move_cursor(3, 5), write(m, "b"); }, "\x1b[3Gb"},
+    {"back to column 1: CR", [](ScreenModel& m) { m.move_cursor(30, 5), write(m, "a"); },
+     [](ScreenModel& m) { m.move_cursor(1, 5), write(m, "b"); }, "\rb"},
+    {"a one-cell gap in the pen's colours is written again",
+     [](ScreenModel& m) { m.move_cursor(10, 5), write(m, "ab"); },
+     [](ScreenModel& m) { m.move_cursor(13, 5), write(m, "c"); }, " c"},
+    {"a gap in other colours is stepped over",
+     [](ScreenModel& m) { m.move_cursor(11, 5), m.set_text_colour(14), write(m, "q"); },
+     [](ScreenModel& m) {
+       m.set_text_colour(7), m.move_cursor(10, 5), write(m, "a");
+       m.move_cursor(12, 5), write(m, "b");
+     },
+     "\x1b[2D\x1b[37ma\x1b[Cb"},
+    {"blinking red", nothing, [](ScreenModel& m) { m.set_text_colour(20), m.move_cursor(5, 5), write(m, "x"); },
+     "\x1b[5;5H\x1b[31;5mx"},
+    {"blink off alone", [](ScreenModel& m) { m.set_text_colour(20), m.move_cursor(5, 5), write(m, "x"); },
+     [](ScreenModel& m) { m.set_text_colour(4), write(m, "y"); }, "\x1b[25my"},
+    {"foreground and background", nothing, [](ScreenModel& m) { m.set_attribute(0x1E), write(m, "x"); },
+     "\x1b[93;44mx"},
+    {"a reset when it is shorter than three changes",
+     [](ScreenModel& m) { m.set_attribute(0x9E), write(m, "x"); },
+     [](ScreenModel& m) { m.set_attribute(0x21), write(m, "y"); }, "\x1b[0;34;42my"},
+    {"column 80: autowrap is off, the cursor follows the model",
+     nothing, [](ScreenModel& m) { m.move_cursor(80, 5), write(m, "x"); }, "\x1b[5;80Hx\x1b[6H"},
+    {"a cursor move alone", nothing, [](ScreenModel& m) { m.move_cursor(40, 12); }, "\x1b[12;40H"},
+    {"nothing changed", [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); }, nothing, ""},
+    {"a cell drawn again as it was", [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); },
+     [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); }, ""},
+    {"a clear in new colours", nothing, [](ScreenModel& m) { m.set_attribute(0x1E), m.clear(); },
+     "\x1b[93;44m\x1b[2J"},
+};
+
+TEST(RendererBytes, SmallUpdatesSendTheShortestSequences) {
+  for (const UpdateCase& c : update_cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(TerminalSize{80, 25});
+    rig.frame();
+    c.setup(rig.model);
+    rig.frame();
+    c.update(rig.model);
+    EXPECT_EQ(rig.frame(), c.bytes);
+    expect_terminal_shows(rig.model, rig.terminal, rig.size);
+  }
+}
+
+TEST(RendererBytes, FirstFrameClearsInTheScreenColoursAndHomesTheCursor) {
+  Rig rig(TerminalSize{80, 25});
+  EXPECT_EQ(rig.frame(), "\x1b[0;37;40m\x1b[2J\x1b[H");
+  EXPECT_EQ(rig.frame(), "");
+}
+
+// Every cell of the model differs from its neighbours, so any cell sent to the wrong place
+// (clamped at the edge, wrapped or scrolled) shows up as a mismatch.
+TEST(RendererClipping, SmallTerminalShowsTheTopLeftPartAndNothingElse) {
+  Rig rig(TerminalSize{60, 20});
+  rig.frame();
+  for (int y = 1; y <= screen_rows; ++y) {
+    for (int x = 1; x <= screen_columns; ++x) {
+      rig.model.move_cursor(x, y);
+      rig.model.set_attribute(static_cast<uint8_t>((x + 3 * y) % 256));
+      rig.model.put(static_cast<uint8_t>(0x21 + (x + y) % 94));
+    }
+  }
+  rig.model.move_cursor(75, 24);
+  const std::string bytes = rig.frame();
+  expect_terminal_shows(rig.model, rig.terminal, rig.size);
+  EXPECT_EQ(rig.terminal.cursor_column(), 60);
+  EXPECT_EQ(rig.terminal.cursor_row(), 20);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos) << "a line feed could scroll";
+}
+
+TEST(RendererRepaint, InvalidateRepaintsTheWholeModelOnAFreshTerminal) {
+  Rig rig(TerminalSize{80, 25});
+  Activity activity(7);
+  for (int n = 0; n < 400; ++n) activity.step(rig.model);
+  rig.frame();
+  rig.renderer.invalidate(rig.size);
+  VtermScreen fresh;
+  fresh.feed(Renderer::enter_sequence());
+  std::string out;
+  rig.renderer.render(rig.model, out);
+  fresh.feed(out);
+  expect_terminal_shows(rig.model, fresh, rig.size);
+}
+
+TEST(RendererSequences, EnterAndRestore) {
+  EXPECT_STREQ(Renderer::enter_sequence(), "\x1b[?7l");
+  EXPECT_STREQ(Renderer::restore_sequence(), "\x1b[0m\x1b[?7h\x1b[?25h");
+}
+
+// The emulator itself reads back what we rely on: default colours as -1, SGR indexes,
+// blink, blanks as spaces, the cursor, and its answers to queries.
+TEST(VtermScreenFixture, ReadsBackCellsCursorAndReplies) {
+  VtermScreen terminal(5, 10);
+  terminal.feed("\x1b[0;94;41;5m\xE2\x96\x88\x1b[0mA\x1b[3;4H\x1b[6n");
+  const VtCell block = terminal.cell(1, 1);
+  EXPECT_EQ(block.ch, U'\u2588');
+  EXPECT_EQ(block.fg, 12);
+  EXPECT_EQ(block.bg, 1);
+  EXPECT_TRUE(block.blink);
+  const VtCell plain = terminal.cell(2, 1);
+  EXPECT_EQ(plain.ch, U'A');
+  EXPECT_EQ(plain.fg, -1);
+  EXPECT_EQ(plain.bg, -1);
+  EXPECT_FALSE(plain.blink);
+  EXPECT_EQ(terminal.cell(5, 5).ch, U' ');
+  EXPECT_EQ(terminal.row_text(1), "\xE2\x96\x88" "A");
+  EXPECT_EQ(terminal.row_text(2), "");
+  EXPECT_EQ(terminal.cursor_column(), 4);
+  EXPECT_EQ(terminal.cursor_row(), 3);
+  EXPECT_EQ(terminal.take_replies(), "\x1b[3;4R");
+  EXPECT_EQ(terminal.take_replies(), "");
+}
+
+}  // namespace

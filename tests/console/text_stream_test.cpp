@@ -1,0 +1,707 @@
+// File streams, the console streams and the error latch, each test in a fresh temporary
+// directory that is the current directory while it runs (file names are relative, as
+// the programs use them). io_error is process-wide, so every test starts and ends with
+// it cleared; the console tests run whole routines on the memory terminal.
+#include "console/text_stream.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/io_error.h"
+#include "console/program.h"
+#include "tests/support/memory_terminal.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scripted_clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void make_file(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+bool fd_is_open(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }
+
+class StreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    char pattern[] = "/tmp/stream_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::current_path(folder_);
+    io_error = 0;
+  }
+  void TearDown() override {
+    close_all_streams();
+    io_error = 0;
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  // Opens `name` for writing the way most steps do: bind, then create.
+  void create(TextStream& s, const char* name) {
+    bind_stream(s, name);
+    create_stream(s);
+  }
+
+  fs::path previous_;
+  fs::path folder_;
+};
+
+// ---- opening -----------------------------------------------------------------------
+
+TEST_F(StreamTest, CreateEmptiesAnExistingFileOfAnySize) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, stream_buffer_size, std::size_t{100000}}) {
+    SCOPED_TRACE(size);
+    make_file("old.dat", std::string(size, 'x'));
+    TextStream s;
+    create(s, "old.dat");
+    EXPECT_EQ(s.state, StreamState::writing);
+    write_string(s, "ab");
+    close_stream(s);
+    EXPECT_EQ(file_text("old.dat"), "ab");
+  }
+  EXPECT_EQ(io_error, 0);
+}
+
+TEST_F(StreamTest, CreateMakesANewFile) {
+  TextStream s;
+  create(s, "new.lst");
+  close_stream(s);
+  EXPECT_EQ(io_error, 0);
+  ASSERT_TRUE(fs::exists("new.lst"));
+  EXPECT_EQ(fs::file_size("new.lst"), 0u);
+}
+
+TEST_F(StreamTest, AppendWritesAtTheEndOfAnExistingFile) {
+  make_file("log.lst", "first\r\n");
+  TextStream s;
+  bind_stream(s, "log.lst");
+  append_stream(s);
+  write_string(s, "second");
+  end_line(s);
+  close_stream(s);
+  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(file_text("log.lst"), "first\r\nsecond\r\n");
+}
+
+TEST_F(StreamTest, AppendToAMissingFileFailsAndCreatesNothing) {
+  TextStream s;
+  bind_stream(s, "bcounter.lst");
+  append_stream(s);
+  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error_location(), "append_stream(bcounter.lst)");
+  EXPECT_EQ(s.state, StreamState::closed);
+  EXPECT_FALSE(fs::exists("bcounter.lst"));
+}
+
+// Each reason an open can fail gets its own code; the stream stays closed.
+TEST_F(StreamTest, AFailedOpenLatchesTheCodeOfItsReason) {
+  fs::create_directory("folder");
+  make_file("plain", "x");
+  fs::create_symlink("loop", "loop");
+  struct OpenCase {
+    const char* name;
+    bool append;
+    uint16_t code;
+  };
+  const OpenCase cases[] = {
+      {"missing.lst", true, io_code::file_not_found},
+      {"nofolder/a.lst", true, io_code::path_not_found},
+      {"nofolder/a.lst", false, io_code::path_not_found},
+      {"folder/a.lst", true, io_code::file_not_found},
+      {"plain/a.lst", false, io_code::path_not_found},
+      {"plain/a.lst", true, io_code::path_not_found},
+      {"folder", false, io_code::access_denied},
+      {"folder", true, io_code::access_denied},
+      {"", false, io_code::path_not_found},
+      {"loop", false, io_code::open_failed},
+      {"loop", true, io_code::open_failed},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.append ? "append " : "create ") << '"' << c.name << '"');
+    io_error = 0;
+    TextStream s;
+    bind_stream(s, c.name);
+    c.append ? append_stream(s) : create_stream(s);
+    EXPECT_EQ(io_error, c.code);
+    EXPECT_EQ(s.state, StreamState::closed);
+    EXPECT_EQ(s.fd, -1);
+  }
+  EXPECT_FALSE(fs::exists("folder/a.lst"));
+}
+
+TEST_F(StreamTest, RunningOutOfDescriptorsLatchesTooManyOpenFiles) {
+  // A low soft limit keeps the number of descriptors to use up small.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) held.push_back(fd);
+  const int dup_error = errno;
+  // Only plain calls until the descriptors are back: the sanitizers' own checks may
+  // need one.
+  TextStream s;
+  bind_stream(s, "one_too_many.dat");
+  create_stream(s);
+  for (int fd : held) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(dup_error, EMFILE) << "descriptors ran out for another reason";
+  EXPECT_EQ(io_error, io_code::too_many_open_files);
+  EXPECT_EQ(s.state, StreamState::closed);
+}
+
+TEST_F(StreamTest, NamesLongerThan79BytesAreCut) {
+  const std::string long_name(100, 'n');
+  TextStream s;
+  create(s, long_name.c_str());
+  close_stream(s);
+  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(std::string(s.name), long_name.substr(0, stream_name_max));
+  EXPECT_TRUE(fs::exists(long_name.substr(0, stream_name_max)));
+  EXPECT_FALSE(fs::exists(long_name.substr(0, stream_name_max + 1)));
+}
+
+// ---- writing -----------------------------------------------------------------------
+
+TEST_F(StreamTest, BytesReachTheFileExactlyAsWritten) {
+  const uint8_t zstring[] = {'z', 0xDB, 0, 'x'};
+  const uint8_t empty[] = {0};
+  TextStream s;
+  create(s, "bytes.da0");
+  write_string(s, std::string_view("a\0b", 3));
+  write_char(s, 0x00);
+  write_char(s, 0xFF);
+  write_char(s, '\n');
+  end_line(s);
+  write_zstring(s, zstring);
+  write_zstring(s, nullptr);
+  write_zstring(s, empty);
+  write_int32(s, -42);
+  end_write(s);
+  close_stream(s);
+  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(file_text("bytes.da0"), std::string("a\0b\0\xFF\n\r\nz\xDB-42", 13));
+}
+
+TEST_F(StreamTest, WriteInt32IsPlainDecimal) {
+  const struct {
+    int32_t value;
+    const char* text;
+  } cases[] = {{0, "0"}, {7, "7"}, {-7, "-7"}, {10, "10"}, {-1000000, "-1000000"},
+               {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    TextStream s;
+    create(s, "number.lst");
+    write_int32(s, c.value);
+    close_stream(s);
+    EXPECT_EQ(file_text("number.lst"), c.text);
+  }
+}
+
+// Small writes stay in the stream until close, so a pass costs one write per file;
+// a full buffer is written at once, so no amount of output is ever too much.
+TEST_F(StreamTest, FileBytesAreWrittenWhenTheBufferFillsAndAtClose) {
+  std::string big;
+  for (std::size_t i = 0; i < 3 * stream_buffer_size + 17; ++i) big += static_cast<char>('a' + i % 26);
+  TextStream s;
+  create(s, "big.dat");
+  write_string(s, "small");
+  EXPECT_EQ(fs::file_size("big.dat"), 0u);
+  write_string(s, big);
+  EXPECT_EQ(fs::file_size("big.dat") % stream_buffer_size, 0u);
+  EXPECT_GE(fs::file_size("big.dat"), 3 * stream_buffer_size);
+  close_stream(s);
+  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(file_text("big.dat"), "small" + big);
+}
+
+// A symbolic link to /dev/full opens fine and fails on the first real write.
+TEST_F(StreamTest, AFailedWriteLatchesAtCloseAndStillReleasesTheFile) {
+  fs::create_symlink("/dev/full", "full.dat");
+  TextStream s;
+  create(s, "full.dat");
+  ASSERT_EQ(io_error, 0);
+  const int fd = s.fd;
+  write_string(s, "abc");
+  end_line(s);
+  EXPECT_EQ(io_error, 0) << "nothing should be written before the buffer fills or the close";
+  close_stream(s);
+  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error_location(), "close_stream(full.dat)");
+  EXPECT_EQ(s.state, StreamState::closed);
+  EXPECT_FALSE(fd_is_open(fd));
+}
+
+TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
+  fs::create_symlink("/dev/full", "full.dat");
+  TextStream s;
+  create(s, "full.dat");
+  write_string(s, std::string(stream_buffer_size + 1, 'x'));
+  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error_location(), "write_string(full.dat)");
+  close_stream(s);
+  EXPECT_EQ(io_error, io_code::write_failed) << "the close has nothing left to fail on";
+  EXPECT_EQ(s.state, StreamState::closed);
+}
+
+// ---- streams in the wrong state ----------------------------------------------------
+
+TEST_F(StreamTest, ClosingAStreamThatIsNotOpenLatches103) {
+  TextStream s;
+  create(s, "twice.lst");
+  close_stream(s);
+  ASSERT_EQ(io_error, 0);
+  close_stream(s);
+  EXPECT_EQ(io_error, io_code::not_open);
+  EXPECT_EQ(io_error_location(), "close_stream(twice.lst)");
+}
+
+TEST_F(StreamTest, EveryWriteToAStreamNotOpenForWritingLatches105) {
+  const struct {
+    const char* operation;
+    void (*write)(TextStream&);
+  } cases[] = {
+      {"write_string", [](TextStream& s) { write_string(s, "x"); }},
+      {"write_char", [](TextStream& s) { write_char(s, 'x'); }},
+      {"write_zstring", [](TextStream& s) { write_zstring(s, reinterpret_cast<const uint8_t*>("x")); }},
+      {"write_int32", [](TextStream& s) { write_int32(s, 1); }},
+      {"end_write", [](TextStream& s) { end_write(s); }},
+      {"end_line", [](TextStream& s) { end_line(s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    io_error = 0;
+    TextStream s;
+    create(s, "closed.lst");
+    close_stream(s);
+    c.write(s);
+    EXPECT_EQ(io_error, io_code::not_open_for_writing);
+    EXPECT_EQ(io_error_location(), std::string(c.operation) + "(closed.lst)");
+    EXPECT_EQ(file_text("closed.lst"), "");
+  }
+}
+
+TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
+  const struct {
+    const char* operation;
+    void (*read)(TextStream&);
+  } cases[] = {
+      {"read_int32", [](TextStream& s) { EXPECT_EQ(read_int32(s), 0); }},
+      {"read_line_text", [](TextStream& s) { char line[line_text_max]; EXPECT_EQ(read_line_text(s, line), 0u); }},
+      {"end_line_read", [](TextStream& s) { end_line_read(s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    io_error = 0;
+    TextStream s;
+    create(s, "out.lst");
+    c.read(s);
+    EXPECT_EQ(io_error, io_code::not_open_for_reading);
+    EXPECT_EQ(io_error_location(), std::string(c.operation) + "(out.lst)");
+  }
+}
+
+// ---- the latch ---------------------------------------------------------------------
+
+// After a failure no stream takes a byte, but files are still opened, emptied and closed,
+// and a later failure stores its own code and place.
+TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
+  make_file("full_before.lst", "old contents");
+  TextStream early, late, missing;
+  create(early, "early.lst");
+  write_string(early, "kept");
+  bind_stream(missing, "missing.lst");
+  append_stream(missing);
+  ASSERT_EQ(io_error, io_code::file_not_found);
+
+  write_string(early, "lost");
+  write_int32(early, 5);
+  end_line(early);
+  create(late, "full_before.lst");
+  EXPECT_EQ(late.state, StreamState::writing);
+  write_char(late, 'x');
+  const int late_fd = late.fd;
+  close_stream(late);
+  close_stream(early);
+  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(file_text("early.lst"), "kept") << "bytes taken before the failure are written out";
+  EXPECT_EQ(file_text("full_before.lst"), "");
+  EXPECT_FALSE(fd_is_open(late_fd));
+
+  close_stream(late);
+  EXPECT_EQ(io_error, io_code::not_open);
+  fs::create_directory("folder");
+  create(late, "folder");
+  EXPECT_EQ(io_error, io_code::access_denied);
+  EXPECT_EQ(io_error_location(), "create_stream(folder)");
+}
+
+// ---- reading from the buffer ------------------------------------------------------
+// A stream whose buffer already holds the input: the token and line rules without a
+// console. Such a stream has nothing to refill from, so the end of the buffer is the end
+// of data.
+
+void load(TextStream& s, std::string_view bytes) {
+  std::memcpy(s.name, "input.txt", sizeof "input.txt");
+  s.state = StreamState::reading;
+  std::memcpy(s.buffer, bytes.data(), bytes.size());
+  s.count = bytes.size();
+  s.position = 0;
+}
+
+std::string line_of(TextStream& s) {
+  char line[line_text_max];
+  const std::size_t length = read_line_text(s, line);
+  return {line, length};
+}
+
+TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
+  const struct {
+    std::string_view input;
+    int32_t value;
+    uint16_t error;
+    std::string_view rest;  // the rest of the line after the read
+  } cases[] = {
+      {"12 34\r\n", 12, 0, " 34"},
+      {" \t\r\n\r\n  -7\r\n", -7, 0, ""},
+      {"$1f,\r\n", 0, io_code::bad_number, ""},
+      {"abc def\r\n", 0, io_code::bad_number, " def"},
+      {"12abc\r\n", 0, io_code::bad_number, ""},
+      {"2147483648\r\n", 0, io_code::bad_number, ""},
+      {"$FFFFFFFF\r\n", -1, 0, ""},
+      {"   \r\n\r\n", 0, 0, ""},
+      {"", 0, 0, ""},
+      {"99", 99, 0, ""},
+      // a token is at most 32 bytes: the 33rd starts the next one
+      {"000000000000000000000000000000001\r\n", 0, 0, "1"},
+      // control bytes and space separate; DEL and bytes from 80h on belong to the token
+      {"\x01\x1f\x20" "5\x7f" "6 7\r\n", 0, io_code::bad_number, " 7"},
+      {"\x0c" "1\xDB" "2\r\n", 0, io_code::bad_number, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
+    io_error = 0;
+    TextStream s;
+    load(s, c.input);
+    EXPECT_EQ(read_int32(s), c.value);
+    EXPECT_EQ(io_error, c.error);
+    io_error = 0;
+    EXPECT_EQ(line_of(s), c.rest);
+  }
+  io_error = 0;
+  TextStream s;
+  load(s, "x");
+  read_int32(s);
+  EXPECT_EQ(io_error_location(), "read_int32(input.txt)");
+}
+
+TEST_F(StreamTest, ReadLineTextStopsAtCarriageReturnOr255Bytes) {
+  TextStream s;
+  const std::string long_line(300, 'L');
+  load(s, long_line + "\r\nnext\r\n");
+  EXPECT_EQ(line_of(s), long_line.substr(0, 255));
+  EXPECT_EQ(line_of(s), long_line.substr(255));
+  EXPECT_EQ(line_of(s), "") << "the CR stays unread";
+  end_line_read(s);
+  EXPECT_EQ(line_of(s), "next");
+  end_line_read(s);
+  EXPECT_EQ(line_of(s), "");
+  EXPECT_EQ(io_error, 0);
+}
+
+TEST_F(StreamTest, EndLineReadDropsOneLineAndOnlyAnLfRightAfterItsCr) {
+  const struct {
+    std::string_view input;
+    std::string_view next_line;
+  } cases[] = {
+      {"skipped\r\nkept\r\n", "kept"},
+      {"skipped\rkept\r", "kept"},
+      {"\r\n\r\nkept", ""},
+      {"skipped\r\n\nkept", "\nkept"},
+      {"no end", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
+    TextStream s;
+    load(s, c.input);
+    end_line_read(s);
+    EXPECT_EQ(line_of(s), c.next_line);
+  }
+  EXPECT_EQ(io_error, 0);
+}
+
+TEST_F(StreamTest, WhileLatchedReadsTakeNothing) {
+  TextStream s;
+  load(s, "42 rest\r\n");
+  io_error = io_code::write_failed;
+  EXPECT_EQ(read_int32(s), 0);
+  EXPECT_EQ(line_of(s), "");
+  end_line_read(s);
+  EXPECT_EQ(s.position, 0u);
+  EXPECT_EQ(io_error, io_code::write_failed);
+  io_error = 0;
+  EXPECT_EQ(read_int32(s), 42);
+}
+
+// ---- lifetime ----------------------------------------------------------------------
+
+TEST_F(StreamTest, AStreamGoingAwayOpenIsWrittenOutAndClosed) {
+  int fd = -1;
+  {
+    TextStream s;
+    create(s, "scoped.lst");
+    write_string(s, "left open");
+    fd = s.fd;
+  }
+  EXPECT_EQ(file_text("scoped.lst"), "left open");
+  EXPECT_FALSE(fd_is_open(fd));
+  close_all_streams();  // the chain must not still point at the dead stream
+}
+
+TEST_F(StreamTest, RebindingAnOpenStreamClosesItFirst) {
+  TextStream s;
+  create(s, "first.lst");
+  write_string(s, "one");
+  const int fd = s.fd;
+  create(s, "second.lst");
+  write_string(s, "two");
+  close_stream(s);
+  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(file_text("first.lst"), "one");
+  EXPECT_EQ(file_text("second.lst"), "two");
+  EXPECT_FALSE(fd_is_open(fd));
+}
+
+TEST_F(StreamTest, CloseAllStreamsWritesOutAndClosesEveryOpenFile) {
+  TextStream a, b, c;
+  create(a, "a.lst");
+  create(b, "b.lst");
+  create(c, "c.lst");
+  write_string(a, "A");
+  write_string(b, "B");
+  close_stream(b);
+  write_string(c, "C");
+  close_all_streams();
+  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(a.state, StreamState::closed);
+  EXPECT_EQ(c.state, StreamState::closed);
+  EXPECT_EQ(file_text("a.lst"), "A");
+  EXPECT_EQ(file_text("b.lst"), "B");
+  EXPECT_EQ(file_text("c.lst"), "C");
+}
+
+// ---- the console streams -----------------------------------------------------------
+// Whole routines run on the memory terminal, as main() would run them. A routine is a
+// plain function, so what it sees is handed out through `seen`.
+
+struct Seen {
+  int32_t first = -1;
+  int32_t second = -1;
+  std::string line;
+  uint16_t error = 0;
+  std::string location;
+  std::string row_before;
+};
+Seen seen;
+
+ProgramRun run_routine(int (*routine)(), std::string_view keys, MemoryTerminal& terminal) {
+  seen = Seen{};
+  ScriptedClock clock;
+  terminal.type(keys);
+  return run_in_memory(routine, terminal, clock);
+}
+
+int read_number_then_line() {
+  seen.first = read_int32(standard_input);
+  seen.line = line_of(standard_input);
+  seen.error = io_error;
+  seen.location = std::string(io_error_location());
+  return 0;
+}
+
+int read_two_numbers() {
+  seen.first = read_int32(standard_input);
+  seen.second = read_int32(standard_input);
+  seen.error = io_error;
+  return 0;
+}
+
+TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
+  const struct {
+    std::string_view keys;
+    int32_t value;
+    std::string_view rest;
+    uint16_t error;
+  } cases[] = {
+      {"12 34\r", 12, " 34", 0},
+      {"\r   \r\r-5\r", -5, "", 0},
+      {"$1f\r", 31, "", 0},
+      {"abc\r", 0, "", io_code::bad_number},
+      {"", 0, "", 0},           // input ended before any token: 0 without error
+      {"  \r", 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keys \"" << c.keys << '"');
+    MemoryTerminal terminal;
+    const ProgramRun run = run_routine(read_number_then_line, c.keys, terminal);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(seen.first, c.value);
+    EXPECT_EQ(seen.line, c.rest);
+    EXPECT_EQ(seen.error, c.error);
+    EXPECT_EQ(terminal.pending_input(), "");
+  }
+  MemoryTerminal terminal;
+  run_routine(read_number_then_line, "x1\r", terminal);
+  EXPECT_EQ(seen.location, "read_int32(console)");
+}
+
+TEST_F(StreamTest, ConsoleNumbersOnOneLineOrManyReadAlike) {
+  for (std::string_view keys : {"5 7\r", "5\r7\r", "5\r\r  7  \r"}) {
+    SCOPED_TRACE(testing::Message() << "keys \"" << keys << '"');
+    MemoryTerminal terminal;
+    run_routine(read_two_numbers, keys, terminal);
+    EXPECT_EQ(seen.first, 5);
+    EXPECT_EQ(seen.second, 7);
+    EXPECT_EQ(seen.error, 0);
+  }
+}
+
+// Once latched, a read must not even wait for a line: the keys stay typed.
+int latch_then_read() {
+  TextStream missing;
+  bind_stream(missing, "missing.lst");
+  append_stream(missing);
+  seen.first = read_int32(standard_input);
+  seen.line = line_of(standard_input);
+  end_line_read(standard_input);
+  seen.error = io_error;
+  return 0;
+}
+
+TEST_F(StreamTest, LatchedConsoleReadsTakeNoKeys) {
+  MemoryTerminal terminal;
+  run_routine(latch_then_read, "5\rline\r", terminal);
+  EXPECT_EQ(seen.first, 0);
+  EXPECT_EQ(seen.line, "");
+  EXPECT_EQ(seen.error, io_code::file_not_found);
+  EXPECT_EQ(terminal.pending_input(), "5\rline\r");
+}
+
+int write_line_to_console() {
+  write_string(standard_output, "hello ");
+  write_int32(standard_output, -12);
+  seen.row_before = screen_row(1);
+  end_line(standard_output);
+  write_string(standard_output, "tail");  // shown by program end, not by the routine
+  return 0;
+}
+
+TEST_F(StreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
+  MemoryTerminal terminal;
+  const ProgramRun run = run_routine(write_line_to_console, "", terminal);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(seen.row_before, "");
+  EXPECT_EQ(screen_row(1), "hello -12");
+  EXPECT_EQ(screen_row(2), "tail");
+}
+
+int latch_then_write() {
+  write_string(standard_output, "before");
+  end_write(standard_output);
+  TextStream missing;
+  bind_stream(missing, "missing.lst");
+  append_stream(missing);
+  write_string(standard_output, " after");
+  end_line(standard_output);
+  return 0;
+}
+
+TEST_F(StreamTest, LatchedConsoleWritesShowNothing) {
+  MemoryTerminal terminal;
+  run_routine(latch_then_write, "", terminal);
+  EXPECT_EQ(screen_row(1), "before");
+}
+
+// Files left open when the routine returns or ends early are written out by program end.
+int leave_file_open_and_end_early() {
+  static TextStream left_open;
+  bind_stream(left_open, "left.lst");
+  create_stream(left_open);
+  write_string(left_open, "not lost");
+  end_program(3);
+}
+
+TEST_F(StreamTest, ProgramEndWritesOutFilesLeftOpen) {
+  MemoryTerminal terminal;
+  const ProgramRun run = run_routine(leave_file_open_and_end_early, "", terminal);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(file_text("left.lst"), "not lost");
+}
+
+// ---- the error report --------------------------------------------------------------
+
+int report_case = 0;
+
+int fail_then_check() {
+  TextStream s;
+  switch (report_case) {
+    case 1: bind_stream(s, "missing.lst"); append_stream(s); break;
+    case 2: bind_stream(s, "folder"); create_stream(s); break;
+    case 3: bind_stream(s, "x.lst"); close_stream(s); break;
+    case 4: seen.first = read_int32(standard_input); break;
+    default: break;
+  }
+  check_io_error();
+  return 0;  // reached only when nothing failed
+}
+
+TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
+  fs::create_directory("folder");
+  const struct {
+    int which;
+    std::string_view keys;
+    int status;
+    std::string_view report;
+  } cases[] = {
+      {0, "", 0, ""},
+      {1, "", 2, "Runtime error 002 at append_stream(missing.lst).\r\n"},
+      {2, "", 5, "Runtime error 005 at create_stream(folder).\r\n"},
+      {3, "", 103, "Runtime error 103 at close_stream(x.lst).\r\n"},
+      {4, "--1\r", 106, "Runtime error 106 at read_int32(console).\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.which);
+    report_case = c.which;
+    MemoryTerminal terminal;
+    const ProgramRun run = run_routine(fail_then_check, c.keys, terminal);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.report, c.report);
+    EXPECT_FALSE(terminal.in_console_mode());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The real irqmask binary in a pseudo terminal. What the mask is depends on the machine
+// (the port device, the kernel's interrupt table), so these tests accept any number from
+// 0 to 255; the exact digits for given masks are checked in-process. Every test that lets
+// the program end checks that the terminal mode is back as the program found it.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/pty_harness.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds still_waiting_after{600};
+
+// CPU time used by this process's reaped children, user and system together.
+std::chrono::microseconds children_cpu_time() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto total = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  return total(usage.ru_utime) + total(usage.ru_stime);
+}
+
+// Row 1 holds 1 to 3 digits, no leading zero, value 0-255; the rest of the screen is
+// blank and the cursor sits at the start of row 2.
+bool shows_mask(VtermScreen& screen) {
+  const std::string digits = screen.row_text(1);
+  if (digits.empty() || digits.size() > 3) return false;
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (digits.size() > 1 && digits[0] == '0') return false;
+  if (std::stoi(digits) > 255) return false;
+  for (int y = 2; y <= screen.rows(); ++y) {
+    if (!screen.row_text(y).empty()) return false;
+  }
+  return screen.cursor_column() == 1 && screen.cursor_row() == 2;
+}
+
+void expect_mode_restored(const Pty& pty) {
+  const termios before = pty.initial_mode();
+  const termios after = pty.current_mode();
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << "c_cc " << i;
+}
+
+class IrqmaskE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::filesystem::temp_directory_path() / "irqmask-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(IrqmaskE2e, ShowsTheMaskAndKeepsWaitingWithoutAKey) {
+  Pty pty(IRQMASK_PATH, dir_.string());
+  ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
+  // Still running after a good while with no key: the time-out kills it.
+  EXPECT_EQ(pty.wait_exit(still_waiting_after), pty_no_exit);
+}
+
+// A wait that polled the keyboard without sleeping would use about as much CPU as the
+// time it waited; start-up and the slices between looks use a small part of it.
+TEST_F(IrqmaskE2e, TheWaitDoesNotBurnACore) {
+  constexpr std::chrono::milliseconds waited{1500};
+  const std::chrono::microseconds before = children_cpu_time();
+  Pty pty(IRQMASK_PATH, dir_.string());
+  ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
+  std::this_thread::sleep_for(waited);
+  pty.type("k");
+  ASSERT_EQ(pty.wait_exit(), 0);
+  EXPECT_LT(children_cpu_time() - before, waited / 5);
+}
+
+// The key ends the wait without being read: it is still in the terminal's input queue
+// for whatever runs next, and nothing more appears on the screen.
+TEST_F(IrqmaskE2e, AnyKeyEndsItWithStatusZeroAndStaysQueued) {
+  for (const char* key : {"q", "\r", "\x1b", "\x1bOP"}) {
+    Pty pty(IRQMASK_PATH, dir_.string());
+    ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
+    pty.type(key);
+    EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_dump();
+    EXPECT_TRUE(shows_mask(pty.screen())) << pty.screen_dump();
+    EXPECT_EQ(pty.take_unread_input(), key);
+    expect_mode_restored(pty);
+  }
+}
+
+TEST_F(IrqmaskE2e, CtrlCDuringTheWaitShowsTheBreakAndEndsWith255) {
+  Pty pty(IRQMASK_PATH, dir_.string());
+  ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
+  const std::string number = pty.screen().row_text(1);
+  pty.type("\x03");
+  EXPECT_EQ(pty.wait_exit(), 255) << pty.screen_dump();
+  EXPECT_FALSE(pty.exit_signal().has_value());
+  EXPECT_EQ(pty.screen().row_text(1), number);
+  EXPECT_EQ(pty.screen().row_text(2), "^C");
+  EXPECT_EQ(pty.screen().row_text(3), "");
+  expect_mode_restored(pty);
+}
+
+// Standard output belongs to the console, not to file descriptor 1: with fd 1 sent to
+// a file by the shell, the number still appears on the terminal and the file stays empty.
+TEST_F(IrqmaskE2e, RedirectedStandardOutputStaysEmpty) {
+  const std::filesystem::path script = dir_ / "redirect.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec '" << IRQMASK_PATH << "' > out.txt\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  Pty pty(script.string(), dir_.string());
+  ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
+  pty.type("k");
+  EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_dump();
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "out.txt"));
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "out.txt"), 0u);
+  expect_mode_restored(pty);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The mask sources on fixture data: the interrupt-table derivation as a pure function of
+// the text, and the system source's order (port byte, then table, then all masked) on
+// files in a scratch folder standing in for the port device and the table.
+#include "irqmask/interrupt_mask.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A current APIC machine: the low lines exist but belong to the I/O APIC.
+constexpr const char* apic_table =
+    "           CPU0       CPU1\n"
+    "  0:         45          0   IO-APIC   2-edge      timer\n"
+    "  1:          9          0   IO-APIC   1-edge      i8042\n"
+    "  8:          0          1   IO-APIC   8-edge      rtc0\n"
+    "  9:          0          0   IO-APIC   9-fasteoi   acpi\n"
+    "NMI:          0          0   Non-maskable interrupts\n"
+    "LOC:      12345      67890   Local timer interrupts\n";
+
+// An old single-CPU machine on the 8259 pair: master lines 0, 1, 2 and 6, slave lines
+// 8, 12 and 14 (which are not part of the master's mask).
+constexpr const char* pic_one_cpu =
+    "           CPU0\n"
+    "  0:    1234567          XT-PIC  timer\n"
+    "  1:       4455          XT-PIC  i8042\n"
+    "  2:          0          XT-PIC  cascade\n"
+    "  6:          3          XT-PIC  floppy\n"
+    "  8:          1          XT-PIC  rtc\n"
+    " 12:        100          XT-PIC  i8042\n"
+    " 14:       9000          XT-PIC  ide0\n"
+    "NMI:          0\n"
+    "ERR:          0\n";
+
+// Four CPU columns and the trigger column of newer kernels; lines 0, 2, 5 and 7.
+constexpr const char* pic_four_cpus =
+    "            CPU0       CPU1       CPU2       CPU3\n"
+    "   0:         10         20         30         40    XT-PIC   0-edge      timer\n"
+    "   2:          0          0          0          0    XT-PIC   2-edge      cascade\n"
+    "   3:          0          0          0          0   IO-APIC   3-edge      ttyS1\n"
+    "   5:          7          0          0          0    XT-PIC   5-edge      snd\n"
+    "   7:          0          0          0          1    XT-PIC   7-edge      parport0\n"
+    "  10:          0          0          0          0    XT-PIC  10-edge      eth0\n";
+
+// The older "chip-handler" spelling, two CPUs, and a last row without a line end.
+constexpr const char* pic_handler_suffix =
+    "           CPU0       CPU1\n"
+    "  0:        500        600    XT-PIC-XT        timer\n"
+    "  4:         11          0    XT-PIC-XT        serial";
+
+// Traps around the one real master line 3: a device whose name looks like the chip, a
+// row with no counts or chip at all, a line number far too large for an int, and the
+// chip name in a named row.
+constexpr const char* pic_traps =
+    "           CPU0\n"
+    "  1:          5   IO-APIC   1-edge   XT-PIC\n"
+    "  4:\n"
+    "  99999999999999999999:  0   XT-PIC  noise\n"
+    "  3:          0   XT-PIC  serial\n"
+    "MIS:          0   XT-PIC\n";
+
+struct TableCase {
+  const char* name;
+  const char* text;
+  uint8_t mask;
+};
+
+constexpr TableCase table_cases[] = {
+    {"empty text", "", 0xFF},
+    {"APIC machine", apic_table, 0xFF},
+    {"one CPU, lines 0 1 2 6", pic_one_cpu, 0b1011'1000},
+    {"four CPUs, lines 0 2 5 7", pic_four_cpus, 0b0101'1010},
+    {"handler suffix, lines 0 4", pic_handler_suffix, 0b1110'1110},
+    {"traps, only line 3", pic_traps, 0b1111'0111},
+    {"CR LF rows", "  CPU0\r\n  6:  1  XT-PIC  floppy\r\n", 0b1011'1111},
+    {"PowerPC chip name", "  CPU0\n  1:  8  i8259  Level  i8042\n", 0b1111'1101},
+};
+
+TEST(MaskFromInterruptsText, EnablesExactlyTheMasterLinesOnThe8259) {
+  for (const TableCase& c : table_cases) {
+    EXPECT_EQ(int{mask_from_interrupts_text(c.text)}, int{c.mask}) << c.name;
+  }
+}
+
+// A scratch folder whose files stand in for the port device and the interrupt table.
+class SystemMaskSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = std::filesystem::temp_directory_path() / "irqmask-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    port_ = (dir_ / "port").string();
+    table_ = (dir_ / "interrupts").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // A port image whose every byte differs, 0x21 holding `mask`: a read at any other
+  // offset shows up as a wrong value.
+  void write_port_image(uint8_t mask) {
+    std::string image(0x40, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(0x80 + i);
+    image[interrupt_mask_port] = static_cast<char>(mask);
+    write_file(port_, image);
+  }
+  uint8_t read() { return SystemMaskSource(port_.c_str(), table_.c_str()).read_mask(); }
+
+  std::filesystem::path dir_;
+  std::string port_;
+  std::string table_;
+};
+
+TEST_F(SystemMaskSourceTest, PortByteComesFirst) {
+  for (uint8_t mask : {uint8_t{0}, uint8_t{9}, uint8_t{184}, uint8_t{255}}) {
+    write_port_image(mask);
+    write_file(table_, pic_one_cpu);
+    EXPECT_EQ(int{read()}, int{mask});
+  }
+}
+
+TEST_F(SystemMaskSourceTest, TableIsUsedWhenThePortCannotBeRead) {
+  write_file(table_, pic_four_cpus);
+  EXPECT_EQ(int{read()}, 0b0101'1010) << "no port device";
+  write_file(port_, std::string(0x21, '\0'));
+  EXPECT_EQ(int{read()}, 0b0101'1010) << "port device ends before 21h";
+  std::filesystem::remove(port_);
+  std::filesystem::create_directory(port_);
+  EXPECT_EQ(int{read()}, 0b0101'1010) << "port path names a folder";
+}
+
+TEST_F(SystemMaskSourceTest, AllMaskedWhenNeitherSourceExists) {
+  EXPECT_EQ(int{read()}, 0xFF);
+  std::filesystem::create_directory(table_);
+  EXPECT_EQ(int{read()}, 0xFF) << "table path names a folder";
+}
+
+class FixedMask : public InterruptMaskSource {
+ public:
+  explicit FixedMask(uint8_t mask) : mask_(mask) {}
+  uint8_t read_mask() override {
+    ++reads;
+    return mask_;
+  }
+  int reads = 0;
+
+ private:
+  uint8_t mask_;
+};
+
+TEST(InterruptMaskSeam, InstalledSourceIsReadOnceThenTheSystemsComesBack) {
+  FixedMask fake(0x5A);
+  set_interrupt_mask_source(&fake);
+  EXPECT_EQ(int{read_interrupt_mask()}, 0x5A);
+  EXPECT_EQ(fake.reads, 1);
+  set_interrupt_mask_source(nullptr);
+  EXPECT_EQ(int{read_interrupt_mask()}, int{SystemMaskSource().read_mask()});
+  EXPECT_EQ(fake.reads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// run_irqmask on the memory terminal with the mask source replaced. The source is also
+// the test's hook into the moment between clearing the screen and writing the number:
+// a break or an output failure "happening" there is made by the source itself.
+#include "irqmask/run_irqmask.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/break_request.h"
+#include "console/console.h"
+#include "console/io_error.h"
+#include "console/screen_model.h"
+#include "console/text_stream.h"
+#include "irqmask/interrupt_mask.h"
+#include "tests/support/memory_terminal.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scripted_clock.h"
+
+namespace {
+
+class ScriptedMask : public InterruptMaskSource {
+ public:
+  uint8_t read_mask() override {
+    ++reads;
+    if (on_read) on_read();
+    return mask;
+  }
+  uint8_t mask = 0;
+  int reads = 0;
+  std::function<void()> on_read;
+};
+
+class RunIrqmaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override { set_interrupt_mask_source(&source_); }
+  void TearDown() override { set_interrupt_mask_source(nullptr); }
+
+  // As main() runs it: the console first.
+  ProgramRun run(MemoryTerminal& terminal) {
+    ScriptedClock clock;
+    return run_in_memory(
+        [] {
+          console_start();
+          return run_irqmask();
+        },
+        terminal, clock);
+  }
+
+  ScriptedMask source_;
+};
+
+// The whole screen must read `rows` from the top and be blank below, in the colours
+// console_start chose (the program never changes them).
+void expect_screen(const std::vector<std::string>& rows) {
+  for (int y = 1; y <= screen_rows; ++y) {
+    const std::size_t i = static_cast<std::size_t>(y - 1);
+    EXPECT_EQ(screen_row(y), i < rows.size() ? rows[i] : "") << "row " << y;
+    for (int x = 1; x <= screen_columns; ++x) {
+      ASSERT_EQ(screen_attr(x, y), light_grey_on_black) << "cell " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(RunIrqmaskTest, ShowsTheMaskAloneAtTheTopLeft) {
+  const struct {
+    uint8_t mask;
+    const char* digits;
+  } cases[] = {{0, "0"}, {9, "9"}, {184, "184"}, {255, "255"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digits);
+    source_.mask = c.mask;
+    source_.reads = 0;
+    MemoryTerminal terminal;
+    terminal.type("x");
+    const ProgramRun result = run(terminal);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.report, "");
+    EXPECT_EQ(source_.reads, 1);
+    expect_screen({c.digits});
+    EXPECT_EQ(console_screen().column(), 1);
+    EXPECT_EQ(console_screen().row(), 2);
+    EXPECT_FALSE(terminal.in_console_mode());
+  }
+}
+
+// A key typed ahead ends the wait at once; whatever it is, it is neither read nor shown.
+TEST_F(RunIrqmaskTest, WaitingKeyEndsItAndStaysQueued) {
+  source_.mask = 184;
+  for (const char* key : {"a", "\r", "\x1b", "\x1bOP", "\x1b[15~", "ab"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
+    MemoryTerminal terminal;
+    terminal.type(key);
+    const ProgramRun result = run(terminal);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(terminal.pending_input(), key);
+    expect_screen({"184"});
+  }
+}
+
+// Break while waiting, also after a quiet spell, so a single look at the keyboard instead
+// of a loop would miss it. The break counts as the key that ends the wait; "^C" goes on
+// row 2 at program end, and keys typed after it are dropped with the queue.
+TEST_F(RunIrqmaskTest, BreakDuringTheWaitShowsCaretCAndEndsWith255) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryTerminal&)> script;
+  } cases[] = {
+      {"break at once", [](MemoryTerminal& t) { t.press_break(); }},
+      {"after a gap",
+       [](MemoryTerminal& t) {
+         t.pause_input();
+         t.pause_input();
+         t.press_break();
+       }},
+      {"then a key", [](MemoryTerminal& t) { t.press_break(); t.type("z"); }},
+  };
+  source_.mask = 9;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryTerminal terminal;
+    c.script(terminal);
+    const ProgramRun result = run(terminal);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.report, "");
+    expect_screen({"9", "^C"});
+    EXPECT_FALSE(terminal.in_console_mode());
+  }
+}
+
+// A break requested before the number's line end is carried out by that write: the
+// number, then "^C" once, and the program ends there.
+TEST_F(RunIrqmaskTest, BreakBeforeTheLineEndEndsAtTheNumber) {
+  source_.mask = 255;
+  source_.on_read = [] { request_break(); };
+  MemoryTerminal terminal;
+  terminal.type("x");
+  const ProgramRun result = run(terminal);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.report, "");
+  expect_screen({"255", "^C"});
+}
+
+// Console output cannot fail, so the failure is made where the program cannot tell the
+// difference: inside the mask read, a write to a stream that was never opened latches
+// io_error. From then on nothing reaches the screen, and check_io_error ends the run
+// with the report on the process's standard output and the code's low 8 bits.
+TEST_F(RunIrqmaskTest, LatchedErrorEndsWithTheReportInsteadOfWaiting) {
+  source_.mask = 184;
+  source_.on_read = [] {
+    TextStream never_opened;
+    bind_stream(never_opened, "never.opened");
+    write_char(never_opened, 'x');
+  };
+  MemoryTerminal terminal;
+  terminal.type("x");
+  const ProgramRun result = run(terminal);
+  const int status = io_code::not_open_for_writing & 0xFF;
+  EXPECT_EQ(result.status, status);
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", status);
+  EXPECT_TRUE(result.report.starts_with(prefix)) << result.report;
+  EXPECT_TRUE(result.report.ends_with(".\r\n")) << result.report;
+  EXPECT_GT(result.report.size(), std::string_view(prefix).size() + 3) << "no location";
+  EXPECT_EQ(terminal.pending_input(), "x");
+  expect_screen({});
+  EXPECT_FALSE(terminal.in_console_mode());
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The memory terminal's script semantics: wait_input reaches the marks in order. A break
+// mark calls request_break() and ends the wait early (as SIGINT ends a poll); a gap ends
+// a wait that has a time-out, and simply passes for a wait without one. drop_input drops
+// the bytes queued up to the next gap: keys typed after a gap were not yet typed when
+// the queue was flushed.
+#include "tests/support/memory_terminal.h"
+
+#include "console/break_request.h"
+
+MemoryTerminal::MemoryTerminal(bool terminal) : terminal_(terminal) {}
+
+void MemoryTerminal::type(std::string_view bytes) {
+  for (const char byte : bytes) script_.push_back({Mark::byte, byte});
+}
+
+void MemoryTerminal::press_break() { script_.push_back({Mark::break_key, 0}); }
+void MemoryTerminal::pause_input() { script_.push_back({Mark::gap, 0}); }
+
+void MemoryTerminal::resize(TerminalSize new_size) {
+  size_ = new_size;
+  events_ |= terminal_resized;
+}
+
+void MemoryTerminal::resume() { events_ |= terminal_resumed; }
+
+std::string MemoryTerminal::pending_input() const {
+  std::string bytes;
+  for (const Item& item : script_)
+    if (item.mark == Mark::byte) bytes += item.byte;
+  return bytes;
+}
+
+void MemoryTerminal::enter() {
+  ++enter_count_;
+  in_mode_ = true;
+}
+
+void MemoryTerminal::restore() {
+  if (!in_mode_) return;
+  ++restore_count_;
+  in_mode_ = false;
+}
+
+bool MemoryTerminal::wait_input(int timeout_ms) {
+  while (!script_.empty() && script_.front().mark != Mark::byte) {
+    const Mark mark = script_.front().mark;
+    script_.pop_front();
+    if (mark == Mark::break_key) {
+      request_break();
+      return false;
+    }
+    if (timeout_ms >= 0) return false;
+  }
+  return true;
+}
+
+int MemoryTerminal::read_byte() {
+  if (script_.empty() || script_.front().mark != Mark::byte) return -1;
+  const auto byte = static_cast<unsigned char>(script_.front().byte);
+  script_.pop_front();
+  return byte;
+}
+
+void MemoryTerminal::drop_input() {
+  while (!script_.empty() && script_.front().mark != Mark::gap) {
+    script_.pop_front();
+  }
+}
+
+uint32_t MemoryTerminal::take_events() {
+  const uint32_t events = events_;
+  events_ = 0;
+  return events;
+}

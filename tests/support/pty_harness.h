@@ -1,0 +1,113 @@
+#pragma once
+// Runs a real program for end-to-end tests, either inside a pseudo terminal emulated by
+// libvterm or with no controlling terminal at all (standard input and output on pipes).
+//
+// Invariants: every byte the child writes to the terminal is kept in output() and fed, in
+// order, to screen(); whatever libvterm answers goes back to the child as input. The
+// parent holds its own descriptor on the terminal's slave side for the child's whole life
+// and beyond, so the terminal mode and the unread input queue can still be read after the
+// child has exited. Waits never spin: they sleep in poll() on the master and on a pidfd of
+// the child, and each has a time-out, after which the child is killed so that a broken
+// program fails its test instead of hanging the suite. A child still running when its Pty
+// goes away is killed and reaped.
+//
+// Exit statuses are the shell's: the code passed to exit(), or 128 + the signal number
+// when a signal ended the child. exit_signal() tells the two apart.
+#include <termios.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/vterm_screen.h"
+
+// Long enough for a slow CI machine running the programs under the sanitizers.
+inline constexpr std::chrono::milliseconds pty_default_timeout{10000};
+
+// Returned by wait_exit() when the child did not end within its time-out.
+inline constexpr int pty_no_exit = -1;
+
+struct PtySize {
+  int columns = 80;
+  int rows = 25;
+};
+
+class Pty {
+ public:
+  // Starts `program` (an absolute path) with no arguments in `directory`, on a new
+  // terminal of `size` with TERM=xterm-256color, as the session leader owning it.
+  Pty(const std::string& program, const std::string& directory, PtySize size = {});
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  // The emulated terminal, fed with everything read from the child so far.
+  VtermScreen& screen() { return *screen_; }
+  // Every byte the child wrote to the terminal so far.
+  const std::string& output() const { return output_; }
+  // The rows of screen() joined by newlines, for failure messages.
+  std::string screen_dump() const;
+
+  // Sends bytes as typed keys. 03h raises SIGINT in a child whose mode keeps ISIG.
+  void type(std::string_view keys);
+  void send_signal(int signal_number);
+  // Changes the terminal's size; the kernel sends SIGWINCH to the child. The emulated
+  // screen starts blank at the new size, so only what the child repaints shows on it.
+  void resize(PtySize size);
+
+  // Reads the child's output until `done` holds (checked after every chunk) or the
+  // time-out passes or the child ends without making it hold.
+  [[nodiscard]] testing::AssertionResult wait_for(
+      const std::function<bool()>& done, std::chrono::milliseconds timeout = pty_default_timeout);
+  // Reads until the child ends, then every byte it left; gives its exit status, or
+  // pty_no_exit after killing it when it was still running at the time-out.
+  int wait_exit(std::chrono::milliseconds timeout = pty_default_timeout);
+  // After wait_exit: the signal that ended the child, if one did.
+  std::optional<int> exit_signal() const { return exit_signal_; }
+
+  // The terminal's mode as the child found it, and as it is now (also after exit).
+  const termios& initial_mode() const { return initial_mode_; }
+  termios current_mode() const;
+  // Takes the bytes typed but never read by the child from the terminal's input queue.
+  std::string take_unread_input();
+
+ private:
+  bool pump(int timeout_ms);
+  void drain();
+  void reap(int wait_status);
+  void kill_and_reap();
+
+  int master_ = -1;
+  int slave_ = -1;
+  int pidfd_ = -1;
+  pid_t pid_ = -1;
+  bool running_ = false;
+  int status_ = pty_no_exit;
+  std::optional<int> exit_signal_;
+  termios initial_mode_{};
+  std::unique_ptr<VtermScreen> screen_;
+  std::string output_;
+};
+
+// A run of a program with no controlling terminal: it cannot open /dev/tty, and its
+// standard input and output are pipes (standard error stays the test's own).
+struct PlainRun {
+  int status = pty_no_exit;  // as Pty::wait_exit gives it
+  std::string output;        // everything written to standard output
+};
+
+// Starts `program` in `directory` in a new session, writes `input` to its standard input
+// and closes it, and collects its standard output until it ends (or is killed at the
+// time-out).
+PlainRun run_without_terminal(const std::string& program, const std::string& directory,
+                              std::string_view input,
+                              std::chrono::milliseconds timeout = pty_default_timeout);
+
+// Shell status of a waitpid() result: the exit code, or 128 + the signal number.
+int shell_status(int wait_status);

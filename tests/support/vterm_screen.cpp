@@ -1,0 +1,90 @@
+// Wraps libvterm's screen layer. libvterm keeps 0-based (row, column) positions; every
+// public function here takes and returns 1-based (column, row). The emulator runs in
+// UTF-8 mode, or multi-byte glyphs would be read as several Latin-1 characters.
+#include "tests/support/vterm_screen.h"
+
+#include <vterm.h>
+
+namespace {
+
+int colour_index(const VTermColor& colour, bool is_default) {
+  if (is_default) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;  // an RGB colour: never produced by the console, shows up as a mismatch
+}
+
+void append_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+VtermScreen::VtermScreen(int rows, int columns)
+    : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &VtermScreen::collect_reply, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtermScreen::~VtermScreen() { vterm_free(vt_); }
+
+void VtermScreen::collect_reply(const char* bytes, size_t length, void* self) {
+  static_cast<VtermScreen*>(self)->replies_.append(bytes, length);
+}
+
+void VtermScreen::feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+VtCell VtermScreen::cell(int x, int y) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &raw);
+  const char32_t ch = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
+  return VtCell{ch, colour_index(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg)),
+                colour_index(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)), raw.attrs.blink != 0};
+}
+
+int VtermScreen::cursor_column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+int VtermScreen::cursor_row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+std::string VtermScreen::row_text(int y) const {
+  std::string text;
+  std::size_t kept = 0;  // length of `text` up to its last non-blank cell
+  for (int x = 1; x <= columns_; ++x) {
+    const char32_t ch = cell(x, y).ch;
+    append_utf8(ch, text);
+    if (ch != U' ') kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+std::string VtermScreen::take_replies() {
+  std::string out;
+  out.swap(replies_);
+  return out;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A terminal emulated in memory by libvterm, for reading back what our bytes would show.
+// Coordinates are 1-based, column first, like the console's own. Colours are the
+// terminal's ANSI indexes 0-15 (SGR 30-37 are 0-7, 90-97 are 8-15), or -1 where the
+// cell still has the terminal's default colour. A blank cell reads back as ' '.
+#include <string>
+#include <string_view>
+
+struct VtCell {
+  char32_t ch;
+  int fg;
+  int bg;
+  bool blink;
+};
+
+class VtermScreen {
+ public:
+  explicit VtermScreen(int rows = 25, int columns = 80);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  void feed(std::string_view bytes);
+  VtCell cell(int x, int y) const;
+  int cursor_column() const;
+  int cursor_row() const;
+  // UTF-8 text of row y, trailing blanks cut.
+  std::string row_text(int y) const;
+  // Bytes libvterm sent back to the host (answers to queries) since the last call.
+  std::string take_replies();
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  static void collect_reply(const char* bytes, size_t length, void* self);
+
+  struct VTerm* vt_;
+  struct VTermScreen* screen_;
+  int rows_;
+  int columns_;
+  std::string replies_;
+};

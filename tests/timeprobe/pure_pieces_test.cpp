@@ -1,0 +1,247 @@
+// Table tests of the pure pieces of a pass: the spread functions, the cursor targets,
+// the class tests, the record values, the hexadecimal log field, the byte-file bytes
+// and the low-memory view. Expected values are the published reference values, written
+// out here, not recomputed with the code under test.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "timeprobe/clock_probe.h"
+#include "timeprobe/counter_log.h"
+#include "timeprobe/event_classes.h"
+#include "timeprobe/event_records.h"
+#include "timeprobe/low_memory.h"
+#include "timeprobe/output_files.h"
+#include "timeprobe/sample_data_files.h"
+#include "timeprobe/time_of_day.h"
+
+namespace {
+
+TEST(Spread, ReferenceValuesAndTheirShortForms) {
+  struct Row { uint16_t v; int s1352, s84, s2; };
+  const Row rows[] = {{0, 182, 6, 208},  {1, 254, 90, 210},  {12, 22, 246, 232},
+                      {23, 46, 146, 254}, {59, 78, 98, 70}, {99, 142, 130, 150}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.v);
+    EXPECT_EQ(spread_1352(r.v), r.s1352);
+    EXPECT_EQ(spread_84(r.v), r.s84);
+    EXPECT_EQ(spread_2(r.v), r.s2);
+  }
+  for (uint16_t v = 0; v < 100; ++v) {
+    EXPECT_EQ(spread_1352(v), (72 * v + 182) % 256) << v;
+    EXPECT_EQ(spread_84(v), (84 * v + 6) % 256) << v;
+    EXPECT_EQ(spread_2(v), (2 * v + 208) % 256) << v;
+  }
+  EXPECT_EQ(spread_2(24), 0);
+}
+
+struct ProbeCase {
+  ClockSample clock;  // hour, minute, second, hundredths
+  uint8_t left, right;
+  CursorTarget first, second;
+};
+
+TEST(ProbeTargets, PublishedExamples) {
+  const ProbeCase cases[] = {
+      {{0, 2, 0, 0}, 8, 8, {70, 6}, {182, 174}},
+      {{0, 0, 0, 0}, 0, 0, {182, 54}, {182, 214}},
+      {{0, 30, 15, 50}, 127, 127, {38, 242}, {198, 222}},
+      {{0, 30, 15, 50}, 1, 1, {38, 138}, {198, 85}},
+  };
+  for (const ProbeCase& c : cases) {
+    const ProbeTargets t = probe_targets(c.clock, {0, 0, c.left, c.right});
+    EXPECT_EQ(t.first, c.first) << int(c.left) << " minute " << c.clock.minute;
+    EXPECT_EQ(t.second, c.second) << int(c.right) << " minute " << c.clock.minute;
+  }
+}
+
+TEST(ProbeTargets, ShiftsCountModulo32AndVanishFromEight) {
+  const ClockSample clocks[] = {{0, 30, 15, 50}, {23, 59, 59, 99}, {14, 3, 9, 37}, {0, 2, 0, 1}};
+  for (const ClockSample& clock : clocks) {
+    for (unsigned shift = 0; shift < 32; ++shift) {
+      const auto s = static_cast<uint8_t>(shift);
+      const auto s32 = static_cast<uint8_t>(shift + 32);
+      const ProbeTargets base = probe_targets(clock, {0, 0, s, s});
+      const ProbeTargets wrapped = probe_targets(clock, {0, 0, s32, s32});
+      EXPECT_EQ(base.first, wrapped.first) << shift;
+      EXPECT_EQ(base.second, wrapped.second) << shift;
+      if (shift < 8) continue;
+      // A shift of 8 or more removes its term: row Y1 is spread_84(second) alone, and
+      // row Y2 spread_84(minute) alone.
+      EXPECT_EQ(base.first.y, spread_84(clock.second)) << shift;
+      EXPECT_EQ(base.second.y, spread_84(clock.minute)) << shift;
+    }
+  }
+}
+
+TEST(ProbeTargets, OnlyPublishedFieldValuesGiveAnOnScreenColumn) {
+  const std::set<int> minutes = {2, 5, 9, 12, 16, 19, 23, 26, 27, 30, 34, 37, 41, 44, 48, 51, 55, 58, 59};
+  std::set<int> hundredths = minutes;
+  hundredths.insert({62, 66, 69, 73, 76, 80, 83, 87, 90, 91, 94, 98});
+  for (uint16_t v = 0; v < 100; ++v) {
+    const ProbeTargets t = probe_targets({0, v, 0, v}, {});
+    const bool first_on = t.first.x >= 1 && t.first.x <= 80;
+    const bool second_on = t.second.x >= 1 && t.second.x <= 80;
+    if (v < 60) {
+      EXPECT_EQ(first_on, minutes.count(v) == 1) << "minute " << v;
+    }
+    EXPECT_EQ(second_on, hundredths.count(v) == 1) << "hundredths " << v;
+  }
+}
+
+// The class of a reading by the class table: Black 0 and 99, Blue 1-11, Red 12-24,
+// Green 25-49, White 50-98.
+EventClass class_by_table(uint16_t h) {
+  if (h == 0 || h == 99) return EventClass::Black;
+  if (h <= 11) return EventClass::Blue;
+  if (h <= 24) return EventClass::Red;
+  if (h <= 49) return EventClass::Green;
+  return EventClass::White;
+}
+
+std::vector<EventClass> matching(uint16_t h) {
+  std::vector<EventClass> out;
+  for (const ClassTest& test : class_tests)
+    if (class_test_holds(test, h)) out.push_back(test.event_class);
+  return out;
+}
+
+TEST(ClassTests, EveryReadingMatchesItsClassOnceAndOneMatchesBlueTwice) {
+  for (uint16_t h = 0; h < 100; ++h) {
+    const std::vector<EventClass> expected =
+        h == 1 ? std::vector<EventClass>{EventClass::Blue, EventClass::Blue}
+               : std::vector<EventClass>{class_by_table(h)};
+    EXPECT_EQ(matching(h), expected) << "hundredths " << h;
+  }
+  for (uint16_t h : {uint16_t{100}, uint16_t{255}, uint16_t{65535}}) EXPECT_TRUE(matching(h).empty()) << h;
+}
+
+TEST(EventClasses, ColourMarkAndListFile) {
+  struct Row { EventClass c; uint8_t colour; uint8_t mark; const char* file; };
+  const Row rows[] = {{EventClass::Black, 8, 0xB0, "BlackEvn.lst"},
+                      {EventClass::Blue, 1, 0xB1, "BlueEvn.lst"},
+                      {EventClass::Red, 4, 0xB2, "RedEvn.lst"},
+                      {EventClass::Green, 2, 0xDB, "GreenEvn.lst"},
+                      {EventClass::White, 15, 0xDD, "WhiteEvn.lst"}};
+  for (const Row& r : rows) {
+    const EventClassInfo& info = event_class_info(r.c);
+    EXPECT_EQ(info.colour, r.colour) << r.file;
+    EXPECT_EQ(info.mark, r.mark) << r.file;
+    EXPECT_EQ(output_files[info.list_file], r.file);
+  }
+}
+
+TEST(EventRecordValues, ExactArithmeticAndTheWrappingMapLength) {
+  struct Row {
+    ClockSample clock; int16_t counter;
+    int32_t plus, minus, map_length, delay, place;
+  };
+  const Row rows[] = {
+      {{14, 3, 9, 37}, 5, 32, -32, -4, 18379, 9472},
+      {{0, 0, 0, 0}, -32768, 32768, -32768, -32767, 51152, 0},
+      {{0, 0, 0, 0}, 32767, -32767, 32767, -32766, -14383, 0},
+      {{23, 59, 59, 99}, 0, 99, -99, 1, 18384, 25344},
+      {{0, 0, 0, 1}, -1, 2, -2, 2, 18385, 256},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.counter);
+    const EventRecordValues v = event_record_values(r.clock, r.counter, 27, 1);
+    EXPECT_EQ(v[RecordField::hundredths], r.clock.hundredths);
+    EXPECT_EQ(v[RecordField::counter], r.counter);
+    EXPECT_EQ(v[RecordField::difference_plus], r.plus);
+    EXPECT_EQ(v[RecordField::difference_minus], r.minus);
+    EXPECT_EQ(v[RecordField::model_map_length], r.map_length);
+    EXPECT_EQ(v[RecordField::delay_speed], r.delay);
+    EXPECT_EQ(v[RecordField::place], r.place);
+    EXPECT_EQ(v[RecordField::column], 27);
+    EXPECT_EQ(v[RecordField::row], 1);
+    EXPECT_EQ(v[RecordField::hour], r.clock.hour);
+    EXPECT_EQ(v[RecordField::minute], r.clock.minute);
+    EXPECT_EQ(v[RecordField::second], r.clock.second);
+  }
+}
+
+TEST(FormatHex4, RightAlignedUppercaseWithoutPrefix) {
+  struct Row { uint16_t x; const char* text; };
+  const Row rows[] = {{0, "   0"},      {7, "   7"},      {10, "   A"},     {0x2D, "  2D"},
+                      {0x3B, "  3B"},   {0x63, "  63"},   {0xABC, " ABC"},  {4096, "1000"},
+                      {0x7FFF, "7FFF"}, {0x8000, "8000"}, {0xFFFE, "FFFE"}, {0xFFFF, "FFFF"}};
+  for (const Row& r : rows) EXPECT_EQ(format_hex4(r.x).view(), r.text) << r.x;
+}
+
+TEST(SampleBytes, FixedSizeFilesForPublishedClocks) {
+  struct Row { ClockSample clock; std::size_t file; std::vector<uint8_t> bytes; };
+  const Row rows[] = {
+      {{0, 0, 0, 0}, 0, {0, 0, 0, 0}},
+      {{0, 0, 0, 0}, 1, {0xD0, 0xD2, 0xD4, 0xD6}},
+      {{0, 0, 0, 0}, 3, {}},
+      {{0, 0, 0, 0}, 7, {0xB6, 0x06, 0xD0, 0xB6}},
+      {{23, 59, 59, 99}, 3, {0x17, 0x3B, 0x3B, 0x63}},
+      {{23, 59, 59, 99}, 4, {0x2E, 0x4E, 0x4E, 0x8E}},
+      {{23, 59, 59, 99}, 5, {0x92, 0x62, 0x62, 0x82}},
+      {{23, 59, 59, 99}, 6, {0xFE, 0x46, 0x46, 0x96}},
+      {{14, 3, 9, 37}, 1, {0xD0, 0xD2, 0xD4, 0xD6}},
+      {{14, 3, 9, 37}, 7, {0xA6, 0x02, 0xE2, 0x1E}},
+      {{0, 5, 0, 7}, 3, {0x05, 0x07}},
+      {{0, 0, 0, 24}, 6, {0xD0, 0xD0, 0xD0, 0x00}},
+      {{0, 0, 0, 24}, 2, {}},
+  };
+  for (const Row& r : rows) {
+    const SampleBytes got = sample_bytes(r.file, r.clock);
+    EXPECT_EQ(std::vector<uint8_t>(got.bytes.begin(), got.bytes.begin() + static_cast<long>(got.count)),
+              r.bytes)
+        << output_files[r.file] << " at " << r.clock.hour << ":" << r.clock.minute;
+  }
+}
+
+TEST(LowMemory, AddressZeroYieldsNothing) { EXPECT_EQ(read_low_memory_run(0), nullptr); }
+
+TEST(LowMemory, EveryRunStopsBeforeTheFirstZeroInsideTheView) {
+  for (uint32_t a = 1; a <= 0xFFFF; ++a) {
+    const auto address = static_cast<uint16_t>(a);
+    const uint8_t* run = read_low_memory_run(address);
+    ASSERT_NE(run, nullptr) << a;
+    const std::size_t length = std::strlen(reinterpret_cast<const char*>(run));
+    for (std::size_t i = 0; i < length; ++i)
+      ASSERT_EQ(run[i], low_memory_byte(static_cast<uint16_t>(a + i))) << a << "+" << i;
+    ASSERT_EQ(low_memory_byte(static_cast<uint16_t>(a + length)), 0) << a;
+    if (a >= vector_table_size) {
+      ASSERT_EQ(length, 0u) << a;
+    }
+  }
+}
+
+TEST(LowMemory, VectorsAreOffsetThenSegmentLowByteFirst) {
+  // The system function dispatcher, interrupt 21h, at 0116:109E.
+  const uint8_t expected[] = {0x9E, 0x10, 0x16, 0x01};
+  for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(low_memory_byte(static_cast<uint16_t>(0x84 + i)), expected[i]);
+  // The runs this program reads start inside the vectors for interrupts 0 to 24, and
+  // those are set: most runs are not empty.
+  int empty = 0;
+  for (uint16_t a = 1; a < 100; ++a) empty += *read_low_memory_run(a) == 0 ? 1 : 0;
+  EXPECT_LT(empty, 50);
+}
+
+TEST(SystemTimeOfDay, FieldsInRangeAndAgreeWithTheLocalTime) {
+  const ClockSample sample = system_time_of_day().read();
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  EXPECT_LE(sample.hour, 23);
+  EXPECT_LE(sample.minute, 59);
+  EXPECT_LE(sample.second, 59);
+  EXPECT_LE(sample.hundredths, 99);
+  const int read_at = (sample.hour * 60 + sample.minute) * 60 + sample.second;
+  const int now_at = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+  const int apart = std::abs(now_at - read_at);
+  EXPECT_TRUE(apart <= 1 || apart >= 24 * 3600 - 1) << read_at << " against " << now_at;
+}
+
+}  // namespace

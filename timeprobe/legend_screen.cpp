@@ -1,0 +1,75 @@
+// The fixed texts of the opening dialogue: the banner, and after the parameter entry the
+// colour legend, the notice and the prompt that waits for a key. The legend takes each
+// class's colour and mark from the class table, in its own order (not the order of the
+// class tests). The key that ends the wait is left queued: it is the first key of the
+// next line read.
+#include <array>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/text_stream.h"
+#include "timeprobe/event_classes.h"
+#include "timeprobe/run_steps.h"
+
+namespace {
+
+struct LegendLine {
+  EventClass event_class;
+  std::string_view text;
+};
+
+constexpr std::array<LegendLine, 5> legend_lines = {{
+    {EventClass::Black, "Black or zero events: "},
+    {EventClass::White, "White or lighting events: "},
+    {EventClass::Red, "Red or positive events: "},
+    {EventClass::Green, "Green or neutrality or natural events: "},
+    {EventClass::Blue, "Blue or negative events: "},
+}};
+
+constexpr std::array<std::string_view, 6> notice_lines = {
+    "           ATTENTION! Your disk drive, and other different numerical",
+    "              values like ASCII code,will be stored and written",
+    "              to the hard disk program directory, files sorted",
+    "                              under the progress.",
+    "           Use of the data, deciphering and interpreting requires",
+    "                     special knowledge and informations.",
+};
+
+void line(std::string_view text) {
+  write_string(standard_output, text);
+  end_line(standard_output);
+}
+
+}  // namespace
+
+void show_banner() {
+  set_text_colour(15);
+  line("                                   timeprobe");  // 35 spaces
+  set_text_colour(7);
+  line("           (Heap of research and data space-time intervention finder)");
+  set_text_colour(7);
+  line("");
+}
+
+void show_legend_and_notice() {
+  line("");
+  line("Help for shapes:");
+  line("");
+  for (const LegendLine& legend : legend_lines) {
+    const EventClassInfo& info = event_class_info(legend.event_class);
+    set_text_colour(info.colour);
+    write_string(standard_output, legend.text);
+    write_char(standard_output, info.mark);
+    end_line(standard_output);
+  }
+  line("");
+  set_text_colour(15);
+  for (std::string_view notice : notice_lines) line(notice);
+  line("");
+  set_text_colour(7);
+  write_string(standard_output, "Press any key continue to research...");
+  end_write(standard_output);
+  // key_waiting sleeps a short slice in the kernel when nothing is queued.
+  while (!key_waiting()) {
+  }
+}

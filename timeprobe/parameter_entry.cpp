@@ -1,0 +1,55 @@
+// The four numbers of the dialogue. Each is read as a signed 32-bit value and cut to its
+// stored width (the low 16 bits as two's complement, or the low 8 bits), with no check
+// and no default, and logged as stored. A bad number latches io_error, which silences
+// the remaining prompts, reads (they yield 0 at once) and log lines by itself.
+#include <array>
+#include <string_view>
+
+#include "console/console.h"
+#include "timeprobe/output_files.h"
+#include "timeprobe/run_state.h"
+#include "timeprobe/run_steps.h"
+
+namespace {
+
+struct ParameterField {
+  std::string_view prompt;
+  std::string_view log_caption;
+  int32_t (*store)(RunParameters&, int32_t);  // returns the value as stored
+};
+
+int32_t store_first(RunParameters& p, int32_t v) { return p.first_drawing = static_cast<int16_t>(v); }
+int32_t store_last(RunParameters& p, int32_t v) { return p.last_drawing = static_cast<int16_t>(v); }
+int32_t store_left(RunParameters& p, int32_t v) { return p.left_shift = static_cast<uint8_t>(v); }
+int32_t store_right(RunParameters& p, int32_t v) { return p.right_shift = static_cast<uint8_t>(v); }
+
+constexpr std::array<ParameterField, 4> parameter_fields = {{
+    {"Drawings from (0) ?: ", "Current Drawings From (0) ?: ", store_first},
+    {"Drawing to (65535) ?: ", "Current Drawings To (65535) ?: ", store_last},
+    {"Left Shift Factor Number (127) [-] ?: ", "Current Left Shift Factor Number (127) [-] ?: ",
+     store_left},
+    {"Right Shift Factor Number (127) [+] ?: ",
+     "Current Right Shift Factor Number (127) [+] ?: ", store_right},
+}};
+
+void enter_one(const ParameterField& field, TextStream& log) {
+  write_string(standard_output, field.prompt);
+  end_write(standard_output);
+  const int32_t entered = read_int32(standard_input);
+  end_line_read(standard_input);
+  const int32_t stored = field.store(run_state.parameters, entered);
+  write_string(log, field.log_caption);
+  write_int32(log, stored);
+  end_line(log);
+}
+
+}  // namespace
+
+void enter_parameters() {
+  TextStream& log = run_state.file;
+  bind_stream(log, input_log_file);
+  create_stream(log);
+  set_text_colour(7);
+  for (const ParameterField& field : parameter_fields) enter_one(field, log);
+  close_stream(log);
+}

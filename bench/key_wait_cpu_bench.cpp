@@ -1,9 +1,11 @@
 // CPU time used while a program waits for a key by polling key_waiting(), on a real
 // pseudo terminal (openpty; the console's real terminal port drives the slave), beside a
 // busy loop over the same time as the baseline. Then how soon a key typed into the
-// master ends such a wait. Figures come from getrusage (user + system time of this
-// process) and CLOCK_MONOTONIC.
+// master, or a SIGINT (the break key), ends such a wait once it has gone on long enough
+// for key_waiting's slices to be at their longest. Figures come from getrusage (user +
+// system time of this process) and the steady clock.
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,18 +13,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "console/break_request.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 
 namespace {
 
+pthread_t main_thread;
 using Clock = std::chrono::steady_clock;
 constexpr auto wait_span = std::chrono::seconds(2);
-constexpr int latency_rounds = 20;
+constexpr int latency_rounds = 6;
+constexpr auto wait_before_event = std::chrono::milliseconds(700);
 
 double cpu_seconds() {
   rusage usage{};
@@ -54,22 +60,46 @@ double cpu_over_span(bool (*check)()) {
 
 bool never() { return false; }
 
-double key_latency_ms(int master) {
-  std::atomic<Clock::time_point> typed_at{};
-  std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    typed_at = Clock::now();
-    [[maybe_unused]] const ssize_t n = write(master, "k", 1);
+void type_key(int master) { [[maybe_unused]] const ssize_t n = write(master, "k", 1); }
+void send_break(int) { pthread_kill(main_thread, SIGINT); }
+
+// Time from the event to key_waiting() saying yes, in a tight wait loop.
+double latency_ms(int master, void (*event)(int)) {
+  std::atomic<Clock::time_point> sent_at{};
+  std::thread sender([&] {
+    std::this_thread::sleep_for(wait_before_event);
+    sent_at = Clock::now();
+    event(master);
   });
   while (!key_waiting()) {
   }
   const auto seen = Clock::now();
-  typist.join();
+  sender.join();
+  return std::chrono::duration<double, std::milli>(seen - sent_at.load()).count();
+}
+
+// Takes the key off the queue (a line read), or forgets the break, for the next round.
+void settle(int master) {
+  if (break_requested()) {
+    clear_break_request();
+    return;
+  }
   char out[console_line_room];
   [[maybe_unused]] const ssize_t n = write(master, "\r", 1);
   console_read_line(out);
   drain(master);
-  return std::chrono::duration<double, std::milli>(seen - typed_at.load()).count();
+}
+
+void report_latency(const char* name, int master, void (*event)(int)) {
+  std::vector<double> latencies;
+  for (int i = 0; i < latency_rounds; ++i) {
+    latencies.push_back(latency_ms(master, event));
+    settle(master);
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("%s -> key_waiting() true, %d rounds after %lld ms of waiting: median %.3f ms, max %.3f ms\n", name,
+              latency_rounds, static_cast<long long>(wait_before_event.count()), latencies[latencies.size() / 2],
+              latencies.back());
 }
 
 }  // namespace
@@ -84,6 +114,7 @@ int main() {
     std::perror("openpty");
     return 1;
   }
+  main_thread = pthread_self();
   TtyTerminal port(slave);
   ConsolePlatform platform;
   platform.terminal = &port;
@@ -100,11 +131,8 @@ int main() {
   std::printf("CPU while waiting: %.6f s = %.4f %% of a core (target < 0.1 %%)\n", waiting, 100.0 * waiting / span);
   std::printf("CPU busy loop:     %.6f s = %.2f %% of a core\n", busy, 100.0 * busy / span);
 
-  std::vector<double> latencies;
-  for (int i = 0; i < latency_rounds; ++i) latencies.push_back(key_latency_ms(master));
-  std::sort(latencies.begin(), latencies.end());
-  std::printf("key typed -> key_waiting() true, %d rounds: median %.3f ms, max %.3f ms\n", latency_rounds,
-              latencies[latencies.size() / 2], latencies.back());
+  report_latency("key typed", master, type_key);
+  report_latency("SIGINT   ", master, send_break);
   console_stop();
   set_console_platform(ConsolePlatform{});
   return 0;

@@ -14,7 +14,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -38,7 +40,14 @@ namespace {
 
 constexpr std::size_t frame_reserve = 64 * 1024;
 constexpr std::size_t plain_flush_size = 16 * 1024;  // plain text is sent at least this often
-constexpr int key_poll_slice_ms = 10;
+// key_waiting sleeps in poll() for a slice. A key, a break or any console signal ends a
+// slice at once, so its length never delays an answer of "yes"; it only bounds how long a
+// "no" takes, and each wake-up costs some 50 us of CPU on a slow host. A call coming
+// right after a "no" (within back_to_back) is a wait loop: its slice doubles, up to the
+// longest; any other call starts again from the first.
+constexpr int first_key_slice_ms = 10;
+constexpr int longest_key_slice_ms = 500;
+constexpr auto back_to_back = std::chrono::milliseconds(2);
 constexpr int break_status = 255;
 
 struct Console {
@@ -52,6 +61,8 @@ struct Console {
   std::string frame;
   std::string echo;
   bool bell = false;
+  int key_slice_ms = first_key_slice_ms;
+  std::chrono::steady_clock::time_point last_no{};
 };
 
 Console& state() {
@@ -162,6 +173,13 @@ void write_fd1(std::string_view report) {
   }
 }
 
+int next_key_slice_ms() {
+  Console& c = state();
+  const bool in_wait_loop = std::chrono::steady_clock::now() - c.last_no < back_to_back;
+  c.key_slice_ms = in_wait_loop ? std::min(2 * c.key_slice_ms, longest_key_slice_ms) : first_key_slice_ms;
+  return c.key_slice_ms;
+}
+
 }  // namespace
 
 void set_console_platform(ConsolePlatform platform) { state().platform = std::move(platform); }
@@ -231,7 +249,9 @@ bool key_waiting() {
   if (break_requested()) return true;
   if (c.port == nullptr) return false;
   present();
-  return c.port->wait_input(key_poll_slice_ms) || break_requested();
+  if (c.port->wait_input(next_key_slice_ms()) || break_requested()) return true;
+  c.last_no = std::chrono::steady_clock::now();
+  return false;
 }
 
 void pause_ms(uint16_t ms) {

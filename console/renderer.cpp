@@ -11,9 +11,11 @@
 #include "console/cp437.h"
 #include "console/pc_palette.h"
 
+namespace {
+
 // A short sequence built on the stack, so that choosing between candidates allocates
 // nothing. Room for the longest one: "ESC[0;97;47;5m".
-struct Renderer::Bytes {
+struct Bytes {
   std::array<char, 24> data{};
   std::size_t size = 0;
 
@@ -39,10 +41,6 @@ struct Renderer::Bytes {
   void append_to(std::string& out) const { out.append(data.data(), size); }
 };
 
-namespace {
-
-using Bytes = Renderer::Bytes;
-
 // CSI with a count that is left out where it equals the default of 1.
 Bytes csi(int count, char final_byte) {
   Bytes b;
@@ -65,6 +63,17 @@ Bytes same_row_move(int from_x, int x) {
   Bytes best = csi(x, 'G');
   best.keep_shorter(x > from_x ? csi(x - from_x, 'C') : csi(from_x - x, 'D'));
   return best;
+}
+
+// Moving right over `count` cells by writing again what they show, which only works when
+// the pen already has their colours.
+void consider_rewrite(const Cell* shown, int count, uint8_t pen, Bytes& best) {
+  Bytes rewrite;
+  for (int i = 0; i < count; ++i) {
+    if (shown[i].attr != pen) return;
+    rewrite.glyph(shown[i].ch);
+  }
+  best.keep_shorter(rewrite);
 }
 
 Bytes same_column_move(int from_y, int y) {
@@ -162,28 +171,16 @@ void Renderer::move_to(int x, int y, std::string& out) {
   Bytes best = cursor_position(x, y);
   if (from_x != 0 && from_y == y) {
     best.keep_shorter(same_row_move(from_x, x));
-    consider_rewrite(x, best);
+    // One or two cells at most: a rewrite of three already costs as much as a CUF.
+    if (x > from_x && x - from_x <= 2 && shadow_.pen_known) {
+      consider_rewrite(&shadow_cell(from_x, y), x - from_x, shadow_.pen, best);
+    }
   } else if (from_x == x) {
     best.keep_shorter(same_column_move(from_y, y));
   }
   best.append_to(out);
   shadow_.cursor_x = x;
   shadow_.cursor_y = y;
-}
-
-// Moving right over one or two cells can be cheaper by writing again what they already
-// show, provided the pen already has their colours.
-void Renderer::consider_rewrite(int x, Bytes& best) const {
-  const int from_x = shadow_.cursor_x;
-  if (x <= from_x || x - from_x > 2 || !shadow_.pen_known) return;
-  Bytes rewrite;
-  for (int between = from_x; between < x; ++between) {
-    const Cell& shown =
-        shadow_.cells[static_cast<std::size_t>((shadow_.cursor_y - 1) * screen_columns + (between - 1))];
-    if (shown.attr != shadow_.pen) return;
-    rewrite.glyph(shown.ch);
-  }
-  best.keep_shorter(rewrite);
 }
 
 void Renderer::set_pen(uint8_t attr, std::string& out) {

@@ -42,18 +42,12 @@ class Renderer {
     bool pen_known = false;
     uint8_t pen = light_grey_on_black;  // the PC attribute the terminal draws in
   };
-  // A short escape sequence under construction (defined with the implementation).
- public:
-  struct Bytes;
-
- private:
 
   Cell& shadow_cell(int x, int y);
   void clear_terminal(uint8_t attr, std::string& out);
   void render_row(const ScreenModel& model, int y, std::string& out);
   void send_cell(const Cell& cell, int x, int y, std::string& out);
   void move_to(int x, int y, std::string& out);
-  void consider_rewrite(int x, Bytes& best) const;
   void set_pen(uint8_t attr, std::string& out);
 
   Shadow shadow_;

@@ -166,6 +166,8 @@ const UpdateCase update_cases[] = {
      [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); }, ""},
     {"a clear in new colours", nothing, [](ScreenModel& m) { m.set_attribute(0x1E), m.clear(); },
      "\x1b[93;44m\x1b[2J"},
+    {"a clear, then other colours for the text: the blanks are not sent again", nothing,
+     [](ScreenModel& m) { m.clear(), m.set_text_colour(14), write(m, "hi"); }, "\x1b[2J\x1b[93mhi"},
 };
 
 TEST(RendererBytes, SmallUpdatesSendTheShortestSequences) {

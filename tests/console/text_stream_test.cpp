@@ -5,21 +5,27 @@
 #include "console/text_stream.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "console/console.h"
 #include "console/io_error.h"
 #include "console/program.h"
 #include "tests/support/memory_terminal.h"
@@ -266,6 +272,53 @@ TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
   close_stream(s);
   EXPECT_EQ(io_error, io_code::write_failed) << "the close has nothing left to fail on";
   EXPECT_EQ(s.state, StreamState::closed);
+}
+
+// A pipe far smaller than the output and a reader that drains it slowly keep the writer
+// blocked, while a stream of signals (handled without restarting) breaks into its writes:
+// some come back interrupted, some short. Every byte must still arrive, in order, and
+// none of it may count as a failure.
+void ignore_signal(int) {}
+
+TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  struct sigaction handler {}, saved {};
+  handler.sa_handler = ignore_signal;
+  ASSERT_EQ(::sigaction(SIGUSR1, &handler, &saved), 0);
+
+  std::string sent;
+  for (int i = 0; i < 200000; ++i) sent += static_cast<char>(i * 7 % 251);
+  std::string received;
+  std::thread reader([&] {
+    char chunk[700];
+    for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) != 0;) {
+      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  std::atomic<bool> writing{true};
+  const pthread_t writer = ::pthread_self();
+  std::thread interrupter([&] {
+    while (writing) {
+      ::pthread_kill(writer, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+
+  TextStream s;
+  create(s, ("/proc/self/fd/" + std::to_string(pipe_ends[1])).c_str());
+  ::close(pipe_ends[1]);  // the stream's own descriptor is now the only writing end
+  write_string(s, sent);
+  close_stream(s);
+  writing = false;
+  interrupter.join();
+  reader.join();
+  ::close(pipe_ends[0]);
+  ::sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_EQ(io_error, 0);
+  EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes arrived";
 }
 
 // ---- streams in the wrong state ----------------------------------------------------
@@ -525,14 +578,25 @@ struct Seen {
   uint16_t error = 0;
   std::string location;
   std::string row_before;
+  bool shown_on_terminal = false;
 };
 Seen seen;
 
+// Every program starts the console first; the routines under test are what follows.
+int (*current_routine)() = nullptr;
+MemoryTerminal* current_terminal = nullptr;
+int start_then_run() {
+  console_start();
+  return current_routine();
+}
+
 ProgramRun run_routine(int (*routine)(), std::string_view keys, MemoryTerminal& terminal) {
   seen = Seen{};
+  current_routine = routine;
+  current_terminal = &terminal;
   ScriptedClock clock;
   terminal.type(keys);
-  return run_in_memory(routine, terminal, clock);
+  return run_in_memory(start_then_run, terminal, clock);
 }
 
 int read_number_then_line() {
@@ -616,6 +680,7 @@ int write_line_to_console() {
   write_int32(standard_output, -12);
   seen.row_before = screen_row(1);
   end_line(standard_output);
+  seen.shown_on_terminal = current_terminal->output().find("hello -12") != std::string::npos;
   write_string(standard_output, "tail");  // shown by program end, not by the routine
   return 0;
 }
@@ -625,6 +690,7 @@ TEST_F(StreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
   const ProgramRun run = run_routine(write_line_to_console, "", terminal);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(seen.row_before, "");
+  EXPECT_TRUE(seen.shown_on_terminal) << "end_line must make the line visible at once";
   EXPECT_EQ(screen_row(1), "hello -12");
   EXPECT_EQ(screen_row(2), "tail");
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -68,8 +69,10 @@ testing::AssertionResult same_mode(const termios& before, const termios& after) 
                                      {"c_lflag", &termios::c_lflag}};
   for (const Field& field : fields) {
     if (before.*field.member != after.*field.member) {
-      return testing::AssertionFailure() << field.name << " was " << std::hex << before.*field.member
-                                         << ", is " << after.*field.member;
+      std::ostringstream difference;
+      difference << field.name << " was " << std::hex << before.*field.member << ", is "
+                 << after.*field.member;
+      return testing::AssertionFailure() << difference.str();
     }
   }
   for (std::size_t i = 0; i < NCCS; ++i) {
@@ -103,17 +106,16 @@ class ConsoleDemo : public testing::Test {
  protected:
   // Starts the demo and waits for its line prompt, so that the console's mode is set
   // before any key is typed (typed earlier, the driver would echo it itself).
-  Pty& start(PtySize size = {}) {
+  testing::AssertionResult start(PtySize size = {}) {
     pty_.emplace(demo_program, directory_.path(), size);
-    EXPECT_TRUE(pty_->wait_for(row_is(3, "Type a line:")));
-    return *pty_;
+    return pty_->wait_for(row_is(3, "Type a line:"));
   }
 
   // Types a line and waits until the demo waits for a key.
-  void enter_line(std::string_view keys) {
+  testing::AssertionResult enter_line(std::string_view keys) {
     pty_->type(keys);
     pty_->type("\r");
-    EXPECT_TRUE(pty_->wait_for(row_is(5, key_prompt)));
+    return pty_->wait_for(row_is(5, key_prompt));
   }
 
   std::function<bool()> row_is(int y, std::string_view text) {
@@ -125,7 +127,8 @@ class ConsoleDemo : public testing::Test {
 };
 
 TEST_F(ConsoleDemo, GlyphsShowInTheirColoursOnAnExplicitBlackBackground) {
-  Pty& pty = start();
+  ASSERT_TRUE(start());
+  Pty& pty = *pty_;
   struct Expected {
     int x;
     char32_t ch;
@@ -171,7 +174,8 @@ TEST_F(ConsoleDemo, TypedLineIsEchoedAndReadBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    Pty& pty = start();
+    ASSERT_TRUE(start());
+    Pty& pty = *pty_;
     pty.type(c.keys);
     ASSERT_TRUE(pty.wait_for(row_is(3, std::string(prompt) + c.line)));
     pty.type("\r");
@@ -199,8 +203,11 @@ TEST_F(ConsoleDemo, BreakKeyShowsCaretCAtTheCursorAndEndsWith255) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pty& pty = start();
-    if (c.line != nullptr) enter_line(c.line);
+    ASSERT_TRUE(start());
+    Pty& pty = *pty_;
+    if (c.line != nullptr) {
+      ASSERT_TRUE(enter_line(c.line));
+    }
     pty.type(c.typed_before_break);
     ASSERT_TRUE(pty.wait_for(row_is(c.row, c.row_before)));
     pty.type("\x03");
@@ -229,12 +236,17 @@ TEST_F(ConsoleDemo, EveryExitRestoresTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Pty& pty = start();
-    if (!c.in_line_read) enter_line("x");
+    ASSERT_TRUE(start());
+    Pty& pty = *pty_;
+    if (!c.in_line_read) {
+      ASSERT_TRUE(enter_line("x"));
+    }
     pty.type(c.keys);
     if (c.signal != 0) pty.send_signal(c.signal);
     EXPECT_EQ(pty.wait_exit(), c.status);
     EXPECT_EQ(pty.exit_signal(), c.signal != 0 ? std::optional<int>(c.signal) : std::nullopt);
+    // The comparison means something only if the program found the usual line mode.
+    EXPECT_EQ(pty.initial_mode().c_lflag & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
     EXPECT_TRUE(same_mode(pty.initial_mode(), pty.current_mode()));
     EXPECT_TRUE(mode_turned_back_on(pty.output(), "7", true));
     EXPECT_TRUE(mode_turned_back_on(pty.output(), "25", false));
@@ -242,7 +254,8 @@ TEST_F(ConsoleDemo, EveryExitRestoresTheTerminal) {
 }
 
 TEST_F(ConsoleDemo, RunsWithTheConsoleModeSet) {
-  Pty& pty = start();
+  ASSERT_TRUE(start());
+  Pty& pty = *pty_;
   const termios mode = pty.current_mode();
   struct Flag {
     const char* name;
@@ -259,8 +272,7 @@ TEST_F(ConsoleDemo, RunsWithTheConsoleModeSet) {
     EXPECT_EQ((mode.*flag.field & flag.bit) != 0, flag.set) << flag.name;
   }
   EXPECT_EQ(mode.c_cc[VINTR], 0x03);
-  pty.type("\r");
-  EXPECT_TRUE(pty.wait_for(row_is(5, key_prompt)));
+  ASSERT_TRUE(enter_line(""));
   pty.type("k");
   EXPECT_EQ(pty.wait_exit(), 0);
 }
@@ -271,8 +283,8 @@ TEST_F(ConsoleDemo, ControlKeysThatTerminalsTrapAreOrdinaryKeys) {
   static constexpr const char* keys[] = {"\x1a", "\x1c", "\x13", "\x11"};
   for (const char* key : keys) {
     SCOPED_TRACE(testing::Message() << "key " << int{key[0]});
-    start();
-    enter_line("x");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(enter_line("x"));
     pty_->type(key);
     EXPECT_EQ(pty_->wait_exit(), 0);
     EXPECT_EQ(pty_->exit_signal(), std::nullopt);
@@ -280,26 +292,29 @@ TEST_F(ConsoleDemo, ControlKeysThatTerminalsTrapAreOrdinaryKeys) {
 }
 
 TEST_F(ConsoleDemo, KeyWaitingAtExitStaysInTheTerminalsQueue) {
-  Pty& pty = start();
-  enter_line("x");
+  ASSERT_TRUE(start());
+  Pty& pty = *pty_;
+  ASSERT_TRUE(enter_line("x"));
   pty.type("yz");
   EXPECT_EQ(pty.wait_exit(), 0);
   EXPECT_EQ(pty.take_unread_input(), "yz");
 }
 
 TEST_F(ConsoleDemo, SmallTerminalShowsThePartThatFitsWithoutWrapping) {
-  Pty& pty = start({60, 20});
+  ASSERT_TRUE(start({60, 20}));
+  Pty& pty = *pty_;
   EXPECT_EQ(pty.screen().row_text(1).substr(0, 3), "\u2593");
   EXPECT_EQ(pty.screen().row_text(2), ruler(60));
   for (int y = 4; y <= 20; ++y) EXPECT_EQ(pty.screen().row_text(y), "") << "row " << y;
-  enter_line("fits");
+  ASSERT_TRUE(enter_line("fits"));
   EXPECT_EQ(pty.screen().row_text(4), "Echo: fits");
   pty.type("k");
   EXPECT_EQ(pty.wait_exit(), 0);
 }
 
 TEST_F(ConsoleDemo, ResizeRepaintsForTheNewSize) {
-  Pty& pty = start();
+  ASSERT_TRUE(start());
+  Pty& pty = *pty_;
   pty.resize({60, 20});
   ASSERT_TRUE(pty.wait_for([&] {
     return pty.screen().row_text(2) == ruler(60) && pty.screen().row_text(3) == "Type a line:";
@@ -308,7 +323,7 @@ TEST_F(ConsoleDemo, ResizeRepaintsForTheNewSize) {
   pty.resize({80, 25});
   ASSERT_TRUE(pty.wait_for(row_is(25, "bottom row")));
   EXPECT_EQ(pty.screen().row_text(2), ruler(80));
-  enter_line("after");
+  ASSERT_TRUE(enter_line("after"));
   EXPECT_EQ(pty.screen().row_text(4), "Echo: after");
   pty.type("k");
   EXPECT_EQ(pty.wait_exit(), 0);

@@ -34,6 +34,12 @@ class ScriptedTimeOfDay : public TimeOfDaySource {
   ClockSample read() override { return readings[next++ % readings.size()]; }
 };
 
+// What main() runs inside run_console_program.
+inline int timeprobe_program() {
+  console_start();
+  return run_timeprobe();
+}
+
 inline constexpr std::string_view waiting_prompt = "Press any key continue to research...";
 
 class DialogueTerminal : public MemoryTerminal {
@@ -42,7 +48,8 @@ class DialogueTerminal : public MemoryTerminal {
 
   void write(std::string_view bytes) override {
     MemoryTerminal::write(bytes);
-    if (!dialogue_screen && row_starts_with(24, waiting_prompt)) dialogue_screen = console_screen();
+    if (!dialogue_screen && row_starts_with(console_screen().row(), waiting_prompt))
+      dialogue_screen = console_screen();
   }
 
  private:
@@ -92,7 +99,7 @@ class TimeprobeTest : public ::testing::Test {
   // Types `keys` and runs the whole program on the memory terminal.
   ProgramRun run(std::string_view keys) {
     terminal.type(keys);
-    return run_in_memory(run_timeprobe, terminal, clock);
+    return run_in_memory(timeprobe_program, terminal, clock);
   }
 
   static std::string file(const std::string& name) {

@@ -1,0 +1,250 @@
+// The run driver, the parameter entry and the legend screen, run in-process on the
+// memory terminal: the screen of a whole dialogue row by row, the input log, what each
+// kind of entry stores, the loop and closing rules, and what a failure does to a run.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/io_error.h"
+#include "timeprobe/output_files.h"
+#include "tests/timeprobe/timeprobe_fixture.h"
+
+namespace {
+
+struct ExpectedRow {
+  std::string text;
+  uint8_t attr;  // of every cell the text covers, leading spaces included
+};
+
+std::string row_of(const ScreenModel& screen, int y) {
+  std::string row;
+  for (int x = 1; x <= screen_columns; ++x) row += static_cast<char>(screen.cell(x, y).ch);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+void expect_rows(const ScreenModel& screen, const std::vector<ExpectedRow>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int y = static_cast<int>(i) + 1;
+    EXPECT_EQ(row_of(screen, y), rows[i].text) << "row " << y;
+    for (int x = 1; x <= static_cast<int>(rows[i].text.size()); ++x)
+      EXPECT_EQ(screen.cell(x, y).attr, rows[i].attr) << "row " << y << " column " << x;
+    for (int x = static_cast<int>(rows[i].text.size()) + 1; x <= screen_columns; ++x)
+      EXPECT_EQ(screen.cell(x, y).attr, light_grey_on_black) << "row " << y << " column " << x;
+  }
+}
+
+using DialogueTest = TimeprobeTest;
+
+TEST_F(DialogueTest, NormalDialogueFillsTwentyFourRows) {
+  const ProgramRun result = run("5\r3\r127\r8\rk");
+  ASSERT_TRUE(terminal.dialogue_screen.has_value());
+  const ScreenModel& screen = *terminal.dialogue_screen;
+  expect_rows(screen, {
+      {std::string(35, ' ') + "timeprobe", 0x0F},
+      {"           (Heap of research and data space-time intervention finder)", 0x07},
+      {"", 0x07},
+      {"Drawings from (0) ?: 5", 0x07},
+      {"Drawing to (65535) ?: 3", 0x07},
+      {"Left Shift Factor Number (127) [-] ?: 127", 0x07},
+      {"Right Shift Factor Number (127) [+] ?: 8", 0x07},
+      {"", 0x07},
+      {"Help for shapes:", 0x07},
+      {"", 0x07},
+      {"Black or zero events: \xB0", 0x08},
+      {"White or lighting events: \xDD", 0x0F},
+      {"Red or positive events: \xB2", 0x04},
+      {"Green or neutrality or natural events: \xDB", 0x02},
+      {"Blue or negative events: \xB1", 0x01},
+      {"", 0x07},
+      {"           ATTENTION! Your disk drive, and other different numerical", 0x0F},
+      {"              values like ASCII code,will be stored and written", 0x0F},
+      {"              to the hard disk program directory, files sorted", 0x0F},
+      {"                              under the progress.", 0x0F},
+      {"           Use of the data, deciphering and interpreting requires", 0x0F},
+      {"                     special knowledge and informations.", 0x0F},
+      {"", 0x07},
+      {std::string(waiting_prompt), 0x07},
+      {"", 0x07},
+  });
+  EXPECT_EQ(screen.column(), static_cast<int>(waiting_prompt.size()) + 1);
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
+                                              "Current Drawings To (65535) ?: 3",
+                                              "Current Left Shift Factor Number (127) [-] ?: 127",
+                                              "Current Right Shift Factor Number (127) [+] ?: 8"}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.report, "");
+}
+
+TEST_F(DialogueTest, BlankLinesKeepTheReadWaitingWithoutANewPrompt) {
+  run("  \r5\r3\r\r1\r2\rk");
+  ASSERT_TRUE(terminal.dialogue_screen.has_value());
+  // Two lines more than the 24 of a plain dialogue: the screen has scrolled once and
+  // the waiting prompt is on the last row.
+  const ScreenModel& screen = *terminal.dialogue_screen;
+  EXPECT_EQ(screen.row(), 25);
+  EXPECT_EQ(row_of(screen, 1), "           (Heap of research and data space-time intervention finder)");
+  EXPECT_EQ(row_of(screen, 3), "Drawings from (0) ?:");
+  EXPECT_EQ(row_of(screen, 4), "5");
+  EXPECT_EQ(row_of(screen, 5), "Drawing to (65535) ?: 3");
+  EXPECT_EQ(row_of(screen, 6), "Left Shift Factor Number (127) [-] ?:");
+  EXPECT_EQ(row_of(screen, 7), "1");
+  EXPECT_EQ(row_of(screen, 8), "Right Shift Factor Number (127) [+] ?: 2");
+  EXPECT_EQ(row_of(screen, 9), "");
+  EXPECT_EQ(row_of(screen, 10), "Help for shapes:");
+  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
+                                              "Current Drawings To (65535) ?: 3",
+                                              "Current Left Shift Factor Number (127) [-] ?: 1",
+                                              "Current Right Shift Factor Number (127) [+] ?: 2"}));
+}
+
+TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
+  struct Case { const char* keys; RunParameters stored; const char* log[4]; };
+  const Case cases[] = {
+      {"0\r65535\r0\r0\r", {0, -1, 0, 0}, {"0", "-1", "0", "0"}},
+      {"5\r3\r300\r-1\r", {5, 3, 44, 255}, {"5", "3", "44", "255"}},
+      {"5\r3\r127\r$1F\r", {5, 3, 127, 31}, {"5", "3", "127", "31"}},
+      {"+5\r3\r$1f\r+5\r", {5, 3, 31, 5}, {"5", "3", "31", "5"}},
+      {"12 34\r3\r0\r0\r", {12, 3, 0, 0}, {"12", "3", "0", "0"}},
+      {"70000\r3\r0\r0\r", {4464, 3, 0, 0}, {"4464", "3", "0", "0"}},
+      {"-70000\r-32769\r256\r511\r", {-4464, 32767, 0, 255}, {"-4464", "32767", "0", "255"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MemoryTerminal fresh;
+    fresh.type(c.keys);
+    fresh.type("k\r\r");
+    ScriptedClock pauses;
+    const ProgramRun result = run_in_memory(timeprobe_program, fresh, pauses);
+    const RunParameters& p = run_state.parameters;
+    EXPECT_EQ(p.first_drawing, c.stored.first_drawing);
+    EXPECT_EQ(p.last_drawing, c.stored.last_drawing);
+    EXPECT_EQ(p.left_shift, c.stored.left_shift);
+    EXPECT_EQ(p.right_shift, c.stored.right_shift);
+    EXPECT_EQ(file("Inputval.lst"),
+              crlf_lines({std::string("Current Drawings From (0) ?: ") + c.log[0],
+                          std::string("Current Drawings To (65535) ?: ") + c.log[1],
+                          std::string("Current Left Shift Factor Number (127) [-] ?: ") + c.log[2],
+                          std::string("Current Right Shift Factor Number (127) [+] ?: ") + c.log[3]}));
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(DialogueTest, BadNumberSilencesTheRestAndIsReportedAtTheEnd) {
+  const ProgramRun result = run("abc\r7\r8\r9\rk\rone\r");
+  EXPECT_FALSE(terminal.dialogue_screen.has_value());
+  const std::string& shown = terminal.output();
+  EXPECT_NE(shown.find("Drawings from (0) ?: "), std::string::npos);
+  for (const char* hidden : {"Drawing to", "Help for shapes", "During the exploration", "End of"})
+    EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden;
+  const RunParameters& p = run_state.parameters;
+  EXPECT_EQ(p.first_drawing, 0);
+  EXPECT_EQ(p.last_drawing, 0);
+  EXPECT_EQ(p.left_shift, 0);
+  EXPECT_EQ(p.right_shift, 0);
+  EXPECT_EQ(file("Inputval.lst"), "");
+  EXPECT_EQ(clock.pauses, pauses_of(1));
+  for (std::string_view name : output_files) EXPECT_EQ(file(std::string(name)), "") << name;
+  EXPECT_EQ(result.status, io_code::bad_number);
+  EXPECT_EQ(result.report.rfind("Runtime error 106 at ", 0), 0u) << result.report;
+  EXPECT_EQ(result.report.substr(result.report.size() - 3), ".\r\n");
+}
+
+// The keys after the four numbers: the one that leaves the notice, then two lines. What
+// is left unread tells how many closing reads there were, and whether the notice key
+// was the first key of the first one.
+TEST_F(DialogueTest, LoopAndClosingRules) {
+  struct Case {
+    const char* bounds;
+    const char* notice_key;
+    std::size_t passes;
+    bool closing_screen;
+    const char* unread;
+  };
+  const Case cases[] = {
+      {"5\r0\r", "\r", 0, true, "two\r"},
+      {"5\r3\r", "\r", 0, false, "one\rtwo\r"},
+      {"7\r7\r", "\r", 1, true, "two\r"},
+      {"-2\r1\r", "\r", 4, true, "two\r"},
+      {"0\r0\r", "\r", 1, true, "two\r"},
+      {"0\r0\r", "k", 1, true, ""},
+      {"5\r3\r", "k", 0, false, "two\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bounds) + " key " + c.notice_key);
+    MemoryTerminal fresh;
+    fresh.type(c.bounds);
+    fresh.type("0\r0\r");
+    fresh.type(c.notice_key);
+    fresh.type("one\rtwo\r");
+    ScriptedClock pauses;
+    const ProgramRun result = run_in_memory(timeprobe_program, fresh, pauses);
+    EXPECT_EQ(pauses.pauses, pauses_of(c.passes));
+    EXPECT_EQ(fresh.pending_input(), c.unread);
+    if (c.closing_screen) {
+      EXPECT_EQ(screen_row(1), "                            End of the process!");
+      EXPECT_EQ(screen_row(2),
+                "       Press \"ENTER\" key to exit and view your research informations...");
+      EXPECT_EQ(screen_attr(29, 1), 0x0F);
+      EXPECT_EQ(screen_attr(8, 2), attr_blink | 0x04);
+    } else {
+      EXPECT_EQ(screen_row(1).rfind("During the exploration...", 0), 0u) << screen_row(1);
+      EXPECT_EQ(screen_attr(1, 1), attr_blink | 0x03);
+    }
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(DialogueTest, ExistingOutputFilesAreEmptiedAtTheStart) {
+  write_file("Inputval.lst", std::string(5000, 'i'));
+  for (std::size_t i = 0; i < output_files.size(); ++i)
+    write_file(std::string(output_files[i]), std::string(1 + i * 7919, 'x'));
+  run("5\r3\r0\r0\rk\r");
+  for (std::string_view name : output_files) EXPECT_EQ(file(std::string(name)), "") << name;
+  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
+                                              "Current Drawings To (65535) ?: 3",
+                                              "Current Left Shift Factor Number (127) [-] ?: 0",
+                                              "Current Right Shift Factor Number (127) [+] ?: 0"}));
+}
+
+// Where the files cannot be created the whole run is silent: the dialogue invisible,
+// every read yielding 0 without taking a key, one pass with its pause, the closing
+// screen cleared but empty, and the failure reported at the very end.
+TEST_F(DialogueTest, FilesThatCannotBeCreatedGiveASilentRunAndAReport) {
+  struct Place { const char* what; void (*prepare)(); };
+  const Place places[] = {
+      {"each name a directory",
+       [] {
+         for (std::string_view name : output_files) std::filesystem::create_directory(name);
+       }},
+      {"a deleted directory",
+       [] {
+         std::filesystem::create_directory("gone");
+         std::filesystem::current_path("gone");
+         std::filesystem::remove("../gone");
+       }},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.what);
+    place.prepare();
+    MemoryTerminal fresh;
+    const std::string keys = "7\r8\r9\r9\rk\rone\r";
+    fresh.type(keys);
+    ScriptedClock pauses;
+    const ProgramRun result = run_in_memory(timeprobe_program, fresh, pauses);
+    EXPECT_EQ(fresh.pending_input(), keys);
+    EXPECT_EQ(pauses.pauses, pauses_of(1));
+    EXPECT_EQ(run_state.counter, 0);
+    for (const char* hidden : {"Drawings", "Help for shapes", "During", "End of"})
+      EXPECT_EQ(fresh.output().find(hidden), std::string::npos) << hidden;
+    for (int y = 1; y <= screen_rows; ++y) EXPECT_EQ(screen_row(y), "") << "row " << y;
+    EXPECT_EQ(result.status, io_code::not_open);
+    EXPECT_EQ(result.report.rfind("Runtime error 103 at ", 0), 0u) << result.report;
+    std::filesystem::current_path(directory_);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Sampling passes run in-process with a scripted time of day: the event records, the
+// marks on the screen, the eight byte files and the progress log, byte for byte, and
+// what a failure in the middle of a run does to the files that follow it.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/io_error.h"
+#include "timeprobe/low_memory.h"
+#include "timeprobe/output_files.h"
+#include "tests/timeprobe/timeprobe_fixture.h"
+
+namespace {
+
+// The keys of a dialogue with these four answers, the key that leaves the notice, and
+// the Enter of the closing screen.
+std::string answers(int first, int last, int left, int right) {
+  return std::to_string(first) + "\r" + std::to_string(last) + "\r" + std::to_string(left) + "\r" +
+         std::to_string(right) + "\r\r\r";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+// Line 5 of every thirteen-line record in a list file.
+std::vector<std::string> record_positions(const std::string& text) {
+  const std::vector<std::string> lines = lines_of(text);
+  EXPECT_EQ(lines.size() % 13, 0u);
+  std::vector<std::string> positions;
+  for (std::size_t i = 4; i < lines.size(); i += 13) positions.push_back(lines[i]);
+  return positions;
+}
+
+using PassTest = TimeprobeTest;
+
+TEST_F(PassTest, GreenExampleRecord) {
+  // 14:03:09.37 with both shifts 0 sends both cursor moves off the screen, so the mark is
+  // drawn where the exploration line ended: column 26 of row 1.
+  time_of_day.readings = {{14, 3, 9, 37}};
+  const ProgramRun result = run(answers(5, 5, 0, 0));
+  EXPECT_EQ(file("GreenEvn.lst"), crlf_lines({"...Evnts num: 37...Counter: 5...Difference [+]: 32",
+                                              "", "...Difference 2 [-]: -32", "",
+                                              "Coord Where X: 27...Coord Where Y: 1", "",
+                                              "Model map length: -4", "",
+                                              "Delay / Speed value: 18379", "",
+                                              "Place in the argumentum: 9472", "",
+                                              "Current time values: 143937"}));
+  for (const char* other : {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "WhiteEvn.lst"})
+    EXPECT_EQ(file(other), "") << other;
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(PassTest, MarkIsDrawnInTheClassColourWhereTheRecordSays) {
+  struct Case { ClockSample clock; uint8_t mark; uint8_t attr; const char* list; };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, 0xB0, 0x08, "BlackEvn.lst"},   {{0, 0, 0, 99}, 0xB0, 0x08, "BlackEvn.lst"},
+      {{0, 0, 0, 11}, 0xB1, 0x01, "BlueEvn.lst"},   {{0, 0, 0, 12}, 0xB2, 0x04, "RedEvn.lst"},
+      {{0, 0, 0, 25}, 0xDB, 0x02, "GreenEvn.lst"},  {{0, 0, 0, 50}, 0xDD, 0x0F, "WhiteEvn.lst"},
+      {{0, 2, 0, 0}, 0xB0, 0x08, "BlackEvn.lst"},   {{0, 30, 15, 50}, 0xDD, 0x0F, "WhiteEvn.lst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list + std::string(" H ") + std::to_string(c.clock.hundredths));
+    time_of_day.readings = {c.clock};
+    time_of_day.next = 0;
+    ScreenModel during{};
+    ScriptedClock pauses;
+    pauses.on_pause = [&during](std::size_t index) {
+      if (index == 1) during = console_screen();
+    };
+    MemoryTerminal fresh;
+    fresh.type(answers(0, 0, 8, 8));
+    run_in_memory(timeprobe_program, fresh, pauses);
+    const std::vector<std::string> lines = lines_of(file(c.list));
+    ASSERT_EQ(lines.size(), 13u);
+    int x = 0;
+    int y = 0;
+    ASSERT_EQ(std::sscanf(lines[4].c_str(), "Coord Where X: %d...Coord Where Y: %d", &x, &y), 2);
+    // The record names the cell after the mark; here no mark ends a row.
+    EXPECT_EQ(during.column(), x);
+    EXPECT_EQ(during.row(), y);
+    EXPECT_EQ(during.cell(x - 1, y).ch, c.mark);
+    EXPECT_EQ(during.cell(x - 1, y).attr, c.attr);
+  }
+}
+
+TEST_F(PassTest, HundredthsOneRunsTheBlueActionTwice) {
+  time_of_day.readings = {{0, 0, 0, 1}};
+  ScreenModel during{};
+  clock.on_pause = [&during](std::size_t index) {
+    if (index == 1) during = console_screen();
+  };
+  run(answers(-1, -1, 0, 0));
+  const std::vector<std::string> lines = lines_of(file("BlueEvn.lst"));
+  ASSERT_EQ(lines.size(), 26u);
+  EXPECT_EQ(lines[0], "...Evnts num: 1...Counter: -1...Difference [+]: 2");
+  EXPECT_EQ(lines[4], "Coord Where X: 27...Coord Where Y: 1");
+  EXPECT_EQ(lines[13], lines[0]);
+  EXPECT_EQ(lines[17], "Coord Where X: 28...Coord Where Y: 1");
+  for (int x : {26, 27}) {
+    EXPECT_EQ(during.cell(x, 1).ch, 0xB1) << x;
+    EXPECT_EQ(during.cell(x, 1).attr, 0x01) << x;
+  }
+}
+
+// 00:27:00.01 with left shift 8 moves the cursor to column 78 of row 6; its two Blue
+// marks fill columns 78 and 79, and the next pass's mark (all targets off the screen)
+// fills column 80, after which the cursor is at the start of row 7.
+TEST_F(PassTest, MarkInColumnEightyRecordsTheNextRow) {
+  time_of_day.readings = {{0, 27, 0, 1}, {0, 0, 0, 0}};
+  run(answers(0, 1, 8, 8));
+  EXPECT_EQ(record_positions(file("BlueEvn.lst")),
+            (std::vector<std::string>{"Coord Where X: 79...Coord Where Y: 6",
+                                      "Coord Where X: 80...Coord Where Y: 6"}));
+  EXPECT_EQ(record_positions(file("BlackEvn.lst")),
+            (std::vector<std::string>{"Coord Where X: 1...Coord Where Y: 7"}));
+}
+
+// 00:00:43.27 with right shift 1 moves the cursor to column 78 of row 25; two more
+// passes that move nothing fill columns 79 and 80, and the last mark scrolls the screen.
+TEST_F(PassTest, MarkAtTheBottomRightScrollsAndStaysOnTheLastRow) {
+  time_of_day.readings = {{0, 0, 43, 27}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  ScreenModel last{};
+  clock.on_pause = [&last](std::size_t index) {
+    if (index == 3) last = console_screen();
+  };
+  run(answers(0, 2, 0, 1));
+  EXPECT_EQ(record_positions(file("GreenEvn.lst")),
+            (std::vector<std::string>{"Coord Where X: 79...Coord Where Y: 25"}));
+  EXPECT_EQ(record_positions(file("BlackEvn.lst")),
+            (std::vector<std::string>{"Coord Where X: 80...Coord Where Y: 25",
+                                      "Coord Where X: 1...Coord Where Y: 25"}));
+  EXPECT_EQ(last.cell(78, 24).ch, 0xDB);
+  EXPECT_EQ(last.cell(79, 24).ch, 0xB0);
+  EXPECT_EQ(last.cell(80, 24).ch, 0xB0);
+  EXPECT_EQ(last.cell(80, 25).ch, ' ');
+}
+
+// The run of the low-memory view from `address`, read byte by byte.
+std::string low_memory_run(uint16_t address) {
+  std::string run;
+  if (address == 0) return run;
+  for (uint16_t a = address; low_memory_byte(a) != 0; ++a) run += static_cast<char>(low_memory_byte(a));
+  return run;
+}
+
+TEST_F(PassTest, ByteFilesOfFivePassesFollowEachOther) {
+  struct Pass { ClockSample clock; std::string bytes[8]; };
+  const Pass passes[] = {
+      {{0, 0, 0, 0},
+       {bytes_of({0, 0, 0, 0}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}), "", "",
+        bytes_of({0xB6, 0xB6, 0xB6, 0xB6}), bytes_of({6, 6, 6, 6}),
+        bytes_of({0xD0, 0xD0, 0xD0, 0xD0}), bytes_of({0xB6, 0x06, 0xD0, 0xB6})}},
+      {{23, 59, 59, 99},
+       {bytes_of({0x17, 0x3B, 0x3B, 0x63}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}),
+        low_memory_run(23) + low_memory_run(59) + low_memory_run(59) + low_memory_run(99),
+        bytes_of({0x17, 0x3B, 0x3B, 0x63}), bytes_of({0x2E, 0x4E, 0x4E, 0x8E}),
+        bytes_of({0x92, 0x62, 0x62, 0x82}), bytes_of({0xFE, 0x46, 0x46, 0x96}),
+        bytes_of({0x2E, 0x62, 0x46, 0x8E})}},
+      {{14, 3, 9, 37},
+       {bytes_of({14, 3, 9, 37}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}),
+        low_memory_run(14) + low_memory_run(3) + low_memory_run(9) + low_memory_run(37),
+        bytes_of({14, 3, 9, 37}), bytes_of({0xA6, 0x8E, 0x3E, 0x1E}),
+        bytes_of({0x9E, 0x02, 0xFA, 0x2A}), bytes_of({0xEC, 0xD6, 0xE2, 0x1A}),
+        bytes_of({0xA6, 0x02, 0xE2, 0x1E})}},
+      {{0, 5, 0, 7},
+       {bytes_of({0, 5, 0, 7}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}),
+        low_memory_run(5) + low_memory_run(7), bytes_of({5, 7}),
+        bytes_of({0xB6, 0x1E, 0xB6, 0xAE}), bytes_of({0x06, 0xAA, 0x06, 0x52}),
+        bytes_of({0xD0, 0xDA, 0xD0, 0xDE}), bytes_of({0xB6, 0xAA, 0xD0, 0xAE})}},
+      {{0, 0, 0, 24},
+       {bytes_of({0, 0, 0, 24}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}), low_memory_run(24),
+        bytes_of({24}), bytes_of({0xB6, 0xB6, 0xB6, 0x76}), bytes_of({6, 6, 6, 0xE6}),
+        bytes_of({0xD0, 0xD0, 0xD0, 0x00}), bytes_of({0xB6, 0x06, 0xD0, 0x76})}},
+  };
+  time_of_day.readings.clear();
+  for (const Pass& p : passes) time_of_day.readings.push_back(p.clock);
+  EXPECT_FALSE(low_memory_run(5).empty());
+  run(answers(1, 5, 0, 0));
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    std::string expected;
+    for (const Pass& p : passes) expected += p.bytes[f];
+    EXPECT_EQ(file(std::string(output_files[f])), expected) << output_files[f];
+  }
+}
+
+TEST_F(PassTest, NoPassLeavesTheByteFilesAndTheLogEmpty) {
+  run(answers(1, 0, 0, 0));
+  for (std::size_t f = 0; f < data_file_count; ++f)
+    EXPECT_EQ(file(std::string(output_files[f])), "") << output_files[f];
+  EXPECT_EQ(file("bcounter.lst"), "");
+}
+
+TEST_F(PassTest, CounterLogBlocks) {
+  struct Case { int16_t counter; uint16_t second, hundredths; const char* lines[4]; };
+  const Case cases[] = {
+      {-2, 7, 45, {"...-2", "...FFFE", "...   7", "...  2D"}},
+      {-1, 59, 99, {"...-1", "...FFFF", "...  3B", "...  63"}},
+      {-32768, 0, 0, {"...-32768", "...8000", "...   0", "...   0"}},
+      {32767, 0, 10, {"...32767", "...7FFF", "...   0", "...   A"}},
+      {4096, 30, 1, {"...4096", "...1000", "...  1E", "...   1"}},
+      {10, 16, 24, {"...10", "...   A", "...  10", "...  18"}},
+      {0, 0, 0, {"...0", "...   0", "...   0", "...   0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter);
+    time_of_day.readings = {{1, 2, c.second, c.hundredths}};
+    MemoryTerminal fresh;
+    fresh.type(answers(c.counter, c.counter, 0, 0));
+    ScriptedClock pauses;
+    run_in_memory(timeprobe_program, fresh, pauses);
+    EXPECT_EQ(file("bcounter.lst"),
+              crlf_lines({std::string("Counter progress value in decimal: ") + c.lines[0],
+                          std::string("Counter progress value in hexa: ") + c.lines[1],
+                          std::string("Time (Second) progress value in hexa: ") + c.lines[2],
+                          std::string("Time (Second 100) progress value in hexa: ") + c.lines[3]}));
+  }
+}
+
+TEST_F(PassTest, RecordsAtTheEndsOfTheCounterRange) {
+  struct Case { int16_t counter; const char* first_line; const char* map; const char* delay; };
+  const Case cases[] = {
+      {-32768, "...Evnts num: 0...Counter: -32768...Difference [+]: 32768",
+       "Model map length: -32767", "Delay / Speed value: 51152"},
+      {32767, "...Evnts num: 0...Counter: 32767...Difference [+]: -32767",
+       "Model map length: -32766", "Delay / Speed value: -14383"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter);
+    MemoryTerminal fresh;
+    fresh.type(answers(c.counter, c.counter, 0, 0));
+    ScriptedClock pauses;
+    run_in_memory(timeprobe_program, fresh, pauses);
+    const std::vector<std::string> lines = lines_of(file("BlackEvn.lst"));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], c.first_line);
+    EXPECT_EQ(lines[2], "...Difference 2 [-]: " + std::to_string(c.counter));
+    EXPECT_EQ(lines[6], c.map);
+    EXPECT_EQ(lines[8], c.delay);
+    EXPECT_EQ(lines[12], "Current time values: 0000");
+  }
+}
+
+// A byte file removed after the first pass: the second pass writes the files before it,
+// fails to open it (it is not created again), and from then on every file is opened and
+// closed but left as it is, while the passes and their pauses go on.
+TEST_F(PassTest, DataFileDeletedMidRunSilencesTheRestOfTheRun) {
+  time_of_day.readings = {{0, 5, 0, 7}};
+  clock.on_pause = [](std::size_t index) {
+    if (index == 1) std::filesystem::remove("tdatheap.da3");
+  };
+  const ProgramRun result = run(answers(1, 3, 0, 0));
+  EXPECT_EQ(clock.pauses, pauses_of(3));
+  EXPECT_FALSE(std::filesystem::exists("tdatheap.da3"));
+  const std::string one_pass_da0 = bytes_of({0, 5, 0, 7});
+  EXPECT_EQ(file("tdatheap.da0"), one_pass_da0 + one_pass_da0);
+  EXPECT_EQ(file("tdatheap.da1").size(), 8u);
+  EXPECT_EQ(file("tdatheap.da2"), (low_memory_run(5) + low_memory_run(7)) + (low_memory_run(5) + low_memory_run(7)));
+  for (const char* after : {"tdatheap.da4", "tdatheap.da5", "tdatheap.da6", "tdatmxdh.dat"})
+    EXPECT_EQ(file(after).size(), 4u) << after;
+  EXPECT_EQ(lines_of(file("bcounter.lst")).size(), 4u);
+  EXPECT_EQ(lines_of(file("BlueEvn.lst")).size(), 26u);  // list files come before the byte files
+  EXPECT_EQ(result.status, io_code::not_open);
+  EXPECT_EQ(result.report.rfind("Runtime error 103 at ", 0), 0u) << result.report;
+}
+
+// A list file that is a link to a full device: its first record cannot be written, and
+// nothing after it in that pass or any later one is written either.
+TEST_F(PassTest, ListFileOnAFullDeviceSilencesTheRun) {
+  std::filesystem::create_symlink("/dev/full", "BlackEvn.lst");
+  const ProgramRun result = run(answers(1, 2, 0, 0));
+  EXPECT_EQ(clock.pauses, pauses_of(2));
+  for (std::size_t f = 0; f < data_file_count; ++f)
+    EXPECT_EQ(file(std::string(output_files[f])), "") << output_files[f];
+  EXPECT_EQ(file("bcounter.lst"), "");
+  EXPECT_EQ(result.status, io_code::write_failed);
+  EXPECT_EQ(result.report.rfind("Runtime error 101 at ", 0), 0u) << result.report;
+}
+
+}  // namespace

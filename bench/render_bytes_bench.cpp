@@ -94,21 +94,41 @@ cchar_t wide_mark(uint8_t mark) {
   return glyph;
 }
 
-double ncurses_bytes_per_update(const std::vector<Update>& updates, const char* term, bool default_background) {
-  int master = -1, slave = -1;
+// ncurses on the slave side of an 80x25 pseudo terminal; we read the master.
+struct CursesTerminal {
+  int master = -1;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  SCREEN* screen = nullptr;
+};
+
+bool open_curses(CursesTerminal& t, const char* term) {
+  int slave = -1;
   winsize size{};
   size.ws_row = screen_rows;
   size.ws_col = screen_columns;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  FILE* out = fdopen(slave, "w");
-  FILE* in = fdopen(dup(slave), "r");
-  SCREEN* screen = newterm(term, out, in);
-  if (screen == nullptr) return -1;
+  if (openpty(&t.master, &slave, nullptr, nullptr, &size) != 0) return false;
+  fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+  t.out = fdopen(slave, "w");
+  t.in = fdopen(dup(slave), "r");
+  t.screen = newterm(term, t.out, t.in);
+  return t.screen != nullptr;
+}
+
+void close_curses(CursesTerminal& t) {
+  if (t.screen != nullptr) endwin(), delscreen(t.screen);
+  if (t.out != nullptr) fclose(t.out);
+  if (t.in != nullptr) fclose(t.in);
+  if (t.master >= 0) close(t.master);
+}
+
+double ncurses_bytes_per_update(const std::vector<Update>& updates, const char* term, bool default_background) {
+  CursesTerminal t;
+  if (!open_curses(t, term)) return close_curses(t), -1;
   cbreak(), noecho(), nonl(), typeahead(-1);
   init_pc_pairs(default_background);
   refresh();
-  drain(master);
+  drain(t.master);
   std::size_t total = 0;
   for (const Update& u : updates) {
     const cchar_t glyph = wide_mark(u.mark);
@@ -116,11 +136,9 @@ double ncurses_bytes_per_update(const std::vector<Update>& updates, const char* 
     color_set(static_cast<short>(u.colour + 1), nullptr);
     add_wch(&glyph);
     refresh();
-    total += drain(master);
+    total += drain(t.master);
   }
-  endwin();
-  delscreen(screen);
-  fclose(out), fclose(in), close(master);
+  close_curses(t);
   return static_cast<double>(total) / static_cast<double>(updates.size());
 }
 

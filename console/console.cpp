@@ -3,6 +3,8 @@
 // - the model is the truth (cursor_column/row never ask the terminal); on a terminal it
 //   reaches the port only in present(), as one rendered frame and one write, at
 //   console_show and before anything that waits (key read, key_waiting, pause_ms);
+// - bytes standard_output still buffers are passed on before any other console call
+//   acts, so the stream's text and the cursor, colour and clear calls keep their order;
 // - without a terminal, console_write turns its bytes into plain text in `frame` instead,
 //   and cursor moves and clears send nothing;
 // - a break request is carried out only at the safe points: after a console_write, at a
@@ -115,6 +117,22 @@ void draw(std::string_view bytes) {
 
 bool break_due() { return break_requested() && io_error == 0; }
 
+// standard_output holds its bytes until end_write or a full buffer. They must reach the
+// model before the cursor, the colours or the screen change, before anyone reads the
+// cursor and before any wait, so that text lands where and how it was written.
+void pass_on_stream_output() {
+  TextStream& s = standard_output;
+  if (s.device != StreamDevice::console || s.state != StreamState::writing || s.count == 0) return;
+  const std::size_t length = s.count;
+  s.count = 0;
+  console_write({reinterpret_cast<const char*>(s.buffer), length});
+}
+
+ScreenModel& model_after_output() {
+  pass_on_stream_output();
+  return state().model;
+}
+
 [[noreturn]] void carry_out_break() {
   console_carry_out_break();
   end_program(break_status);
@@ -213,23 +231,27 @@ void console_stop() {
   c.port = nullptr;
 }
 
-void select_text_mode() { state().model.reset(light_grey_on_black); }
-void clear_screen() { state().model.clear(); }
-void set_text_colour(uint8_t colour) { state().model.set_text_colour(colour); }
-void move_cursor(uint8_t x, uint8_t y) { state().model.move_cursor(x, y); }
-uint8_t cursor_column() { return static_cast<uint8_t>(state().model.column()); }
-uint8_t cursor_row() { return static_cast<uint8_t>(state().model.row()); }
+void select_text_mode() { model_after_output().reset(light_grey_on_black); }
+void clear_screen() { model_after_output().clear(); }
+void set_text_colour(uint8_t colour) { model_after_output().set_text_colour(colour); }
+void move_cursor(uint8_t x, uint8_t y) { model_after_output().move_cursor(x, y); }
+uint8_t cursor_column() { return static_cast<uint8_t>(model_after_output().column()); }
+uint8_t cursor_row() { return static_cast<uint8_t>(model_after_output().row()); }
 
 void console_write(std::string_view bytes) {
   draw(bytes);
   if (break_due()) carry_out_break();
 }
 
-void console_show() { present(); }
+void console_show() {
+  pass_on_stream_output();
+  present();
+}
 
 std::size_t console_read_line(char* out) {
   Console& c = state();
   if (c.port == nullptr) return 0;
+  pass_on_stream_output();
   c.editor.start();
   for (;;) {
     const KeyRead read = read_key();
@@ -247,7 +269,8 @@ std::size_t console_read_line(char* out) {
 bool key_waiting() {
   Console& c = state();
   if (break_requested()) return true;
-  if (c.port == nullptr) return false;
+  if (c.port == nullptr) return true;  // no console, no keyboard: like the end of input
+  pass_on_stream_output();
   present();
   if (c.port->wait_input(next_key_slice_ms()) || break_requested()) return true;
   c.last_no = std::chrono::steady_clock::now();
@@ -256,6 +279,7 @@ bool key_waiting() {
 
 void pause_ms(uint16_t ms) {
   Console& c = state();
+  pass_on_stream_output();
   present();
   (c.clock != nullptr ? *c.clock : monotonic_pause_clock()).pause_ms(ms);
 }

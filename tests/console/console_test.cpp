@@ -320,6 +320,33 @@ TEST_F(ConsoleTest, TerminalIsRestoredOnEveryWayOut) {
   }
 }
 
+// Text that standard_output still buffers is drawn before the next colour, cursor or
+// clear call acts, and cursor_column counts it.
+TEST_F(ConsoleTest, StreamTextKeepsItsOrderWithConsoleCalls) {
+  uint8_t column_after_text = 0;
+  run([&] {
+    console_start();
+    set_text_colour(4);
+    write_char(standard_output, 0xB2);
+    set_text_colour(1);
+    write_char(standard_output, 0xB0);
+    column_after_text = cursor_column();
+    move_cursor(1, 25);
+    write_string(standard_output, "bottom");
+    move_cursor(1, 3);
+    write_string(standard_output, "third");
+    end_write(standard_output);
+    return 0;
+  });
+  EXPECT_EQ(screen_row(1), "\xB2\xB0");
+  EXPECT_EQ(screen_attr(1, 1), 0x04);
+  EXPECT_EQ(screen_attr(2, 1), 0x01);
+  EXPECT_EQ(column_after_text, 3);
+  EXPECT_EQ(screen_row(25), "bottom");
+  EXPECT_EQ(screen_row(3), "third");
+  EXPECT_EQ(shown_row(3), "third");
+}
+
 TEST_F(ConsoleTest, OpenStreamsAreWrittenOutBeforeTheTerminalIsRestored) {
   const ProgramRun result = run([] {
     console_start();
@@ -399,17 +426,41 @@ TEST_F(ConsoleTest, PausesGoToTheClockAfterTheOutputIsShown) {
   EXPECT_EQ(shown_at_pause, "before");
 }
 
-// Records what the terminal had received when the console first waited for input.
+// Records what the terminal had received when the console first waited for input, and
+// the time-out of every wait.
 class WatchingTerminal : public MemoryTerminal {
  public:
   bool wait_input(int timeout_ms) override {
     if (!waited) output_at_wait = output();
     waited = true;
+    timeouts.push_back(timeout_ms);
     return MemoryTerminal::wait_input(timeout_ms);
   }
   bool waited = false;
   std::string output_at_wait;
+  std::vector<int> timeouts;
 };
+
+// A loop over key_waiting must sleep in the kernel: a zero time-out would be a busy loop,
+// and no slice may be unbounded, or a "no" would never come.
+TEST(ConsoleWaitTest, KeyWaitingSleepsABoundedSliceEachTime) {
+  WatchingTerminal terminal;
+  ScriptedClock clock;
+  for (int i = 0; i < 12; ++i) terminal.pause_input();
+  int answers_no = 0;
+  body = [&] {
+    console_start();
+    for (int i = 0; i < 12; ++i) answers_no += key_waiting() ? 0 : 1;
+    return 0;
+  };
+  run_in_memory(run_body, terminal, clock);
+  EXPECT_EQ(answers_no, 12);
+  ASSERT_EQ(terminal.timeouts.size(), 12u);
+  for (const int timeout : terminal.timeouts) {
+    EXPECT_GT(timeout, 0);
+    EXPECT_LE(timeout, 500);
+  }
+}
 
 TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
   const std::function<void()> waits[] = {

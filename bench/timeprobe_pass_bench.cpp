@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,32 @@ class CapturingReporter : public benchmark::ConsoleReporter {
   }
 };
 
+// Rounds of the two side by side, in alternating order, from empty files each round: the
+// median of the per-round ratios is less sensitive to the page cache and to other load
+// on the machine than two long runs one after the other.
+double interleaved_ratio() {
+  constexpr int rounds = 21;
+  constexpr int passes = 2000;
+  std::vector<double> ratios;
+  for (int r = 0; r < rounds; ++r) {
+    empty_files(pass_directory);
+    empty_files(baseline_directory);
+    double took[2] = {0, 0};
+    for (int side_index = 0; side_index < 2; ++side_index) {
+      const int side = (r + side_index) % 2;  // 0: the pass, 1: the baseline
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < passes; ++i) {
+        if (side == 0) run_one_pass();
+        else baseline_pass(baseline_fd);
+      }
+      took[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ratios.push_back(took[0] / took[1]);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
 long write_syscalls() {
   std::ifstream io("/proc/self/io");
   std::string key;
@@ -216,8 +243,9 @@ int main(int argc, char** argv) {
     const double pass = reporter.nanoseconds["BM_Pass/min_time:2.000"];
     const double base = reporter.nanoseconds["BM_Baseline/min_time:2.000"];
     if (pass > 0 && base > 0)
-      std::printf("pass %.2f us, baseline %.2f us, ratio %.3f (target <= 1.1)\n", pass / 1000,
-                  base / 1000, pass / base);
+      std::printf("pass %.2f us, baseline %.2f us, ratio %.3f (one run after the other)\n",
+                  pass / 1000, base / 1000, pass / base);
+    std::printf("ratio, median of interleaved rounds: %.3f (target <= 1.1)\n", interleaved_ratio());
     report_allocations_and_writes();
   }
   console_stop();

@@ -13,7 +13,6 @@ inline constexpr uint16_t path_not_found = 3;        // a folder in the name is 
 inline constexpr uint16_t too_many_open_files = 4;
 inline constexpr uint16_t access_denied = 5;         // no permission, read-only, a folder
 inline constexpr uint16_t open_failed = 12;          // any other reason an open fails
-inline constexpr uint16_t read_failed = 100;
 inline constexpr uint16_t write_failed = 101;        // a failed write, the disk full
 inline constexpr uint16_t not_open = 103;            // closing a stream that is not open
 inline constexpr uint16_t not_open_for_reading = 104;

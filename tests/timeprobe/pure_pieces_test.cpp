@@ -1,6 +1,6 @@
 // Table tests of the pure pieces of a pass: the spread functions, the cursor targets,
 // the class tests, the record values, the hexadecimal log field, the byte-file bytes
-// and the low-memory view. Expected values are the published reference values, written
+// and the low-memory view. Expected values are reference values worked out by hand, written
 // out here, not recomputed with the code under test.
 #include <time.h>
 
@@ -48,7 +48,7 @@ struct ProbeCase {
   CursorTarget first, second;
 };
 
-TEST(ProbeTargets, PublishedExamples) {
+TEST(ProbeTargets, ReferenceExamples) {
   const ProbeCase cases[] = {
       {{0, 2, 0, 0}, 8, 8, {70, 6}, {182, 174}},
       {{0, 0, 0, 0}, 0, 0, {182, 54}, {182, 214}},
@@ -81,7 +81,7 @@ TEST(ProbeTargets, ShiftsCountModulo32AndVanishFromEight) {
   }
 }
 
-TEST(ProbeTargets, OnlyPublishedFieldValuesGiveAnOnScreenColumn) {
+TEST(ProbeTargets, OnlyCertainFieldValuesGiveAnOnScreenColumn) {
   const std::set<int> minutes = {2, 5, 9, 12, 16, 19, 23, 26, 27, 30, 34, 37, 41, 44, 48, 51, 55, 58, 59};
   std::set<int> hundredths = minutes;
   hundredths.insert({62, 66, 69, 73, 76, 80, 83, 87, 90, 91, 94, 98});
@@ -176,7 +176,7 @@ TEST(FormatHex4, RightAlignedUppercaseWithoutPrefix) {
   for (const Row& r : rows) EXPECT_EQ(format_hex4(r.x).view(), r.text) << r.x;
 }
 
-TEST(SampleBytes, FixedSizeFilesForPublishedClocks) {
+TEST(SampleBytes, FixedSizeFilesForReferenceClocks) {
   struct Row { ClockSample clock; std::size_t file; std::vector<uint8_t> bytes; };
   const Row rows[] = {
       {{0, 0, 0, 0}, 0, {0, 0, 0, 0}},

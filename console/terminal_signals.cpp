@@ -105,7 +105,8 @@ struct sigaction previous_actions[handler_count];
 void open_wake_pipe() {
   int ends[2];
   if (pipe(ends) != 0) return;
-  for (int fd : ends) {
+  for (int& fd : ends) {
+    fd = clear_of_standard_fds(fd);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
@@ -177,4 +178,11 @@ uint32_t take_signal_events() {
     events |= terminal_resumed;
   }
   return events;
+}
+
+int clear_of_standard_fds(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
 }

@@ -31,3 +31,8 @@ void disarm_signal_restore();
 
 // terminal_resized / terminal_resumed bits recorded since the last call.
 uint32_t take_signal_events();
+
+// When fds 0-2 are closed at start, open() and pipe() hand them out; a descriptor of
+// ours there would be taken for standard input or output. Returns `fd` moved to 3 or
+// above (close-on-exec), or `fd` itself when it is already there or negative.
+int clear_of_standard_fds(int fd);

@@ -71,7 +71,7 @@ int read_one(int fd) {
 
 }  // namespace
 
-TtyTerminal::TtyTerminal() : fd_(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)), owned_(true) {}
+TtyTerminal::TtyTerminal() : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {}
 
 TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) {}
 

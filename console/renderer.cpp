@@ -132,7 +132,11 @@ void Renderer::render(ScreenModel& model, std::string& out) {
   // so its colours are the clear's even when the current colours changed since.
   if (repaint || model.cleared()) clear_terminal(model.cell(screen_columns, screen_rows).attr, out);
   for (int y = 1; y <= shadow_.rows; ++y) {
-    if (repaint || model.row_dirty(y)) render_row(model, y, out);
+    if (repaint) {
+      render_row(model, y, 1, screen_columns, out);
+    } else if (model.row_dirty(y)) {
+      render_row(model, y, model.dirty_first(y), model.dirty_last(y), out);
+    }
   }
   move_to(std::min(model.column(), shadow_.columns), std::min(model.row(), shadow_.rows), out);
   model.clear_changes();
@@ -149,8 +153,9 @@ void Renderer::clear_terminal(uint8_t attr, std::string& out) {
   shadow_.known = true;
 }
 
-void Renderer::render_row(const ScreenModel& model, int y, std::string& out) {
-  for (int x = 1; x <= shadow_.columns; ++x) {
+void Renderer::render_row(const ScreenModel& model, int y, int first, int last, std::string& out) {
+  last = std::min(last, shadow_.columns);
+  for (int x = first; x <= last; ++x) {
     const Cell& cell = model.cell(x, y);
     if (cell != shadow_cell(x, y)) send_cell(cell, x, y, out);
   }

@@ -45,7 +45,7 @@ class Renderer {
 
   Cell& shadow_cell(int x, int y);
   void clear_terminal(uint8_t attr, std::string& out);
-  void render_row(const ScreenModel& model, int y, std::string& out);
+  void render_row(const ScreenModel& model, int y, int first, int last, std::string& out);
   void send_cell(const Cell& cell, int x, int y, std::string& out);
   void move_to(int x, int y, std::string& out);
   void set_pen(uint8_t attr, std::string& out);

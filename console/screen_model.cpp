@@ -11,7 +11,7 @@ void ScreenModel::clear() {
   cells_.fill(Cell{' ', attr_});
   column_ = 1;
   row_ = 1;
-  dirty_rows_ = all_rows;
+  mark_all_dirty();
   cleared_ = true;
 }
 
@@ -48,7 +48,10 @@ WriteEffect ScreenModel::put(uint8_t byte) {
       break;
   }
   cells_[index(column_, row_)] = Cell{byte, attr_};
-  dirty_rows_ |= 1u << (row_ - 1);
+  DirtySpan& span = dirty_[row_index(row_)];
+  const auto column = static_cast<uint8_t>(column_);
+  if (column < span.first) span.first = column;
+  if (column > span.last) span.last = column;
   if (++column_ > screen_columns) {
     column_ = 1;
     line_feed();
@@ -68,5 +71,5 @@ void ScreenModel::line_feed() {
 void ScreenModel::scroll_up() {
   std::copy(cells_.begin() + screen_columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - screen_columns, cells_.end(), Cell{' ', attr_});
-  dirty_rows_ = all_rows;
+  mark_all_dirty();
 }

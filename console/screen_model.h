@@ -53,15 +53,27 @@ class ScreenModel {
 
   const Cell& cell(int x, int y) const { return cells_[index(x, y)]; }
 
-  // Change tracking for the renderer. A row is dirty when any of its cells may differ
-  // from what was last rendered; `cleared` says the whole screen was blanked since.
-  bool row_dirty(int y) const { return (dirty_rows_ >> (y - 1)) & 1u; }
+  // Change tracking for the renderer. Per row, the columns from dirty_first to
+  // dirty_last may differ from what was last rendered (none when first > last);
+  // `cleared` says the whole screen was blanked since.
+  int dirty_first(int y) const { return dirty_[row_index(y)].first; }
+  int dirty_last(int y) const { return dirty_[row_index(y)].last; }
+  bool row_dirty(int y) const { return dirty_first(y) <= dirty_last(y); }
   bool cleared() const { return cleared_; }
-  void mark_all_dirty() { dirty_rows_ = all_rows; }
-  void clear_changes() { dirty_rows_ = 0; cleared_ = false; }
+  void mark_all_dirty() { dirty_.fill(whole_row); }
+  void clear_changes() {
+    dirty_.fill(clean_row);
+    cleared_ = false;
+  }
 
  private:
-  static constexpr uint32_t all_rows = (1u << screen_rows) - 1;
+  struct DirtySpan {
+    uint8_t first;
+    uint8_t last;
+  };
+  static constexpr DirtySpan whole_row{1, screen_columns};
+  static constexpr DirtySpan clean_row{screen_columns + 1, 0};
+  static constexpr std::size_t row_index(int y) { return static_cast<std::size_t>(y - 1); }
   static constexpr std::size_t index(int x, int y) {
     return static_cast<std::size_t>((y - 1) * screen_columns + (x - 1));
   }
@@ -72,6 +84,6 @@ class ScreenModel {
   uint8_t attr_ = light_grey_on_black;
   int column_ = 1;
   int row_ = 1;
-  uint32_t dirty_rows_ = all_rows;
+  std::array<DirtySpan, screen_rows> dirty_{};
   bool cleared_ = true;
 };

@@ -83,6 +83,12 @@ void write_out(TextStream& s, std::string_view operation) {
 // Appends bytes to the buffer, writing it out whenever it fills. A failure part-way
 // silences the rest, as the latch would for any later call.
 void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
+  // Nearly every write fits the buffer: one copy, no loop.
+  if (length < stream_buffer_size - s.count) {
+    std::memcpy(s.buffer + s.count, bytes, length);
+    s.count += length;
+    return;
+  }
   while (length > 0 && io_error == 0) {
     const std::size_t room = stream_buffer_size - s.count;
     const std::size_t part = length < room ? length : room;
@@ -225,6 +231,10 @@ void write_string(TextStream& s, std::string_view text) {
 
 void write_char(TextStream& s, uint8_t byte) {
   if (!writable(s, "write_char")) return;
+  if (s.count + 1 < stream_buffer_size) {
+    s.buffer[s.count++] = byte;
+    return;
+  }
   put_bytes(s, &byte, 1, "write_char");
 }
 

@@ -178,4 +178,26 @@ TEST_F(ScreenModelTest, ChangeMarksCoverExactlyTheRowsDrawnOn) {
   EXPECT_FALSE(model.row_dirty(3));
 }
 
+// The renderer looks only at the marked columns, so a span that misses a drawn cell
+// would leave it unsent.
+TEST_F(ScreenModelTest, ChangeMarksSpanTheColumnsDrawnOn) {
+  model.move_cursor(40, 5);
+  write("x");
+  model.move_cursor(12, 5);
+  write("yz");
+  model.move_cursor(79, 6);
+  write("ab");  // columns 79 and 80 of row 6
+  EXPECT_EQ(model.dirty_first(5), 12);
+  EXPECT_EQ(model.dirty_last(5), 40);
+  EXPECT_EQ(model.dirty_first(6), 79);
+  EXPECT_EQ(model.dirty_last(6), 80);
+  write("\n");  // a scroll from row 25 marks every column of every row
+  model.move_cursor(1, 25);
+  write("\n");
+  for (int y = 1; y <= screen_rows; ++y) {
+    EXPECT_EQ(model.dirty_first(y), 1) << "row " << y;
+    EXPECT_EQ(model.dirty_last(y), screen_columns) << "row " << y;
+  }
+}
+
 }  // namespace

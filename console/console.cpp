@@ -63,6 +63,7 @@ struct Console {
   std::string frame;
   std::string echo;
   bool bell = false;
+  bool plain_mid_line = false;  // plain text sent since its last line end
   int key_slice_ms = first_key_slice_ms;
   std::chrono::steady_clock::time_point last_no{};
 };
@@ -110,7 +111,9 @@ void draw(std::string_view bytes) {
   for (const char ch : bytes)
     if (c.model.put(static_cast<uint8_t>(ch)) == WriteEffect::bell) c.bell = true;
   if (plain_mode()) {
+    const std::size_t before = c.frame.size();
     append_plain_text(bytes, c.frame);
+    if (c.frame.size() != before) c.plain_mid_line = c.frame.back() != '\n';
     if (c.frame.size() >= plain_flush_size) present();
   }
 }
@@ -211,6 +214,7 @@ void console_start() {
   c.decoder.reset();
   c.editor = LineEditor{};
   c.bell = false;
+  c.plain_mid_line = false;
   c.frame.clear();
   c.frame.reserve(frame_reserve);
   c.port = c.platform.terminal != nullptr ? c.platform.terminal : &real_port();
@@ -231,8 +235,23 @@ void console_stop() {
   c.port = nullptr;
 }
 
-void select_text_mode() { model_after_output().reset(light_grey_on_black); }
-void clear_screen() { model_after_output().clear(); }
+// A plain transcript cannot be cleared; a new screen at least starts on a new line.
+void start_plain_line() {
+  Console& c = state();
+  if (!plain_mode() || !c.plain_mid_line) return;
+  c.frame += '\n';
+  c.plain_mid_line = false;
+}
+
+void select_text_mode() {
+  model_after_output().reset(light_grey_on_black);
+  start_plain_line();
+}
+
+void clear_screen() {
+  model_after_output().clear();
+  start_plain_line();
+}
 void set_text_colour(uint8_t colour) { model_after_output().set_text_colour(colour); }
 void move_cursor(uint8_t x, uint8_t y) { model_after_output().move_cursor(x, y); }
 uint8_t cursor_column() { return static_cast<uint8_t>(model_after_output().column()); }

@@ -387,6 +387,23 @@ TEST_F(ConsoleTest, PlainModeSendsTextWithoutEscapes) {
   EXPECT_EQ(terminal.output(), "A\u2588\nhi\nbye");
 }
 
+// A transcript cannot be cleared, but a new screen must not run on from the old one's
+// last line: "prompt...During" would read as one line.
+TEST_F(ConsoleTest, PlainModeStartsANewLineAtAClearOnlyWhenMidLine) {
+  terminal = MemoryTerminal(false);
+  run([] {
+    console_start();
+    console_write("wait...");
+    clear_screen();
+    console_write("next\r\n");
+    clear_screen();
+    select_text_mode();
+    console_write("end");
+    return 0;
+  });
+  EXPECT_EQ(terminal.output(), "wait...\nnext\nend");
+}
+
 TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
   terminal = MemoryTerminal(false);
   terminal.type("4");

@@ -37,22 +37,7 @@
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 #include "timeprobe/time_of_day.h"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}  // namespace
-
-// Out of line, so that the compiler does not pair an inlined malloc with a delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -208,9 +193,9 @@ void report_allocations_and_writes() {
   constexpr int passes = 1000;
   for (int i = 0; i < 100; ++i) run_one_pass();  // steady state
   const long writes_before = write_syscalls();
-  const std::size_t before = allocations.load();
+  const std::size_t before = heap_allocations.load();
   for (int i = 0; i < passes; ++i) run_one_pass();
-  const std::size_t after = allocations.load();
+  const std::size_t after = heap_allocations.load();
   const long writes_after = write_syscalls();
   std::printf("heap allocations per pass (steady state): %.3f\n",
               static_cast<double>(after - before) / passes);

@@ -14,22 +14,7 @@
 #include "console/program.h"
 #include "timeprobe/output_files.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}  // namespace
-
-// Out of line, so that the compiler does not pair an inlined malloc with a delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -60,7 +45,7 @@ struct Footprint {
   std::size_t heap_in_use;
 };
 
-Footprint footprint() { return {allocations.load(), mallinfo2().uordblks}; }
+Footprint footprint() { return {heap_allocations.load(), mallinfo2().uordblks}; }
 
 // Counts the pauses and takes the footprint inside the first and the last sample pause.
 class CountingClock : public PauseClock {

@@ -176,12 +176,37 @@ std::size_t copy_line(char* out) {
   return line.size() + 2;
 }
 
+// The editor erases with BS space BS, which cannot pass column 1: when the line has run
+// on to the next row, the character to erase is at column 80 of the row above, and the
+// cursor belongs there afterwards. The line's bytes are never below 20h, so every BS in
+// the echo starts such an erase.
+void draw_echo(std::string_view echo) {
+  constexpr std::string_view erase = "\b \b";
+  Console& c = state();
+  std::size_t start = 0;
+  for (std::size_t at = echo.find(erase); at != std::string_view::npos; at = echo.find(erase, start)) {
+    draw(echo.substr(start, at - start));
+    start = at + erase.size();
+    if (c.model.column() > 1 || c.model.row() == 1) {
+      draw(erase);
+      continue;
+    }
+    const int row = c.model.row() - 1;
+    c.model.move_cursor(screen_columns, row);
+    draw(" ");
+    c.model.move_cursor(screen_columns, row);
+  }
+  draw(echo.substr(start));
+}
+
 // Feeds one key; true when it finished the line.
 bool edit(const Key& key) {
   Console& c = state();
   c.echo.clear();
   const bool done = c.editor.feed(key, c.echo);
-  if (!c.echo.empty()) console_write(c.echo);
+  if (c.echo.empty()) return done;
+  draw_echo(c.echo);
+  if (break_due()) carry_out_break();
   return done;
 }
 

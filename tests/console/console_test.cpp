@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/io_error.h"
 #include "console/program.h"
+#include "console/renderer.h"
 #include "console/text_stream.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
@@ -45,9 +46,11 @@ class ConsoleTest : public ::testing::Test {
     body = std::move(program);
     return run_in_memory(run_body, terminal, clock);
   }
-  // What a terminal shows after everything the console sent.
+  // What a terminal shows after everything the console sent. A real terminal port sends
+  // the enter sequence (autowrap off) first; the memory terminal does not.
   std::string shown_row(int y) {
     VtermScreen vt;
+    vt.feed(Renderer::enter_sequence());
     vt.feed(terminal.output());
     return vt.row_text(y);
   }
@@ -116,6 +119,55 @@ TEST_F(ConsoleTest, EchoIsDrawnInTheCurrentColoursAndReachesTheTerminal) {
   EXPECT_EQ(cursor_column(), 1);
   EXPECT_EQ(cursor_row(), 2);
   EXPECT_EQ(shown_row(1), "> hello");
+}
+
+// A line that has run past column 80 goes on at column 1 of the next row; erasing back
+// over that edge must clear the character at column 80 above, not a blank at column 1,
+// and leave the cursor where the next typed character belongs.
+TEST_F(ConsoleTest, ErasingBackOverTheRowEdgeClearsTheRowAbove) {
+  const std::string before_79(78, ' ');
+  const struct {
+    const char* name;
+    int start_row;  // the line starts at column 79 of this row
+    std::function<void(MemoryTerminal&)> script;
+    std::string line;
+    int top;                        // the first row checked
+    std::vector<std::string> rows;  // rows from `top` on
+  } cases[] = {
+      {"backspace", 5, [](MemoryTerminal& t) { t.type("abcd\x7f\x7f\x7f"); }, "a", 4,
+       {"", before_79 + "a", ""}},
+      {"typing on after the erase", 5,
+       [](MemoryTerminal& t) { t.type("abcd\x7f\x7f\x7fZY"); }, "aZY", 4,
+       {"", before_79 + "aZ", "Y"}},
+      {"esc erases both rows", 5,
+       [](MemoryTerminal& t) {
+         t.type("abcd\x1b");
+         t.pause_input();
+         t.type("Q");
+       },
+       "Q", 4, {"", before_79 + "Q", ""}},
+      {"ctrl-s after a scroll", 25, [](MemoryTerminal& t) { t.type("abc\x13\x13Z"); }, "aZ", 22,
+       {"", before_79 + "aZ", "", ""}},  // the line end scrolled once more
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal = MemoryTerminal();
+    c.script(terminal);
+    std::string line;
+    run([&] {
+      console_start();
+      move_cursor(79, static_cast<uint8_t>(c.start_row));
+      char out[console_line_room];
+      line.assign(out, console_read_line(out));
+      return 0;
+    });
+    EXPECT_EQ(line, c.line + "\r\n");
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const int y = c.top + static_cast<int>(i);
+      EXPECT_EQ(screen_row(y), c.rows[i]) << "row " << y;
+      EXPECT_EQ(shown_row(y), c.rows[i]) << "terminal row " << y;
+    }
+  }
 }
 
 TEST_F(ConsoleTest, AKeySeenByKeyWaitingStaysQueuedForTheLineRead) {

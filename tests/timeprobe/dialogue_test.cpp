@@ -247,4 +247,16 @@ TEST_F(DialogueTest, FilesThatCannotBeCreatedGiveASilentRunAndAReport) {
   }
 }
 
+// The silenced run still polls for the notice key: a break reached only by that wait
+// is carried out at the end, and it wins over the failure report.
+TEST_F(DialogueTest, SilencedRunStillWaitsAtTheNotice) {
+  for (std::string_view name : output_files) std::filesystem::create_directory(name);
+  terminal.press_break();
+  terminal.type("k");
+  const ProgramRun result = run_in_memory(timeprobe_program, terminal, clock);
+  EXPECT_EQ(clock.pauses, pauses_of(1));
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.report, "");
+}
+
 }  // namespace

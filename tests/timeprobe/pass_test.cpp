@@ -57,13 +57,24 @@ TEST_F(PassTest, GreenExampleRecord) {
   EXPECT_EQ(result.status, 0);
 }
 
+// Both shifts are 8, so each row target is spread_84 alone. Where both moves are off the
+// screen the mark lands where the exploration line ended (column 26 of row 1); the
+// record names the cell after it.
 TEST_F(PassTest, MarkIsDrawnInTheClassColourWhereTheRecordSays) {
-  struct Case { ClockSample clock; uint8_t mark; uint8_t attr; const char* list; };
+  struct Case { ClockSample clock; uint8_t mark; uint8_t attr; const char* list; int x, y; };
   const Case cases[] = {
-      {{0, 0, 0, 0}, 0xB0, 0x08, "BlackEvn.lst"},   {{0, 0, 0, 99}, 0xB0, 0x08, "BlackEvn.lst"},
-      {{0, 0, 0, 11}, 0xB1, 0x01, "BlueEvn.lst"},   {{0, 0, 0, 12}, 0xB2, 0x04, "RedEvn.lst"},
-      {{0, 0, 0, 25}, 0xDB, 0x02, "GreenEvn.lst"},  {{0, 0, 0, 50}, 0xDD, 0x0F, "WhiteEvn.lst"},
-      {{0, 2, 0, 0}, 0xB0, 0x08, "BlackEvn.lst"},   {{0, 30, 15, 50}, 0xDD, 0x0F, "WhiteEvn.lst"},
+      {{0, 0, 0, 0}, 0xB0, 0x08, "BlackEvn.lst", 27, 1},
+      {{0, 0, 0, 99}, 0xB0, 0x08, "BlackEvn.lst", 27, 1},
+      {{0, 0, 0, 11}, 0xB1, 0x01, "BlueEvn.lst", 27, 1},
+      // Only the second move is on the screen: (22, 6).
+      {{0, 0, 0, 12}, 0xB2, 0x04, "RedEvn.lst", 23, 6},
+      {{0, 0, 0, 25}, 0xDB, 0x02, "GreenEvn.lst", 27, 1},
+      {{0, 0, 0, 50}, 0xDD, 0x0F, "WhiteEvn.lst", 27, 1},
+      // Only the first move: (70, 6), the second target (182, 174) ignored.
+      {{0, 2, 0, 0}, 0xB0, 0x08, "BlackEvn.lst", 71, 6},
+      {{0, 30, 15, 50}, 0xDD, 0x0F, "WhiteEvn.lst", 27, 1},
+      // Both moves on the screen, (46, 6) and then (70, 18): the second one wins.
+      {{0, 55, 0, 2}, 0xB1, 0x01, "BlueEvn.lst", 71, 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list + std::string(" H ") + std::to_string(c.clock.hundredths));
@@ -82,6 +93,8 @@ TEST_F(PassTest, MarkIsDrawnInTheClassColourWhereTheRecordSays) {
     int x = 0;
     int y = 0;
     ASSERT_EQ(std::sscanf(lines[4].c_str(), "Coord Where X: %d...Coord Where Y: %d", &x, &y), 2);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
     // The record names the cell after the mark; here no mark ends a row.
     EXPECT_EQ(during.column(), x);
     EXPECT_EQ(during.row(), y);

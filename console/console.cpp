@@ -105,17 +105,27 @@ void present() {
   c.frame.clear();
 }
 
+// One byte as plain text. Where the screen wraps a drawn character to the next row, the
+// transcript breaks its line too, so that its lines are the screen's rows.
+void draw_plain(uint8_t byte, bool wrapped) {
+  Console& c = state();
+  const std::size_t before = c.frame.size();
+  append_plain_text({reinterpret_cast<const char*>(&byte), 1}, c.frame);
+  if (wrapped) c.frame += '\n';
+  if (c.frame.size() != before) c.plain_mid_line = c.frame.back() != '\n';
+}
+
 // Bytes through the model, and as plain text when there is no terminal.
 void draw(std::string_view bytes) {
   Console& c = state();
-  for (const char ch : bytes)
-    if (c.model.put(static_cast<uint8_t>(ch)) == WriteEffect::bell) c.bell = true;
-  if (plain_mode()) {
-    const std::size_t before = c.frame.size();
-    append_plain_text(bytes, c.frame);
-    if (c.frame.size() != before) c.plain_mid_line = c.frame.back() != '\n';
-    if (c.frame.size() >= plain_flush_size) present();
+  const bool plain = plain_mode();
+  for (const char ch : bytes) {
+    const auto byte = static_cast<uint8_t>(ch);
+    const int column = c.model.column();
+    if (c.model.put(byte) == WriteEffect::bell) c.bell = true;
+    if (plain) draw_plain(byte, column == screen_columns && !is_console_control(byte));
   }
+  if (plain && c.frame.size() >= plain_flush_size) present();
 }
 
 bool break_due() { return break_requested() && io_error == 0; }

@@ -18,6 +18,11 @@ constexpr uint8_t attr_foreground(uint8_t attr) { return attr & 0x0F; }
 constexpr uint8_t attr_background(uint8_t attr) { return (attr >> 4) & 0x07; }
 constexpr bool attr_blinks(uint8_t attr) { return (attr & attr_blink) != 0; }
 
+// The bytes the console acts on instead of drawing them: CR, LF, BS, BEL.
+constexpr bool is_console_control(uint8_t byte) {
+  return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a';
+}
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = light_grey_on_black;

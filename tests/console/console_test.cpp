@@ -456,6 +456,19 @@ TEST_F(ConsoleTest, PlainModeStartsANewLineAtAClearOnlyWhenMidLine) {
   EXPECT_EQ(terminal.output(), "wait...\nnext\nend");
 }
 
+TEST_F(ConsoleTest, PlainModeBreaksItsLineWhereTheScreenWraps) {
+  terminal = MemoryTerminal(false);
+  run([] {
+    console_start();
+    console_write(std::string(78, '-'));
+    console_write("ab\x01z\r\n");  // b ends row 1; the control glyph starts row 2
+    move_cursor(80, 3);
+    console_write("\r*");           // a CR in column 80 is no wrap
+    return 0;
+  });
+  EXPECT_EQ(terminal.output(), std::string(78, '-') + "ab\n\u263Az\n*");
+}
+
 TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
   terminal = MemoryTerminal(false);
   terminal.type("4");

@@ -63,7 +63,8 @@ void append_sample_data() {
     append_stream(file);
     if (i == low_memory_file) write_low_memory_runs(file, run_state.clock);
     const SampleBytes out = sample_bytes(i, run_state.clock);
-    for (std::size_t b = 0; b < out.count; ++b) write_char(file, out.bytes[b]);
+    // write_string takes any bytes, zero included, as long as the view carries the count.
+    write_string(file, {reinterpret_cast<const char*>(out.bytes.data()), out.count});
     close_stream(file);
   }
 }

@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "console/int_token.h"
 #include "console/io_error.h"
+#include "console/text_builder.h"
 
 static_assert(stream_buffer_size >= console_line_room, "a console line must fit the buffer");
 
@@ -245,16 +246,10 @@ void write_zstring(TextStream& s, const uint8_t* bytes) {
 
 void write_int32(TextStream& s, int32_t value) {
   if (!writable(s, "write_int32")) return;
-  // The magnitude as unsigned, so that -2147483648 needs no special case.
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  uint8_t digits[11];
-  std::size_t first = sizeof digits;
-  do {
-    digits[--first] = static_cast<uint8_t>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[--first] = '-';
-  put_bytes(s, digits + first, sizeof digits - first, "write_int32");
+  char digits[int32_text_max];
+  const char* first = int32_text(value, digits + sizeof digits);
+  put_bytes(s, reinterpret_cast<const uint8_t*>(first),
+            static_cast<std::size_t>(digits + sizeof digits - first), "write_int32");
 }
 
 void end_write(TextStream& s) {

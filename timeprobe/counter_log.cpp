@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "console/text_builder.h"
 #include "timeprobe/output_files.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
@@ -25,6 +26,13 @@ constexpr std::array<LogLine, 4> log_lines = {{
     {"Time (Second 100) progress value in hexa: ", LogField::hundredths_hex},
 }};
 
+// The four lines at their longest: caption, "...", the widest field, CR LF.
+constexpr std::size_t log_text_max = [] {
+  std::size_t length = 0;
+  for (const LogLine& line : log_lines) length += line.caption.size() + 3 + int32_text_max + 2;
+  return length;
+}();
+
 uint16_t hex_value(LogField field) {
   switch (field) {
     case LogField::counter_hex: return static_cast<uint16_t>(run_state.counter);
@@ -39,15 +47,17 @@ void append_counter_log() {
   TextStream& file = run_state.file;
   bind_stream(file, output_files[counter_log_file]);
   append_stream(file);
+  TextBuilder<log_text_max> log;
   for (const LogLine& line : log_lines) {
-    write_string(file, line.caption);
-    write_string(file, "...");
+    log.add(line.caption);
+    log.add("...");
     if (line.field == LogField::counter_decimal) {
-      write_int32(file, run_state.counter);
+      log.add_int32(run_state.counter);
     } else {
-      write_string(file, format_hex4(hex_value(line.field)).view());
+      log.add(format_hex4(hex_value(line.field)).view());
     }
-    end_line(file);
+    log.add_line_end();
   }
+  write_string(file, log.view());
   close_stream(file);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/text_builder.h"
 #include "timeprobe/event_classes.h"
 #include "timeprobe/output_files.h"
 #include "timeprobe/run_steps.h"
@@ -38,6 +39,16 @@ constexpr std::array<RecordItem, 13> record_layout = {{
     {"", RecordField::hundredths, true},
 }};
 
+// The longest record: every caption, every number at its widest and every line end.
+constexpr std::size_t record_text_max = [] {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < record_layout.size(); ++i) {
+    length += record_layout[i].caption.size() + int32_text_max;
+    if (record_layout[i].ends_line) length += i + 1 < record_layout.size() ? 4 : 2;
+  }
+  return length;
+}();
+
 }  // namespace
 
 EventRecordValues event_record_values(const ClockSample& clock, int16_t counter, uint8_t x,
@@ -51,14 +62,16 @@ EventRecordValues event_record_values(const ClockSample& clock, int16_t counter,
 }
 
 void write_event_record(TextStream& s, const EventRecordValues& v) {
+  TextBuilder<record_text_max> record;
   for (std::size_t i = 0; i < record_layout.size(); ++i) {
     const RecordItem& item = record_layout[i];
-    write_string(s, item.caption);
-    write_int32(s, v[item.field]);
+    record.add(item.caption);
+    record.add_int32(v[item.field]);
     if (!item.ends_line) continue;
-    end_line(s);
-    if (i + 1 < record_layout.size()) end_line(s);
+    record.add_line_end();
+    if (i + 1 < record_layout.size()) record.add_line_end();
   }
+  write_string(s, record.view());
 }
 
 void event_action(EventClass c) {

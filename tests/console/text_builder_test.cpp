@@ -1,0 +1,37 @@
+#include "console/text_builder.h"
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+TEST(TextBuilder, JoinsTextNumbersAndLineEnds) {
+  TextBuilder<64> b;
+  b.add("X: ");
+  b.add_int32(INT32_MIN);
+  b.add_line_end();
+  b.add_int32(0);
+  b.add(std::string_view("\0z", 2));
+  EXPECT_EQ(b.view(), std::string("X: -2147483648\r\n0\0z", 19));
+}
+
+// A builder sized too small must cut its text, never write past its end.
+TEST(TextBuilder, DropsWhatIsBeyondItsCapacity) {
+  const struct {
+    const char* first;
+    int32_t number;
+    const char* expected;
+  } cases[] = {
+      {"abc", 12, "abc12"},         // exactly full
+      {"abcd", 12, "abcd1"},        // the number cut
+      {"abcdefg", 12, "abcde"},     // the text cut, the number dropped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    TextBuilder<5> b;
+    b.add(c.first);
+    b.add_int32(c.number);
+    b.add_line_end();
+    EXPECT_EQ(b.view(), c.expected);
+  }
+}

@@ -35,7 +35,8 @@ std::string_view label(const TextStream& s) {
   return s.device == StreamDevice::console ? std::string_view("console") : std::string_view(s.name);
 }
 
-void latch(uint16_t code, std::string_view operation, const TextStream& s) {
+// Failures are rare; kept out of line so that the paths that succeed stay short.
+[[gnu::cold, gnu::noinline]] void latch(uint16_t code, std::string_view operation, const TextStream& s) {
   latch_io_error(code, operation, label(s));
 }
 
@@ -123,7 +124,7 @@ bool folder_exists(const char* name) {
   return ::stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-uint16_t open_error_code(int error, bool must_exist, const char* name) {
+[[gnu::cold]] uint16_t open_error_code(int error, bool must_exist, const char* name) {
   switch (error) {
     case ENOENT:
       return must_exist && folder_exists(name) ? io_code::file_not_found : io_code::path_not_found;

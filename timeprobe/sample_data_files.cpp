@@ -4,6 +4,8 @@
 // are left out) never receive a zero byte.
 #include "timeprobe/sample_data_files.h"
 
+#include <string_view>
+
 #include "timeprobe/clock_probe.h"
 #include "timeprobe/low_memory.h"
 #include "timeprobe/output_files.h"
@@ -33,8 +35,16 @@ SampleBytes nonzero_fields(const Fields& f) {
   return out;
 }
 
-void write_low_memory_runs(TextStream& file, const ClockSample& clock) {
-  for (uint16_t v : fields_of(clock)) write_zstring(file, read_low_memory_run(v));
+using LowMemoryRuns = std::array<std::string_view, 4>;
+
+LowMemoryRuns low_memory_runs(const ClockSample& clock) {
+  LowMemoryRuns runs;
+  const Fields f = fields_of(clock);
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const uint8_t* run = read_low_memory_run(f[i]);
+    if (run != nullptr) runs[i] = reinterpret_cast<const char*>(run);
+  }
+  return runs;
 }
 
 }  // namespace
@@ -57,14 +67,22 @@ SampleBytes sample_bytes(std::size_t file, const ClockSample& clock) {
 }
 
 void append_sample_data() {
+  // Every file's bytes are worked out before the first open: code run between two system
+  // calls finds the caches cold, so it costs less run once for all eight files.
+  const ClockSample& clock = run_state.clock;
+  std::array<SampleBytes, data_file_count> bytes;
+  for (std::size_t i = 0; i < data_file_count; ++i) bytes[i] = sample_bytes(i, clock);
+  const LowMemoryRuns runs = low_memory_runs(clock);
+
   TextStream& file = run_state.file;
   for (std::size_t i = 0; i < data_file_count; ++i) {
     bind_stream(file, output_files[first_data_file + i]);
     append_stream(file);
-    if (i == low_memory_file) write_low_memory_runs(file, run_state.clock);
-    const SampleBytes out = sample_bytes(i, run_state.clock);
+    if (i == low_memory_file) {
+      for (std::string_view run : runs) write_string(file, run);
+    }
     // write_string takes any bytes, zero included, as long as the view carries the count.
-    write_string(file, {reinterpret_cast<const char*>(out.bytes.data()), out.count});
+    write_string(file, {reinterpret_cast<const char*>(bytes[i].bytes.data()), bytes[i].count});
     close_stream(file);
   }
 }

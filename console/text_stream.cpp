@@ -82,15 +82,10 @@ void write_out(TextStream& s, std::string_view operation) {
   }
 }
 
-// Appends bytes to the buffer, writing it out whenever it fills. A failure part-way
-// silences the rest, as the latch would for any later call.
-void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
-  // Nearly every write fits the buffer: one copy, no loop.
-  if (length < stream_buffer_size - s.count) {
-    std::memcpy(s.buffer + s.count, bytes, length);
-    s.count += length;
-    return;
-  }
+// Appends bytes that do not fit the buffer's room, writing it out whenever it fills. A
+// failure part-way silences the rest, as the latch would for any later call.
+[[gnu::noinline]] void put_bytes_in_parts(TextStream& s, const uint8_t* bytes, std::size_t length,
+                                          std::string_view operation) {
   while (length > 0 && io_error == 0) {
     const std::size_t room = stream_buffer_size - s.count;
     const std::size_t part = length < room ? length : room;
@@ -100,6 +95,17 @@ void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::str
     length -= part;
     if (s.count == stream_buffer_size) write_out(s, operation);
   }
+}
+
+// Appends bytes to the buffer. Nearly every write fits: one copy, no loop, and small
+// enough to be inlined into the callers.
+void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
+  if (length < stream_buffer_size - s.count) [[likely]] {
+    std::memcpy(s.buffer + s.count, bytes, length);
+    s.count += length;
+    return;
+  }
+  put_bytes_in_parts(s, bytes, length, operation);
 }
 
 // Whether a write may go ahead; latches 105 when the stream cannot take one.
@@ -237,7 +243,7 @@ void write_char(TextStream& s, uint8_t byte) {
     s.buffer[s.count++] = byte;
     return;
   }
-  put_bytes(s, &byte, 1, "write_char");
+  put_bytes_in_parts(s, &byte, 1, "write_char");
 }
 
 void write_zstring(TextStream& s, const uint8_t* bytes) {

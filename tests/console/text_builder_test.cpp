@@ -35,3 +35,17 @@ TEST(TextBuilder, DropsWhatIsBeyondItsCapacity) {
     EXPECT_EQ(b.view(), c.expected);
   }
 }
+
+// Numbers go into place by their length, so a wrong length misplaces or cuts them.
+TEST(TextBuilder, NumbersAtEveryLength) {
+  const int32_t cases[] = {0,         9,          10,         -99,       100,     99999,
+                           -100000,   999999999,  1000000000, -1000000000, INT32_MAX, INT32_MIN};
+  for (const int32_t value : cases) {
+    SCOPED_TRACE(value);
+    TextBuilder<int32_text_max + 2> b;
+    b.add("[");
+    b.add_int32(value);
+    b.add("]");
+    EXPECT_EQ(b.view(), "[" + std::to_string(value) + "]");
+  }
+}

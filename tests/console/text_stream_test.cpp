@@ -216,7 +216,9 @@ TEST_F(StreamTest, WriteInt32IsPlainDecimal) {
   const struct {
     int32_t value;
     const char* text;
-  } cases[] = {{0, "0"}, {7, "7"}, {-7, "-7"}, {10, "10"}, {-1000000, "-1000000"},
+  } cases[] = {{0, "0"},          {7, "7"},          {-7, "-7"},
+               {10, "10"},        {99, "99"},        {100, "100"},
+               {-305, "-305"},    {9999, "9999"},    {-1000000, "-1000000"},
                {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/byte_copy.h"
+
 // The longest decimal form of an int32_t: "-2147483648".
 inline constexpr std::size_t int32_text_max = 11;
 
@@ -59,9 +61,8 @@ template <std::size_t Capacity>
 class TextBuilder {
  public:
   void add(std::string_view text) {
-    // Kept apart from the cut, so that a copy of a known length compiles to a move.
     if (text.size() <= room()) {
-      std::memcpy(text_ + length_, text.data(), text.size());
+      copy_bytes(text_ + length_, text.data(), text.size());
       length_ += text.size();
     } else {
       std::memcpy(text_ + length_, text.data(), room());

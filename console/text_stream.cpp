@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/byte_copy.h"
 #include "console/console.h"
 #include "console/int_token.h"
 #include "console/io_error.h"
@@ -101,7 +102,7 @@ void write_out(TextStream& s, std::string_view operation) {
 // enough to be inlined into the callers.
 void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
   if (length < stream_buffer_size - s.count) [[likely]] {
-    std::memcpy(s.buffer + s.count, bytes, length);
+    copy_bytes(s.buffer + s.count, bytes, length);
     s.count += length;
     return;
   }
@@ -210,7 +211,7 @@ TextStream::~TextStream() {
 void bind_stream(TextStream& s, std::string_view name) {
   if (s.state != StreamState::closed) release(s, "bind_stream");
   const std::size_t length = name.size() < stream_name_max ? name.size() : stream_name_max;
-  std::memcpy(s.name, name.data(), length);
+  copy_bytes(s.name, name.data(), length);
   s.name[length] = '\0';
   s.device = StreamDevice::file;
   s.input_ended = false;

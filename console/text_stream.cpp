@@ -8,6 +8,9 @@
 //   hands its bytes to console_write, standard_input refills from console_read_line.
 //   Both console calls may end the program (the break key), so the buffer is always
 //   consistent before they are called.
+// The helpers of the file path are always inlined into the public operations: a pass
+// binds, opens, writes and closes ten files, and each step runs after a system call on
+// cold caches, where every further function is one more cache line to fetch.
 #include "console/text_stream.h"
 
 #include <fcntl.h>
@@ -59,7 +62,7 @@ void unlink_open(TextStream& s) {
 // ---- writing out -------------------------------------------------------------------
 
 // Writes all bytes, retrying interruptions and short writes; false on a real failure.
-bool write_all(int fd, const uint8_t* bytes, std::size_t length) {
+[[gnu::always_inline]] inline bool write_all(int fd, const uint8_t* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t done = ::write(fd, bytes, length);
     if (done < 0 && errno == EINTR) continue;
@@ -72,7 +75,7 @@ bool write_all(int fd, const uint8_t* bytes, std::size_t length) {
 
 // Passes the buffered bytes on. A failed file write latches and drops them: they can
 // never be written, and keeping them would only fail again at close.
-void write_out(TextStream& s, std::string_view operation) {
+[[gnu::always_inline]] inline void write_out(TextStream& s, std::string_view operation) {
   const std::size_t length = s.count;
   if (length == 0) return;
   s.count = 0;
@@ -100,7 +103,7 @@ void write_out(TextStream& s, std::string_view operation) {
 
 // Appends bytes to the buffer. Nearly every write fits: one copy, no loop, and small
 // enough to be inlined into the callers.
-void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
+[[gnu::always_inline]] inline void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
   if (length < stream_buffer_size - s.count) [[likely]] {
     copy_bytes(s.buffer + s.count, bytes, length);
     s.count += length;
@@ -147,7 +150,7 @@ bool folder_exists(const char* name) {
 }
 
 // Writes out and releases whatever the stream has open, without judging whether it was.
-void release(TextStream& s, std::string_view operation) {
+[[gnu::always_inline]] inline void release(TextStream& s, std::string_view operation) {
   if (s.state == StreamState::writing) write_out(s, operation);
   if (s.device == StreamDevice::file && s.fd >= 0) {
     if (::close(s.fd) != 0 && errno != EINTR) latch(io_code::write_failed, operation, s);
@@ -159,7 +162,7 @@ void release(TextStream& s, std::string_view operation) {
   s.position = 0;
 }
 
-void open_file(TextStream& s, int flags, bool must_exist, std::string_view operation) {
+[[gnu::always_inline]] inline void open_file(TextStream& s, int flags, bool must_exist, std::string_view operation) {
   if (s.state != StreamState::closed) release(s, operation);
   int fd = -1;
   do {

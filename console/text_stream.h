@@ -14,21 +14,24 @@ enum class StreamDevice : uint8_t { file, console };
 inline constexpr std::size_t stream_name_max = 79;
 inline constexpr std::size_t stream_buffer_size = 4096;
 
-struct TextStream {
+// Laid out for the bind, open, write and close of one file, which run between system
+// calls on cold caches: the fields and a name of up to 31 characters share the first
+// cache line, and a write of up to 16 bytes lands in the second.
+struct alignas(64) TextStream {
   TextStream() = default;
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
   // A stream still open when it goes away is written out and closed.
   ~TextStream();
 
-  char name[stream_name_max + 1] = {};
   StreamState state = StreamState::closed;
   StreamDevice device = StreamDevice::file;
-  int fd = -1;
   bool input_ended = false;  // console input reached its end (no terminal only)
+  int fd = -1;
   std::size_t count = 0;     // bytes held in buffer
   std::size_t position = 0;  // next byte to read from buffer
   TextStream* next_open = nullptr;  // the chain of open streams, closed at program end
+  char name[stream_name_max + 1] = {};
   uint8_t buffer[stream_buffer_size];
 };
 

@@ -40,7 +40,8 @@ std::string_view label(const TextStream& s) {
 }
 
 // Failures are rare; kept out of line so that the paths that succeed stay short.
-[[gnu::cold, gnu::noinline]] void latch(uint16_t code, std::string_view operation, const TextStream& s) {
+[[gnu::cold, gnu::noinline]] void latch(uint16_t code, std::string_view operation,
+                                        const TextStream& s) {
   latch_io_error(code, operation, label(s));
 }
 
@@ -103,7 +104,8 @@ void unlink_open(TextStream& s) {
 
 // Appends bytes to the buffer. Nearly every write fits: one copy, no loop, and small
 // enough to be inlined into the callers.
-[[gnu::always_inline]] inline void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
+[[gnu::always_inline]] inline void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length,
+                                             std::string_view operation) {
   if (length < stream_buffer_size - s.count) [[likely]] {
     copy_bytes(s.buffer + s.count, bytes, length);
     s.count += length;
@@ -162,7 +164,8 @@ bool folder_exists(const char* name) {
   s.position = 0;
 }
 
-[[gnu::always_inline]] inline void open_file(TextStream& s, int flags, bool must_exist, std::string_view operation) {
+[[gnu::always_inline]] inline void open_file(TextStream& s, int flags, bool must_exist,
+                                             std::string_view operation) {
   if (s.state != StreamState::closed) release(s, operation);
   int fd = -1;
   do {

@@ -9,9 +9,11 @@
 
 // A caller that can only ever copy a few bytes (a small fixed buffer) still compiles the
 // longer cases, which the compiler then reports as overflowing that buffer.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 inline void copy_bytes(void* to, const void* from, std::size_t length) {
   auto* d = static_cast<unsigned char*>(to);
   const auto* s = static_cast<const unsigned char*>(from);
@@ -48,4 +50,6 @@ inline void copy_bytes(void* to, const void* from, std::size_t length) {
     d[length - 1] = last;
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

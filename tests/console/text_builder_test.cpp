@@ -15,20 +15,23 @@ TEST(TextBuilder, JoinsTextNumbersAndLineEnds) {
   EXPECT_EQ(b.view(), std::string("X: -2147483648\r\n0\0z", 19));
 }
 
-// A builder sized too small must cut its text, never write past its end.
+// A builder sized too small must cut its text, never write past its end. Its text is the
+// last member and fills the object to the end, so an overrun leaves the object and shows
+// under the address sanitizer.
 TEST(TextBuilder, DropsWhatIsBeyondItsCapacity) {
+  static_assert(sizeof(TextBuilder<8>) == sizeof(std::size_t) + 8, "no padding after the text");
   const struct {
     const char* first;
     int32_t number;
     const char* expected;
   } cases[] = {
-      {"abc", 12, "abc12"},         // exactly full
-      {"abcd", 12, "abcd1"},        // the number cut
-      {"abcdefg", 12, "abcde"},     // the text cut, the number dropped
+      {"abcdef", 12, "abcdef12"},      // exactly full
+      {"abcdefg", 12, "abcdefg1"},     // the number cut
+      {"abcdefghij", 12, "abcdefgh"},  // the text cut, the number dropped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
-    TextBuilder<5> b;
+    TextBuilder<8> b;
     b.add(c.first);
     b.add_int32(c.number);
     b.add_line_end();

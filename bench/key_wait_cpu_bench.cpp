@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/break_request.h"
-#include "console/console.h"
-#include "console/tty_terminal.h"
+#include "console/terminal/break_request.h"
+#include "console/text_console/console.h"
+#include "console/terminal/tty_terminal.h"
 
 namespace {
 

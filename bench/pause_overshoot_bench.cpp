@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/break_request.h"
-#include "console/console.h"
-#include "console/terminal_signals.h"
+#include "console/terminal/break_request.h"
+#include "console/text_console/console.h"
+#include "console/terminal/terminal_signals.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/pc_palette.h"
-#include "console/renderer.h"
-#include "console/screen_model.h"
+#include "console/screen/cp437.h"
+#include "console/screen/pc_palette.h"
+#include "console/screen/renderer.h"
+#include "console/screen/screen_model.h"
 
 namespace {
 

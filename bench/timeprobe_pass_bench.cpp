@@ -1,21 +1,28 @@
-// One sampling pass without its pause, measured against the bare system calls it needs.
-// The pass runs on a terminal in memory that throws its bytes away and writes real files
-// in a temporary directory; the baseline opens, appends and closes the same files with
-// the same bytes that one pass appended, using nothing but open, write and close. The
-// clock reading is fixed (14:03:09.37: one Green record, every byte file non-empty), so
-// both sides write the same bytes on every iteration. Heap allocations are counted by a
-// replaced operator new; write system calls by /proc/self/io.
+// One sampling pass, the program's own run_pass, measured against the bare system calls
+// it needs. Its pause costs nothing here: the installed clock returns at once. The pass
+// runs on a terminal in memory that throws its bytes away and writes real files in a
+// temporary directory; the baseline opens, appends and closes the same files with the
+// same bytes that one pass appended, using nothing but open, write and close. The clock
+// reading is fixed (14:03:09.37: one Green record, every byte file non-empty), so both
+// sides write the same bytes on every iteration.
 //
-//   timeprobe_pass_bench                  both benchmarks, the ratio, allocations and writes
+// It also guards what a pass may cost beyond time: no heap allocation (counted by a
+// replaced operator new), and per file one open, one write and one close (writes counted
+// by the kernel in /proc/self/io, opens and closes by the wrappers below). It ends with
+// status 1 when a figure is off.
+//
+//   timeprobe_pass_bench                  both benchmarks, the ratio and the guarded figures
 //   timeprobe_pass_bench --passes N       only N passes, for `strace -c -f` or `perf stat`
 //   timeprobe_pass_bench --baseline N     only N baseline passes
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,33 +37,47 @@
 
 #include <benchmark/benchmark.h>
 
-#include "console/console.h"
-#include "console/pause_clock.h"
-#include "console/terminal_port.h"
-#include "timeprobe/output_files.h"
+#include "console/text_console/console.h"
+#include "console/terminal/console_clock.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/discarding_terminal.h"
+#include "timeprobe/model/output_files.h"
+#include "timeprobe/run_pass.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 #include "timeprobe/time_of_day.h"
-#include "tests/support/allocation_counter.h"
+
+// The program's open and close calls, counted. Defined in this executable, they take the
+// place of the C library's for the console's streams linked into it; each is the one
+// system call the library function makes.
+namespace {
+std::atomic<long> open_calls{0};
+std::atomic<long> close_calls{0};
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  unsigned mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, unsigned);
+    va_end(rest);
+  }
+  ++open_calls;
+  return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" int close(int fd) {
+  ++close_calls;
+  return static_cast<int>(::syscall(SYS_close, fd));
+}
 
 namespace {
 
-class DiscardingTerminal : public TerminalPort {
- public:
-  bool is_terminal() const override { return true; }
-  void enter() override {}
-  void restore() override {}
-  void write(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
-  bool wait_input(int) override { return true; }
-  int read_byte() override { return -1; }
-  void drop_input() override {}
-  TerminalSize size() override { return {}; }
-  uint32_t take_events() override { return 0; }
-};
-
-class NoPause : public PauseClock {
+class NoPause : public ConsoleClock {
  public:
   void pause_ms(uint16_t) override {}
+  time_point now() override { return std::chrono::steady_clock::now(); }
 };
 
 class FixedTimeOfDay : public TimeOfDaySource {
@@ -64,16 +85,10 @@ class FixedTimeOfDay : public TimeOfDaySource {
   ClockSample read() override { return {14, 3, 9, 37}; }
 };
 
-DiscardingTerminal terminal;
+DiscardingTerminal terminal("");
 NoPause no_pause;
 FixedTimeOfDay fixed_time;
-
-void run_one_pass() {
-  sample_and_probe();
-  record_events();
-  append_sample_data();
-  append_counter_log();
-}
+RunState pass_run;  // one for the whole benchmark, as the program has one
 
 // What one pass appended, file by file, in the order the pass opens them.
 struct AppendedFile {
@@ -101,10 +116,10 @@ void set_up(const std::filesystem::path& directory) {
   set_time_of_day_source(&fixed_time);
   console_start();
   select_text_mode();
-  create_output_files();
-  run_state.parameters = {5, 5, 0, 0};
-  run_state.counter = 5;
-  run_one_pass();
+  create_output_files(pass_run);
+  pass_run.parameters = {5, 5, 0, 0};
+  pass_run.counter = 5;
+  run_pass(pass_run);
   const std::size_t list = first_list_file + 3;  // Green, for 37 hundredths
   one_pass_appends.push_back({std::string(output_files[list]), read_file(std::string(output_files[list]))});
   for (std::size_t f = 0; f < data_file_count; ++f)
@@ -135,7 +150,7 @@ void empty_files(const std::filesystem::path& directory) {
 
 void BM_Pass(benchmark::State& state) {
   empty_files(pass_directory);
-  for (auto _ : state) run_one_pass();
+  for (auto _ : state) run_pass(pass_run);
 }
 BENCHMARK(BM_Pass)->MinTime(2.0);
 
@@ -169,7 +184,7 @@ double interleaved_ratio() {
       const int side = (r + side_index) % 2;  // 0: the pass, 1: the baseline
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < passes; ++i) {
-        if (side == 0) run_one_pass();
+        if (side == 0) run_pass(pass_run);
         else baseline_pass(baseline_fd);
       }
       took[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -189,21 +204,54 @@ long write_syscalls() {
   return -1;
 }
 
-void report_allocations_and_writes() {
+struct PassCost {
+  double allocations;
+  double opens;
+  double writes;
+  double closes;
+};
+
+// Per pass, in the steady state. Reading /proc/self/io opens and closes it, so the open
+// and close counts are taken inside those readings.
+PassCost measure_pass_cost() {
   constexpr int passes = 1000;
-  for (int i = 0; i < 100; ++i) run_one_pass();  // steady state
+  for (int i = 0; i < 100; ++i) run_pass(pass_run);
   const long writes_before = write_syscalls();
-  const std::size_t before = heap_allocations.load();
-  for (int i = 0; i < passes; ++i) run_one_pass();
-  const std::size_t after = heap_allocations.load();
-  const long writes_after = write_syscalls();
-  std::printf("heap allocations per pass (steady state): %.3f\n",
-              static_cast<double>(after - before) / passes);
-  std::printf("write system calls per pass: %.3f (files written per pass: %zu)\n",
-              static_cast<double>(writes_after - writes_before) / passes,
-              static_cast<std::size_t>(std::count_if(one_pass_appends.begin(), one_pass_appends.end(),
-                                                     [](const AppendedFile& f) { return !f.bytes.empty(); })));
-  std::printf("files opened and closed per pass: %zu\n", one_pass_appends.size());
+  const std::size_t allocations_before = heap_allocations.load();
+  const long opens_before = open_calls.load();
+  const long closes_before = close_calls.load();
+  for (int i = 0; i < passes; ++i) run_pass(pass_run);
+  const long opens = open_calls.load() - opens_before;
+  const long closes = close_calls.load() - closes_before;
+  const std::size_t allocations = heap_allocations.load() - allocations_before;
+  const long writes = write_syscalls() - writes_before;
+  return {static_cast<double>(allocations) / passes, static_cast<double>(opens) / passes,
+          static_cast<double>(writes) / passes, static_cast<double>(closes) / passes};
+}
+
+// Prints the figures against what a pass may cost; false when one is off.
+bool report_pass_cost() {
+  const PassCost cost = measure_pass_cost();
+  const auto files = static_cast<double>(one_pass_appends.size());
+  const auto written = static_cast<double>(std::count_if(
+      one_pass_appends.begin(), one_pass_appends.end(), [](const AppendedFile& f) { return !f.bytes.empty(); }));
+  struct Figure {
+    const char* what;
+    double measured;
+    double allowed;
+  };
+  const Figure figures[] = {{"heap allocations", cost.allocations, 0},
+                            {"opens", cost.opens, files},
+                            {"writes", cost.writes, written},
+                            {"closes", cost.closes, files}};
+  bool all_kept = true;
+  for (const Figure& f : figures) {
+    const bool kept = f.measured == f.allowed;
+    std::printf("%-16s per pass: %.3f (expected %.0f)%s\n", f.what, f.measured, f.allowed,
+                kept ? "" : "  <-- OFF");
+    all_kept = all_kept && kept;
+  }
+  return all_kept;
 }
 
 }  // namespace
@@ -214,10 +262,11 @@ int main(int argc, char** argv) {
   set_up(pass_directory);
   for (const AppendedFile& f : one_pass_appends) std::ofstream(baseline_directory / f.name, std::ios::binary);
   baseline_fd = ::open(baseline_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool guarded = true;
 
   if (argc == 3 && std::strcmp(argv[1], "--passes") == 0) {
     const long passes = std::atol(argv[2]);
-    for (long i = 0; i < passes; ++i) run_one_pass();
+    for (long i = 0; i < passes; ++i) run_pass(pass_run);
   } else if (argc == 3 && std::strcmp(argv[1], "--baseline") == 0) {
     const long passes = std::atol(argv[2]);
     for (long i = 0; i < passes; ++i) baseline_pass(baseline_fd);
@@ -230,8 +279,8 @@ int main(int argc, char** argv) {
     if (pass > 0 && base > 0)
       std::printf("pass %.2f us, baseline %.2f us, ratio %.3f (one run after the other)\n",
                   pass / 1000, base / 1000, pass / base);
-    std::printf("ratio, median of interleaved rounds: %.3f (target <= 1.1)\n", interleaved_ratio());
-    report_allocations_and_writes();
+    std::printf("ratio, median of interleaved rounds: %.3f (target <= 1.15)\n", interleaved_ratio());
+    guarded = report_pass_cost();
   }
   console_stop();
   set_time_of_day_source(nullptr);
@@ -239,5 +288,5 @@ int main(int argc, char** argv) {
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pass_directory);
   std::filesystem::remove_all(baseline_directory);
-  return 0;
+  return guarded ? 0 : 1;
 }

@@ -1,11 +1,31 @@
-// The irqmask program: the console first, then the viewer's one sequence. Every way out
-// (normal end, break key, error report) passes through run_console_program, which
-// restores the terminal.
-#include "console/console.h"
-#include "console/program.h"
+// The irqmask program: the command line is answered first, before anything touches the
+// terminal; then the console, then the viewer's one sequence. Every way out (normal end,
+// break key, error report) passes through run_console_program, which restores the
+// terminal.
+#include "console/program/command_line.h"
+#include "console/program/program.h"
+#include "console/text_console/console.h"
 #include "irqmask/run_irqmask.h"
 
-int main() {
+namespace {
+
+constexpr ProgramDescription description{
+    "irqmask",
+    "Clears the screen, shows the mask register of the master interrupt\n"
+    "controller (I/O port 21h) as a decimal number from 0 to 255 and waits for a\n"
+    "key, which it leaves unread. Bit n set means interrupt line n is masked. The\n"
+    "value comes from /dev/port (root only), else from /proc/interrupts, else it\n"
+    "is 255: all lines masked. It writes no file.\n"
+    "\n"
+    "Keys: any key ends it; Ctrl-C ends it with status 255.\n"
+    "\n"
+    "Exit status: 0 normal end; 255 Ctrl-C; the low 8 bits of an output error code,\n"
+    "after its report; 2 an argument not understood.\n"};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (const auto status = answer_command_line(argc, argv, description)) return *status;
   return run_console_program([] {
     console_start();
     return run_irqmask();

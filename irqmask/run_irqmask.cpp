@@ -5,9 +5,10 @@
 // queued, and it counts a pending break as a key, so a break also ends the wait.
 #include "irqmask/run_irqmask.h"
 
-#include "console/console.h"
-#include "console/io_error.h"
-#include "console/text_stream.h"
+#include "console/text_console/console.h"
+#include "console/program/program.h"
+#include "console/streams/io_error.h"
+#include "console/streams/text_stream.h"
 #include "irqmask/interrupt_mask.h"
 
 int run_irqmask() {

@@ -6,9 +6,10 @@
 #include <array>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/text_stream.h"
-#include "timeprobe/event_classes.h"
+#include "console/screen/pc_palette.h"
+#include "console/streams/text_stream.h"
+#include "console/text_console/console.h"
+#include "timeprobe/model/event_classes.h"
 #include "timeprobe/run_steps.h"
 
 namespace {
@@ -43,11 +44,11 @@ void line(std::string_view text) {
 }  // namespace
 
 void show_banner() {
-  set_text_colour(15);
+  set_text_colour(pc_colour::white);
   line("                                   timeprobe");  // 35 spaces
-  set_text_colour(7);
+  set_text_colour(pc_colour::light_grey);
   line("           (Heap of research and data space-time intervention finder)");
-  set_text_colour(7);
+  set_text_colour(pc_colour::light_grey);
   line("");
 }
 
@@ -63,10 +64,10 @@ void show_legend_and_notice() {
     end_line(standard_output);
   }
   line("");
-  set_text_colour(15);
+  set_text_colour(pc_colour::white);
   for (std::string_view notice : notice_lines) line(notice);
   line("");
-  set_text_colour(7);
+  set_text_colour(pc_colour::light_grey);
   write_string(standard_output, "Press any key continue to research...");
   end_write(standard_output);
   // key_waiting sleeps a short slice in the kernel when nothing is queued.

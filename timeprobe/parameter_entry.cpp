@@ -5,8 +5,10 @@
 #include <array>
 #include <string_view>
 
-#include "console/console.h"
-#include "timeprobe/output_files.h"
+#include "console/screen/pc_palette.h"
+#include "console/text_console/console.h"
+#include "timeprobe/model/input_log_text.h"
+#include "timeprobe/model/output_files.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 
@@ -23,21 +25,20 @@ int32_t store_last(RunParameters& p, int32_t v) { return p.last_drawing = static
 int32_t store_left(RunParameters& p, int32_t v) { return p.left_shift = static_cast<uint8_t>(v); }
 int32_t store_right(RunParameters& p, int32_t v) { return p.right_shift = static_cast<uint8_t>(v); }
 
+// The log captions come from the model, which the viewer reads the log back by.
 constexpr std::array<ParameterField, 4> parameter_fields = {{
-    {"Drawings from (0) ?: ", "Current Drawings From (0) ?: ", store_first},
-    {"Drawing to (65535) ?: ", "Current Drawings To (65535) ?: ", store_last},
-    {"Left Shift Factor Number (127) [-] ?: ", "Current Left Shift Factor Number (127) [-] ?: ",
-     store_left},
-    {"Right Shift Factor Number (127) [+] ?: ",
-     "Current Right Shift Factor Number (127) [+] ?: ", store_right},
+    {"Drawings from (0) ?: ", input_log_captions[0], store_first},
+    {"Drawing to (65535) ?: ", input_log_captions[1], store_last},
+    {"Left Shift Factor Number (127) [-] ?: ", input_log_captions[2], store_left},
+    {"Right Shift Factor Number (127) [+] ?: ", input_log_captions[3], store_right},
 }};
 
-void enter_one(const ParameterField& field, TextStream& log) {
+void enter_one(const ParameterField& field, RunParameters& parameters, TextStream& log) {
   write_string(standard_output, field.prompt);
   end_write(standard_output);
   const int32_t entered = read_int32(standard_input);
   end_line_read(standard_input);
-  const int32_t stored = field.store(run_state.parameters, entered);
+  const int32_t stored = field.store(parameters, entered);
   write_string(log, field.log_caption);
   write_int32(log, stored);
   end_line(log);
@@ -45,11 +46,11 @@ void enter_one(const ParameterField& field, TextStream& log) {
 
 }  // namespace
 
-void enter_parameters() {
-  TextStream& log = run_state.file;
+void enter_parameters(RunState& run) {
+  TextStream& log = run.file;
   bind_stream(log, input_log_file);
   create_stream(log);
-  set_text_colour(7);
-  for (const ParameterField& field : parameter_fields) enter_one(field, log);
+  set_text_colour(pc_colour::light_grey);
+  for (const ParameterField& field : parameter_fields) enter_one(field, run.parameters, log);
   close_stream(log);
 }

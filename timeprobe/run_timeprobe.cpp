@@ -6,20 +6,20 @@
 // everything else has run.
 #include "timeprobe/run_timeprobe.h"
 
-#include "console/console.h"
-#include "console/io_error.h"
-#include "timeprobe/output_files.h"
-#include "timeprobe/run_state.h"
+#include "console/program/program.h"
+#include "console/screen/pc_palette.h"
+#include "console/streams/io_error.h"
+#include "console/text_console/console.h"
+#include "timeprobe/model/exploration_line.h"
+#include "timeprobe/run_pass.h"
 #include "timeprobe/run_steps.h"
-
-RunState run_state;
 
 namespace {
 
-void reset_run_state() {
-  run_state.clock = {};
-  run_state.counter = 0;
-  run_state.parameters = {};
+void reset_run_state(RunState& run) {
+  run.clock = {};
+  run.counter = 0;
+  run.parameters = {};
 }
 
 void write_line(std::string_view text) {
@@ -29,59 +29,59 @@ void write_line(std::string_view text) {
 
 void show_exploration_line() {
   clear_screen();
-  set_text_colour(19);  // blinking cyan
-  write_string(standard_output, "During the exploration...");
+  set_text_colour(exploration_colour);
+  write_string(standard_output, exploration_line);
   end_write(standard_output);
   pause_ms(1);
 }
 
-void run_pass() {
-  sample_and_probe();
-  record_events();
-  append_sample_data();
-  append_counter_log();
-  pause_ms(sample_pause_ms);
-}
-
-void run_passes() {
-  const RunParameters& p = run_state.parameters;
+void run_passes(RunState& run) {
+  const RunParameters& p = run.parameters;
   if (p.first_drawing > p.last_drawing) return;
-  run_state.counter = p.first_drawing;
+  run.counter = p.first_drawing;
   for (;;) {
-    run_pass();
-    if (run_state.counter == p.last_drawing) return;
-    ++run_state.counter;
+    run_pass(run);
+    if (run.counter == p.last_drawing) return;
+    ++run.counter;
   }
 }
 
-void read_closing_line() {
-  read_line_text(standard_input, run_state.line_buffer);
+void read_closing_line(RunState& run) {
+  read_line_text(standard_input, run.line_buffer);
   end_line_read(standard_input);
 }
 
-void show_closing_screen() {
+void show_closing_screen(RunState& run) {
   clear_screen();
-  set_text_colour(15);
+  set_text_colour(pc_colour::white);
   write_line("                            End of the process!");
-  set_text_colour(20);  // blinking red
+  set_text_colour(blinking(pc_colour::red));
   write_line("       Press \"ENTER\" key to exit and view your research informations...");
-  read_closing_line();
+  read_closing_line(run);
 }
 
 }  // namespace
 
-int run_timeprobe() {
-  reset_run_state();
+int run_timeprobe(RunState& run) {
+  reset_run_state(run);
   select_text_mode();
-  create_output_files();
+  create_output_files(run);
   clear_screen();
   show_banner();
-  enter_parameters();
+  enter_parameters(run);
   show_legend_and_notice();
   show_exploration_line();
-  run_passes();
-  if (run_state.counter == run_state.parameters.last_drawing) show_closing_screen();
-  read_closing_line();
+  run_passes(run);
+  if (run.counter == run.parameters.last_drawing) show_closing_screen(run);
+  read_closing_line(run);
   check_io_error();
   return 0;
+}
+
+int run_timeprobe() {
+  // Static rather than on the stack: it lives to the end of the process like the console
+  // streams, so a stream still open when the break key ends the run is closed by the
+  // program's end sequence, as every other open stream is.
+  static RunState run;
+  return run_timeprobe(run);
 }

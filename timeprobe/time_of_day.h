@@ -2,7 +2,7 @@
 // The seam for the time of day. The system source reads the real-time clock once and
 // turns it into local hour, minute, second and hundredths (the elapsed hundredths of the
 // current second); a leap second shows as second 59. Tests install a scripted source.
-#include "timeprobe/run_state.h"
+#include "timeprobe/model/run_values.h"
 
 class TimeOfDaySource {
  public:

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, what the build, the tests and the benchmarks need and the
-# machine lacks. Only Debian's own packages; nothing else is downloaded.
+# Installs, on Debian 12, what the build, the tests, the benchmarks and the package check
+# need and the machine lacks. Only Debian's own packages; nothing else is downloaded.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libvterm-dev libncurses-dev)
+packages=(
+  cmake ninja-build g++ clang pkg-config            # the builds
+  libgtest-dev libvterm-dev librsvg2-bin libpng-dev # the tests
+  libbenchmark-dev libncurses-dev                   # the benchmarks
+  scdoc man-db groff-base                           # the manual pages, built and rendered
+  dpkg-dev file lintian                             # the Debian package, built and checked
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

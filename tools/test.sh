@@ -1,18 +1,53 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite twice: a normal build, and a build
-# with the address and undefined-behaviour sanitizers.
+# Builds everything and checks it, one step after another; the first failure stops the
+# run. Every build treats warnings as errors. To add a check, write a function below and
+# name it in `steps`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
 
-run_suite() {
+# configure DIR [CMAKE OPTIONS...]: the configure output is shown, not hidden.
+configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DWARNINGS_AS_ERRORS=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-run_suite build "-DCMAKE_BUILD_TYPE=RelWithDebInfo"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-sanitize "-DCMAKE_BUILD_TYPE=Debug" -DSANITIZE=ON -DBUILD_BENCH=OFF
+# run_tests DIR [CTEST OPTIONS...]
+run_tests() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
+}
+
+# GCC, optimised: every test, the benchmarks built.
+gcc_build() {
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  run_tests build
+}
+
+# GCC with the address and undefined-behaviour sanitizers: every test.
+sanitizer_build() {
+  configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
+}
+
+# clang, optimised: everything but the benchmarks compiles warning-free, and every test
+# runs.
+clang_build() {
+  configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DBUILD_BENCH=OFF
+  run_tests build-clang
+}
+
+# The Debian package from the GCC build: built, lintian, installed, run, removed.
+package_check() {
+  bash tools/check-package.sh build
+}
+
+steps=(gcc_build sanitizer_build clang_build package_check)
+for step in "${steps[@]}"; do
+  echo "==== $step"
+  "$step"
+done
+echo "==== all steps passed: ${steps[*]}"

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "console/break_request.h"
-#include "console/console.h"
-#include "console/io_error.h"
-#include "console/program.h"
-#include "console/renderer.h"
-#include "console/text_stream.h"
+#include "console/terminal/tty_terminal.h"
+
+#include "console/terminal/break_request.h"
+#include "console/text_console/console.h"
+#include "console/streams/io_error.h"
+#include "console/program/program.h"
+#include "console/screen/renderer.h"
+#include "console/streams/text_stream.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"
@@ -50,7 +52,7 @@ class ConsoleTest : public ::testing::Test {
   // the enter sequence (autowrap off) first; the memory terminal does not.
   std::string shown_row(int y) {
     VtermScreen vt;
-    vt.feed(Renderer::enter_sequence());
+    vt.feed(tty_enter_sequence);
     vt.feed(terminal.output());
     return vt.row_text(y);
   }
@@ -523,25 +525,26 @@ class WatchingTerminal : public MemoryTerminal {
   std::vector<int> timeouts;
 };
 
-// A loop over key_waiting must sleep in the kernel: a zero time-out would be a busy loop,
-// and no slice may be unbounded, or a "no" would never come.
-TEST(ConsoleWaitTest, KeyWaitingSleepsABoundedSliceEachTime) {
+// A loop over key_waiting must sleep in the kernel: a zero time-out would be a busy loop.
+// Calls that follow each other at once are a wait loop, whose slice doubles up to a
+// bound (so that a long wait wakes rarely, and a "no" still comes); a call after a
+// break in the loop starts again from the shortest slice, so a program that checks for
+// a key now and then is never held up long.
+TEST(ConsoleWaitTest, KeyWaitingSliceGrowsInAWaitLoopAndStartsOverAfterABreak) {
   WatchingTerminal terminal;
   ScriptedClock clock;
-  for (int i = 0; i < 12; ++i) terminal.pause_input();
+  for (int i = 0; i < 10; ++i) terminal.pause_input();
   int answers_no = 0;
   body = [&] {
     console_start();
-    for (int i = 0; i < 12; ++i) answers_no += key_waiting() ? 0 : 1;
+    for (int i = 0; i < 8; ++i) answers_no += key_waiting() ? 0 : 1;
+    clock.advance(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2; ++i) answers_no += key_waiting() ? 0 : 1;
     return 0;
   };
   run_in_memory(run_body, terminal, clock);
-  EXPECT_EQ(answers_no, 12);
-  ASSERT_EQ(terminal.timeouts.size(), 12u);
-  for (const int timeout : terminal.timeouts) {
-    EXPECT_GT(timeout, 0);
-    EXPECT_LE(timeout, 500);
-  }
+  EXPECT_EQ(answers_no, 10);
+  EXPECT_EQ(terminal.timeouts, (std::vector<int>{10, 20, 40, 80, 160, 320, 500, 500, 10, 20}));
 }
 
 TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {

@@ -17,20 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "console/break_request.h"
-#include "console/pause_clock.h"
-#include "console/renderer.h"
-#include "console/terminal_signals.h"
-#include "console/tty_terminal.h"
+#include "console/terminal/break_request.h"
+#include "console/terminal/console_clock.h"
+#include "console/terminal/terminal_signals.h"
+#include "console/terminal/tty_terminal.h"
+#include "tests/support/terminal_mode.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool same_mode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 // Reads what the master has received so far.
 std::string drain_master(int master) {
@@ -85,12 +80,12 @@ TEST_F(TtyTest, EnterSetsTheConsoleModeAndRestoreBringsBackTheExactMode) {
     tty.restore();
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
-    EXPECT_TRUE(same_mode(after, original));
+    EXPECT_TRUE(same_terminal_mode(original, after));
   }
   const std::string sent = drain_master(master);
-  EXPECT_EQ(sent.find(Renderer::enter_sequence()), 0u);
-  EXPECT_EQ(sent.size() - sent.rfind(Renderer::restore_sequence()),
-            std::strlen(Renderer::restore_sequence()))
+  EXPECT_EQ(sent.find(tty_enter_sequence), 0u);
+  EXPECT_EQ(sent.size() - sent.rfind(tty_restore_sequence),
+            tty_restore_sequence.size())
       << "restore sent last, once";
 }
 
@@ -156,7 +151,7 @@ TEST_F(TtyTest, SignalsDoNotShortenAPause) {
     }
   });
   const auto start = Clock::now();
-  monotonic_pause_clock().pause_ms(60);
+  monotonic_clock().pause_ms(60);
   const auto slept = Clock::now() - start;
   interrupts.join();
   EXPECT_GE(slept, std::chrono::milliseconds(60));
@@ -183,9 +178,9 @@ TEST_F(TtyTest, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
     EXPECT_EQ(WTERMSIG(status), signal_number);
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
-    EXPECT_TRUE(same_mode(after, original));
+    EXPECT_TRUE(same_terminal_mode(original, after));
     const std::string sent = drain_master(master);
-    EXPECT_NE(sent.find(Renderer::restore_sequence()), std::string::npos);
+    EXPECT_NE(sent.find(tty_restore_sequence), std::string::npos);
   }
 }
 
@@ -204,7 +199,7 @@ TEST_F(TtyTest, StopRestoresTheTerminalAndContinueAsksForTheModeAgain) {
   ASSERT_TRUE(WIFSTOPPED(status));
   termios stopped{};
   ASSERT_EQ(tcgetattr(slave, &stopped), 0);
-  EXPECT_TRUE(same_mode(stopped, original)) << "the shell gets its mode back while we are stopped";
+  EXPECT_TRUE(same_terminal_mode(original, stopped)) << "the shell gets its mode back while we are stopped";
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));

@@ -1,6 +1,6 @@
 // The integer token rules of read_int32, checked on whole tokens: each row is a token
 // as read_int32 would cut it from the input and the value it must give, or none.
-#include "console/int_token.h"
+#include "console/streams/int_token.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the last one, the escape time-out passes (expire() is called, written "|" in the
 // trace), so each case shows both which keys come out and when: on a byte, or only on
 // the time-out. Characters print as 'a' when ASCII and as ch:XX otherwise.
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,18 @@ std::string key_name(const Key& key) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02x", key.value);
   switch (key.kind) {
-    case KeyKind::character:
+    case KeyKind::Character:
       if (key.value >= 0x20 && key.value < 0x7F) return std::string("'") + char(key.value) + "'";
       return std::string("ch:") + hex;
-    case KeyKind::enter:
+    case KeyKind::Enter:
       return "enter";
-    case KeyKind::backspace:
+    case KeyKind::Backspace:
       return "bs";
-    case KeyKind::escape:
+    case KeyKind::Escape:
       return "esc";
-    case KeyKind::control:
+    case KeyKind::Control:
       return std::string("ctl:") + hex;
-    case KeyKind::no_character:
+    case KeyKind::NoCharacter:
       return "none";
   }
   return "?";
@@ -178,7 +178,7 @@ TEST(KeyDecoder, ResetForgetsAHalfReadSequence) {
   decoder.feed('[');
   decoder.reset();
   EXPECT_FALSE(decoder.waiting_for_more());
-  EXPECT_EQ(decoder.feed('A'), (Key{KeyKind::character, 'A'}));
+  EXPECT_EQ(decoder.feed('A'), (Key{KeyKind::Character, 'A'}));
 
   decoder.feed(0x1b);
   decoder.reset();

@@ -1,7 +1,10 @@
-// Line editor cases as key scripts -> the line held and the exact echo bytes. Each case
-// may first finish some earlier lines, which makes the last of them the previous line
-// that Ctrl-D and Ctrl-F recall from; only the echo of the case's own script is checked.
-#include "console/line_editor.h"
+// Line editor cases as key scripts -> the line held and what the screen shows of the
+// edits. The editor reports each edit as data; the cases write it down as the bytes a
+// terminal would need (BS space BS per erased character, the appended text, CR LF at
+// the end), which is short and shows the order. Each case may first finish some earlier
+// lines, which makes the last of them the previous line that Ctrl-D and Ctrl-F recall
+// from; only the echo of the case's own script is checked.
+#include "console/input/line_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 
 namespace {
 
-constexpr Key enter{KeyKind::enter};
-constexpr Key backspace{KeyKind::backspace};
-constexpr Key escape{KeyKind::escape};
-constexpr Key function_key{KeyKind::no_character};
+constexpr Key enter{KeyKind::Enter};
+constexpr Key backspace{KeyKind::Backspace};
+constexpr Key escape{KeyKind::Escape};
+constexpr Key function_key{KeyKind::NoCharacter};
 constexpr Key ctrl(char letter) {
-  return Key{KeyKind::control, static_cast<uint8_t>(letter - 'A' + 1)};
+  return Key{KeyKind::Control, static_cast<uint8_t>(letter - 'A' + 1)};
 }
-constexpr Key character(uint8_t byte) { return Key{KeyKind::character, byte}; }
+constexpr Key character(uint8_t byte) { return Key{KeyKind::Character, byte}; }
 
 // Builds a key script: typed text, then single keys, in order.
 struct Script {
@@ -34,6 +37,15 @@ struct Script {
     return *this;
   }
 };
+
+// Feeds one key and notes its echo; true when the line ended.
+bool feed(LineEditor& editor, const Key& key, std::string& echo) {
+  const LineEcho edit = editor.feed(key);
+  for (std::size_t i = 0; i < edit.erased; ++i) echo += "\b \b";
+  echo += edit.appended;
+  if (edit.ended) echo += "\r\n";
+  return edit.ended;
+}
 
 std::string erased(int count) {
   std::string echo;
@@ -60,8 +72,8 @@ class LineEditorTable : public testing::TestWithParam<EditCase> {
     for (const std::string& text : GetParam().earlier_lines) {
       std::string ignored;
       editor.start();
-      for (char c : text) editor.feed(character(static_cast<uint8_t>(c)), ignored);
-      ASSERT_TRUE(editor.feed(enter, ignored));
+      for (char c : text) feed(editor, character(static_cast<uint8_t>(c)), ignored);
+      ASSERT_TRUE(feed(editor, enter, ignored));
       ASSERT_EQ(editor.line(), text);
     }
   }
@@ -75,7 +87,7 @@ TEST_P(LineEditorTable, EditsLineAndEchoes) {
   std::string echo;
   std::optional<std::size_t> finished_at;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (editor.feed(keys[i], echo) && !finished_at) finished_at = i;
+    if (feed(editor, keys[i], echo) && !finished_at) finished_at = i;
   }
   EXPECT_EQ(editor.line(), GetParam().line);
   EXPECT_EQ(echo, GetParam().echo);
@@ -138,7 +150,7 @@ const EditCase ignored_keys[] = {
     {"other_controls",
      {"prev"},
      Script{}.press(ctrl('C')).press(ctrl('Q')).press(ctrl('I')).press(ctrl('B')).press(
-         Key{KeyKind::control, 0}),
+         Key{KeyKind::Control, 0}),
      "",
      ""},
     {"function_keys", {}, Script{}.type("a").press(function_key, 3).type("b"), "ab", "ab"},
@@ -180,12 +192,12 @@ TEST(LineEditor, FinishedLineStaysUntilTheNextStart) {
   LineEditor editor;
   std::string echo;
   editor.start();
-  for (char c : std::string("abc")) editor.feed(character(static_cast<uint8_t>(c)), echo);
-  ASSERT_TRUE(editor.feed(enter, echo));
+  for (char c : std::string("abc")) feed(editor, character(static_cast<uint8_t>(c)), echo);
+  ASSERT_TRUE(feed(editor, enter, echo));
   EXPECT_EQ(editor.line(), "abc");
   editor.start();
   EXPECT_EQ(editor.line(), "");
-  EXPECT_FALSE(editor.feed(ctrl('F'), echo));
+  EXPECT_FALSE(feed(editor, ctrl('F'), echo));
   EXPECT_EQ(editor.line(), "abc");
 }
 
@@ -210,7 +222,7 @@ TEST(LineEditor, EditsWhatTheDecoderProduces) {
     std::string echo;
     bool done = false;
     for (const char* p = c.bytes; *p != '\0' && !done; ++p) {
-      if (auto key = decoder.feed(static_cast<uint8_t>(*p))) done = editor.feed(*key, echo);
+      if (auto key = decoder.feed(static_cast<uint8_t>(*p))) done = feed(editor, *key, echo);
     }
     EXPECT_TRUE(done) << c.bytes;
     EXPECT_EQ(editor.line(), c.line) << testing::PrintToString(c.bytes);

@@ -1,5 +1,5 @@
 // PC text colours to ANSI indexes: the blue/red and cyan/brown swaps, bright colours 8 up.
-#include "console/pc_palette.h"
+#include "console/screen/pc_palette.h"
 
 #include <gtest/gtest.h>
 

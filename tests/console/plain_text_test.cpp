@@ -1,6 +1,6 @@
 // Plain-text output for the no-terminal path: line feeds kept, cursor controls and the
 // bell dropped, every other byte its glyph, never an escape sequence.
-#include "console/plain_text.h"
+#include "console/screen/plain_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The renderer against an emulated terminal: whatever the model goes through, the bytes
 // sent make the terminal show the model's cells (glyph, colours, blink) and cursor, on a
 // terminal of any size; and the bytes of small updates are the short ones we expect.
-#include "console/renderer.h"
+#include "console/screen/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,10 @@
 #include <random>
 #include <string>
 
-#include "console/cp437.h"
-#include "console/pc_palette.h"
+#include "console/screen/cp437.h"
+#include "console/screen/pc_palette.h"
+#include "console/terminal/terminal_port.h"
+#include "console/terminal/tty_terminal.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -19,8 +21,8 @@ namespace {
 struct Rig {
   explicit Rig(TerminalSize terminal_size)
       : size(terminal_size), terminal(terminal_size.rows, terminal_size.columns) {
-    terminal.feed(Renderer::enter_sequence());
-    renderer.invalidate(terminal_size);
+    terminal.feed(tty_enter_sequence);
+    renderer.invalidate(terminal_size.columns, terminal_size.rows);
   }
   std::string frame() {
     std::string out;
@@ -95,7 +97,7 @@ TEST_P(RandomRoundTrip, TerminalAlwaysShowsTheModel) {
     for (int frame = 0; frame < 150; ++frame) {
       for (int n = activity.pick(12); n >= 0; --n) activity.step(rig.model);
       // Now and then the terminal is forgotten, as after a resize or a resume.
-      if (activity.pick(40) == 0) rig.renderer.invalidate(rig.size);
+      if (activity.pick(40) == 0) rig.renderer.invalidate(rig.size.columns, rig.size.rows);
       rig.frame();
       SCOPED_TRACE(testing::Message() << "frame " << frame);
       ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(rig.model, rig.terminal, rig.size));
@@ -214,18 +216,13 @@ TEST(RendererRepaint, InvalidateRepaintsTheWholeModelOnAFreshTerminal) {
   Activity activity(7);
   for (int n = 0; n < 400; ++n) activity.step(rig.model);
   rig.frame();
-  rig.renderer.invalidate(rig.size);
+  rig.renderer.invalidate(rig.size.columns, rig.size.rows);
   VtermScreen fresh;
-  fresh.feed(Renderer::enter_sequence());
+  fresh.feed(tty_enter_sequence);
   std::string out;
   rig.renderer.render(rig.model, out);
   fresh.feed(out);
   expect_terminal_shows(rig.model, fresh, rig.size);
-}
-
-TEST(RendererSequences, EnterAndRestore) {
-  EXPECT_STREQ(Renderer::enter_sequence(), "\x1b[?7l");
-  EXPECT_STREQ(Renderer::restore_sequence(), "\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
 // The emulator itself reads back what we rely on: default colours as -1, SGR indexes,

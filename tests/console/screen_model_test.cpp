@@ -1,6 +1,6 @@
 // The screen model's write rules: drawing, wrapping after column 80, scrolling below row
 // 25, the control bytes, colours and blink, cursor bounds and change marks.
-#include "console/screen_model.h"
+#include "console/screen/screen_model.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +107,9 @@ TEST_F(ScreenModelTest, ControlBytesMoveTheCursorAndDrawNothing) {
 }
 
 TEST_F(ScreenModelTest, OnlyBelReportsABell) {
-  EXPECT_EQ(model.put('\a'), WriteEffect::bell);
+  EXPECT_EQ(model.put('\a'), WriteEffect::Bell);
   for (const uint8_t byte : {uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{'\b'}, uint8_t{'A'}, uint8_t{0x87}}) {
-    EXPECT_EQ(model.put(byte), WriteEffect::none) << int{byte};
+    EXPECT_EQ(model.put(byte), WriteEffect::None) << int{byte};
   }
 }
 

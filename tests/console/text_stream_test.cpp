@@ -2,7 +2,7 @@
 // directory that is the current directory while it runs (file names are relative, as
 // the programs use them). io_error is process-wide, so every test starts and ends with
 // it cleared; the console tests run whole routines on the memory terminal.
-#include "console/text_stream.h"
+#include "console/streams/text_stream.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/console.h"
-#include "console/io_error.h"
-#include "console/program.h"
+#include "console/text_console/console.h"
+#include "console/streams/io_error.h"
+#include "console/program/program.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"
@@ -82,7 +82,7 @@ TEST_F(StreamTest, CreateEmptiesAnExistingFileOfAnySize) {
     make_file("old.dat", std::string(size, 'x'));
     TextStream s;
     create(s, "old.dat");
-    EXPECT_EQ(s.state, StreamState::writing);
+    EXPECT_EQ(s.state, StreamState::Writing);
     write_string(s, "ab");
     close_stream(s);
     EXPECT_EQ(file_text("old.dat"), "ab");
@@ -117,7 +117,7 @@ TEST_F(StreamTest, AppendToAMissingFileFailsAndCreatesNothing) {
   append_stream(s);
   EXPECT_EQ(io_error, io_code::file_not_found);
   EXPECT_EQ(io_error_location(), "append_stream(bcounter.lst)");
-  EXPECT_EQ(s.state, StreamState::closed);
+  EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fs::exists("bcounter.lst"));
 }
 
@@ -141,8 +141,10 @@ TEST_F(StreamTest, AFailedOpenLatchesTheCodeOfItsReason) {
       {"folder", false, io_code::access_denied},
       {"folder", true, io_code::access_denied},
       {"", false, io_code::path_not_found},
-      {"loop", false, io_code::open_failed},
-      {"loop", true, io_code::open_failed},
+      {"loop", false, io_code::link_refused},
+      {"loop", true, io_code::link_refused},
+      {"loop/a.lst", false, io_code::open_failed},
+      {"loop/a.lst", true, io_code::open_failed},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.append ? "append " : "create ") << '"' << c.name << '"');
@@ -151,7 +153,7 @@ TEST_F(StreamTest, AFailedOpenLatchesTheCodeOfItsReason) {
     bind_stream(s, c.name);
     c.append ? append_stream(s) : create_stream(s);
     EXPECT_EQ(io_error, c.code);
-    EXPECT_EQ(s.state, StreamState::closed);
+    EXPECT_EQ(s.state, StreamState::Closed);
     EXPECT_EQ(s.fd, -1);
   }
   EXPECT_FALSE(fs::exists("folder/a.lst"));
@@ -176,7 +178,7 @@ TEST_F(StreamTest, RunningOutOfDescriptorsLatchesTooManyOpenFiles) {
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_EQ(dup_error, EMFILE) << "descriptors ran out for another reason";
   EXPECT_EQ(io_error, io_code::too_many_open_files);
-  EXPECT_EQ(s.state, StreamState::closed);
+  EXPECT_EQ(s.state, StreamState::Closed);
 }
 
 TEST_F(StreamTest, NamesLongerThan79BytesAreCut) {
@@ -247,9 +249,33 @@ TEST_F(StreamTest, FileBytesAreWrittenWhenTheBufferFillsAndAtClose) {
   EXPECT_EQ(file_text("big.dat"), "small" + big);
 }
 
-// A symbolic link to /dev/full opens fine and fails on the first real write.
+// A file-size limit makes real writes fail where a full disk would: every byte past the
+// limit is refused (with SIGXFSZ ignored, as EFBIG), and a write that crosses it stops
+// part-way. The limit is the process's own, so it is set only around the writes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &saved_action_);
+    ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
+    const rlimit limit{bytes, saved_limit_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+    ::sigaction(SIGXFSZ, &saved_action_, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_limit_{};
+  struct sigaction saved_action_ {};
+};
+
 TEST_F(StreamTest, AFailedWriteLatchesAtCloseAndStillReleasesTheFile) {
-  fs::create_symlink("/dev/full", "full.dat");
+  const FileSizeLimit full(0);
   TextStream s;
   create(s, "full.dat");
   ASSERT_EQ(io_error, 0);
@@ -260,12 +286,12 @@ TEST_F(StreamTest, AFailedWriteLatchesAtCloseAndStillReleasesTheFile) {
   close_stream(s);
   EXPECT_EQ(io_error, io_code::write_failed);
   EXPECT_EQ(io_error_location(), "close_stream(full.dat)");
-  EXPECT_EQ(s.state, StreamState::closed);
+  EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fd_is_open(fd));
 }
 
 TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
-  fs::create_symlink("/dev/full", "full.dat");
+  const FileSizeLimit full(0);
   TextStream s;
   create(s, "full.dat");
   write_string(s, std::string(stream_buffer_size + 1, 'x'));
@@ -273,7 +299,60 @@ TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
   EXPECT_EQ(io_error_location(), "write_string(full.dat)");
   close_stream(s);
   EXPECT_EQ(io_error, io_code::write_failed) << "the close has nothing left to fail on";
-  EXPECT_EQ(s.state, StreamState::closed);
+  EXPECT_EQ(s.state, StreamState::Closed);
+}
+
+// Each opening of a file is one step (a record, a log block, a pass of bytes): a write
+// that fails part-way takes back everything that opening wrote, so the file ends on the
+// last whole step, and the report says it was cut back.
+TEST_F(StreamTest, AWriteThatFailsPartWayCutsTheFileBackToItsLastWholeStep) {
+  const std::string first(100, 'a');
+  const std::string big(stream_buffer_size + 300, 'b');  // one full buffer, then the rest
+  make_file("log.lst", "");
+  {
+    const FileSizeLimit limit(100 + stream_buffer_size + 50);
+    TextStream s;
+    bind_stream(s, "log.lst");
+    append_stream(s);
+    write_string(s, first);
+    close_stream(s);
+    ASSERT_EQ(io_error, 0);
+    append_stream(s);
+    write_string(s, big);  // the first buffer fits the limit; the close crosses it
+    EXPECT_EQ(io_error, 0);
+    close_stream(s);
+  }
+  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error_location(), "close_stream(log.lst)");
+  EXPECT_EQ(file_text("log.lst"), first);
+  const std::string report(io_error_report().view());
+  EXPECT_EQ(report.substr(0, report.find("\r\n") + 2),
+            "Runtime error 101 at close_stream(log.lst).\r\n");
+  EXPECT_NE(report.find("cut back"), std::string::npos) << report;
+}
+
+// Anyone who may write to the run's folder could put a link there under a run file's
+// name; neither a create nor an append may follow it, and the file it points at stays
+// as it was.
+TEST_F(StreamTest, OpensRefuseASymbolicLinkAndLeaveItsTargetAlone) {
+  make_file("victim", "precious");
+  fs::create_symlink(folder_ / "victim", "bcounter.lst");
+  fs::create_symlink(folder_ / "nowhere", "dangling.lst");
+  for (const char* name : {"bcounter.lst", "dangling.lst"}) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
+      io_error = 0;
+      TextStream s;
+      bind_stream(s, name);
+      append ? append_stream(s) : create_stream(s);
+      write_string(s, "overwritten");
+      close_stream(s);
+      EXPECT_EQ(io_error, io_code::link_refused);
+      EXPECT_EQ(io_error_location(), std::string(append ? "append_stream(" : "create_stream(") + name + ")");
+    }
+  }
+  EXPECT_EQ(file_text("victim"), "precious");
+  EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 // A pipe far smaller than the output and a reader that drains it slowly keep the writer
@@ -283,9 +362,7 @@ TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
 void ignore_signal(int) {}
 
 TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  ::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   struct sigaction handler {}, saved {};
   handler.sa_handler = ignore_signal;
   ASSERT_EQ(::sigaction(SIGUSR1, &handler, &saved), 0);
@@ -294,11 +371,14 @@ TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
   for (int i = 0; i < 200000; ++i) sent += static_cast<char>(i * 7 % 251);
   std::string received;
   std::thread reader([&] {
+    const int fd = ::open("pipe", O_RDONLY);
+    ::fcntl(fd, F_SETPIPE_SZ, 4096);
     char chunk[700];
-    for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) != 0;) {
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
       if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    ::close(fd);
   });
   std::atomic<bool> writing{true};
   const pthread_t writer = ::pthread_self();
@@ -310,14 +390,12 @@ TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
   });
 
   TextStream s;
-  create(s, ("/proc/self/fd/" + std::to_string(pipe_ends[1])).c_str());
-  ::close(pipe_ends[1]);  // the stream's own descriptor is now the only writing end
+  create(s, "pipe");  // waits for the reader to open its end
   write_string(s, sent);
   close_stream(s);
   writing = false;
   interrupter.join();
   reader.join();
-  ::close(pipe_ends[0]);
   ::sigaction(SIGUSR1, &saved, nullptr);
   EXPECT_EQ(io_error, 0);
   EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes arrived";
@@ -383,7 +461,7 @@ TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
 // ---- the latch ---------------------------------------------------------------------
 
 // After a failure no stream takes a byte, but files are still opened, emptied and closed,
-// and a later failure stores its own code and place.
+// and the report keeps naming the first failure.
 TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   make_file("full_before.lst", "old contents");
   TextStream early, late, missing;
@@ -397,7 +475,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   write_int32(early, 5);
   end_line(early);
   create(late, "full_before.lst");
-  EXPECT_EQ(late.state, StreamState::writing);
+  EXPECT_EQ(late.state, StreamState::Writing);
   write_char(late, 'x');
   const int late_fd = late.fd;
   close_stream(late);
@@ -407,12 +485,13 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   EXPECT_EQ(file_text("full_before.lst"), "");
   EXPECT_FALSE(fd_is_open(late_fd));
 
+  // Later failures, consequences or not, leave the first one's code and place.
   close_stream(late);
-  EXPECT_EQ(io_error, io_code::not_open);
   fs::create_directory("folder");
   create(late, "folder");
-  EXPECT_EQ(io_error, io_code::access_denied);
-  EXPECT_EQ(io_error_location(), "create_stream(folder)");
+  EXPECT_EQ(late.state, StreamState::Closed);
+  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error_location(), "append_stream(missing.lst)");
 }
 
 // ---- reading from the buffer ------------------------------------------------------
@@ -422,7 +501,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
 
 void load(TextStream& s, std::string_view bytes) {
   std::memcpy(s.name, "input.txt", sizeof "input.txt");
-  s.state = StreamState::reading;
+  s.state = StreamState::Reading;
   std::memcpy(s.buffer, bytes.data(), bytes.size());
   s.count = bytes.size();
   s.position = 0;
@@ -562,8 +641,8 @@ TEST_F(StreamTest, CloseAllStreamsWritesOutAndClosesEveryOpenFile) {
   write_string(c, "C");
   close_all_streams();
   EXPECT_EQ(io_error, 0);
-  EXPECT_EQ(a.state, StreamState::closed);
-  EXPECT_EQ(c.state, StreamState::closed);
+  EXPECT_EQ(a.state, StreamState::Closed);
+  EXPECT_EQ(c.state, StreamState::Closed);
   EXPECT_EQ(file_text("a.lst"), "A");
   EXPECT_EQ(file_text("b.lst"), "B");
   EXPECT_EQ(file_text("c.lst"), "C");
@@ -579,7 +658,7 @@ struct Seen {
   std::string line;
   uint16_t error = 0;
   std::string location;
-  std::string row_before;
+  bool sent_before_end = false;
   bool shown_on_terminal = false;
 };
 Seen seen;
@@ -680,7 +759,7 @@ TEST_F(StreamTest, LatchedConsoleReadsTakeNoKeys) {
 int write_line_to_console() {
   write_string(standard_output, "hello ");
   write_int32(standard_output, -12);
-  seen.row_before = screen_row(1);
+  seen.sent_before_end = current_terminal->output().find("hello") != std::string::npos;
   end_line(standard_output);
   seen.shown_on_terminal = current_terminal->output().find("hello -12") != std::string::npos;
   write_string(standard_output, "tail");  // shown by program end, not by the routine
@@ -691,7 +770,7 @@ TEST_F(StreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
   MemoryTerminal terminal;
   const ProgramRun run = run_routine(write_line_to_console, "", terminal);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(seen.row_before, "");
+  EXPECT_FALSE(seen.sent_before_end) << "nothing reaches the terminal before end_write";
   EXPECT_TRUE(seen.shown_on_terminal) << "end_line must make the line visible at once";
   EXPECT_EQ(screen_row(1), "hello -12");
   EXPECT_EQ(screen_row(2), "tail");

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/terminal_mode.h"
 #include "tests/support/pty_harness.h"
 
 namespace {
@@ -56,33 +57,6 @@ class ScratchDirectory {
  private:
   std::string path_;
 };
-
-// Compares the parts of two terminal modes that a program may change.
-testing::AssertionResult same_mode(const termios& before, const termios& after) {
-  struct Field {
-    const char* name;
-    tcflag_t termios::*member;
-  };
-  static constexpr Field fields[] = {{"c_iflag", &termios::c_iflag},
-                                     {"c_oflag", &termios::c_oflag},
-                                     {"c_cflag", &termios::c_cflag},
-                                     {"c_lflag", &termios::c_lflag}};
-  for (const Field& field : fields) {
-    if (before.*field.member != after.*field.member) {
-      std::ostringstream difference;
-      difference << field.name << " was " << std::hex << before.*field.member << ", is "
-                 << after.*field.member;
-      return testing::AssertionFailure() << difference.str();
-    }
-  }
-  for (std::size_t i = 0; i < NCCS; ++i) {
-    if (before.c_cc[i] != after.c_cc[i]) {
-      return testing::AssertionFailure() << "c_cc[" << i << "] was " << int{before.c_cc[i]}
-                                         << ", is " << int{after.c_cc[i]};
-    }
-  }
-  return testing::AssertionSuccess();
-}
 
 // A private mode (autowrap 7, cursor visibility 25) turned off while running must be
 // turned on again after the last time it was turned off.
@@ -247,7 +221,7 @@ TEST_F(ConsoleDemo, EveryExitRestoresTheTerminal) {
     EXPECT_EQ(pty.exit_signal(), c.signal != 0 ? std::optional<int>(c.signal) : std::nullopt);
     // The comparison means something only if the program found the usual line mode.
     EXPECT_EQ(pty.initial_mode().c_lflag & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
-    EXPECT_TRUE(same_mode(pty.initial_mode(), pty.current_mode()));
+    EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
     EXPECT_TRUE(mode_turned_back_on(pty.output(), "7", true));
     EXPECT_TRUE(mode_turned_back_on(pty.output(), "25", false));
   }

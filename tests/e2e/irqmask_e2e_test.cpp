@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/terminal_mode.h"
 #include "tests/support/pty_harness.h"
 
 namespace {
@@ -40,16 +41,6 @@ bool shows_mask(VtermScreen& screen) {
     if (!screen.row_text(y).empty()) return false;
   }
   return screen.cursor_column() == 1 && screen.cursor_row() == 2;
-}
-
-void expect_mode_restored(const Pty& pty) {
-  const termios before = pty.initial_mode();
-  const termios after = pty.current_mode();
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  for (std::size_t i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << "c_cc " << i;
 }
 
 class IrqmaskE2e : public ::testing::Test {
@@ -94,7 +85,7 @@ TEST_F(IrqmaskE2e, AnyKeyEndsItWithStatusZeroAndStaysQueued) {
     EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_dump();
     EXPECT_TRUE(shows_mask(pty.screen())) << pty.screen_dump();
     EXPECT_EQ(pty.take_unread_input(), key);
-    expect_mode_restored(pty);
+    EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
   }
 }
 
@@ -108,7 +99,7 @@ TEST_F(IrqmaskE2e, CtrlCDuringTheWaitShowsTheBreakAndEndsWith255) {
   EXPECT_EQ(pty.screen().row_text(1), number);
   EXPECT_EQ(pty.screen().row_text(2), "^C");
   EXPECT_EQ(pty.screen().row_text(3), "");
-  expect_mode_restored(pty);
+  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
 }
 
 // Standard output belongs to the console, not to file descriptor 1: with fd 1 sent to
@@ -123,7 +114,7 @@ TEST_F(IrqmaskE2e, RedirectedStandardOutputStaysEmpty) {
   EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_dump();
   ASSERT_TRUE(std::filesystem::exists(dir_ / "out.txt"));
   EXPECT_EQ(std::filesystem::file_size(dir_ / "out.txt"), 0u);
-  expect_mode_restored(pty);
+  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
 }
 
 }  // namespace

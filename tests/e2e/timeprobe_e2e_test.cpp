@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/terminal_mode.h"
 #include "tests/support/pty_harness.h"
 
 namespace {
@@ -72,15 +73,6 @@ class TimeprobeE2e : public testing::Test {
   std::unique_ptr<Pty> pty_;
 };
 
-testing::AssertionResult same_mode(const termios& before, const termios& after) {
-  if (before.c_iflag != after.c_iflag || before.c_oflag != after.c_oflag ||
-      before.c_cflag != after.c_cflag || before.c_lflag != after.c_lflag)
-    return testing::AssertionFailure() << "terminal flags differ";
-  for (std::size_t i = 0; i < NCCS; ++i)
-    if (before.c_cc[i] != after.c_cc[i]) return testing::AssertionFailure() << "c_cc[" << i << "]";
-  return testing::AssertionSuccess();
-}
-
 TEST_F(TimeprobeE2e, DialogueWithNoPassEndsWithStatusZero) {
   enter_dialogue({"5", "3", "127", "8"});
   const VtermScreen& screen = pty_->screen();
@@ -118,7 +110,7 @@ TEST_F(TimeprobeE2e, DialogueWithNoPassEndsWithStatusZero) {
                                   "Current Left Shift Factor Number (127) [-] ?: 127\r\n"
                                   "Current Right Shift Factor Number (127) [+] ?: 8\r\n");
   EXPECT_EQ(pty_->screen().row_text(1), "During the exploration...");
-  EXPECT_TRUE(same_mode(pty_->initial_mode(), pty_->current_mode()));
+  EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
 }
 
 TEST_F(TimeprobeE2e, BreakWhileTheNoticeWaitsEndsWith255) {
@@ -126,7 +118,7 @@ TEST_F(TimeprobeE2e, BreakWhileTheNoticeWaitsEndsWith255) {
   pty_->type("\x03");
   EXPECT_EQ(pty_->wait_exit(), 255) << pty_->screen_dump();
   EXPECT_NE(pty_->output().find("^C"), std::string::npos);
-  EXPECT_TRUE(same_mode(pty_->initial_mode(), pty_->current_mode()));
+  EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
   EXPECT_EQ(file("bcounter.lst"), "");
 }
 
@@ -202,7 +194,7 @@ TEST_F(TimeprobeE2e, OneRealPass) {
   // The Enter that left the notice satisfied the first closing read; this one ends the run.
   pty_->type("\r");
   EXPECT_EQ(pty_->wait_exit(), 0) << pty_->screen_dump();
-  EXPECT_TRUE(same_mode(pty_->initial_mode(), pty_->current_mode()));
+  EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/break_request.h"
-#include "console/console.h"
-#include "console/io_error.h"
-#include "console/screen_model.h"
-#include "console/text_stream.h"
+#include "console/terminal/break_request.h"
+#include "console/text_console/console.h"
+#include "console/program/program.h"
+#include "console/streams/io_error.h"
+#include "console/screen/screen_model.h"
+#include "console/streams/text_stream.h"
 #include "irqmask/interrupt_mask.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"

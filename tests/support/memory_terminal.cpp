@@ -5,16 +5,16 @@
 // the queue was flushed.
 #include "tests/support/memory_terminal.h"
 
-#include "console/break_request.h"
+#include "console/terminal/break_request.h"
 
 MemoryTerminal::MemoryTerminal(bool terminal) : terminal_(terminal) {}
 
 void MemoryTerminal::type(std::string_view bytes) {
-  for (const char byte : bytes) script_.push_back({Mark::byte, byte});
+  for (const char byte : bytes) script_.push_back({Mark::Byte, byte});
 }
 
-void MemoryTerminal::press_break() { script_.push_back({Mark::break_key, 0}); }
-void MemoryTerminal::pause_input() { script_.push_back({Mark::gap, 0}); }
+void MemoryTerminal::press_break() { script_.push_back({Mark::BreakKey, 0}); }
+void MemoryTerminal::pause_input() { script_.push_back({Mark::Gap, 0}); }
 
 void MemoryTerminal::resize(TerminalSize new_size) {
   size_ = new_size;
@@ -26,7 +26,7 @@ void MemoryTerminal::resume() { events_ |= terminal_resumed; }
 std::string MemoryTerminal::pending_input() const {
   std::string bytes;
   for (const Item& item : script_)
-    if (item.mark == Mark::byte) bytes += item.byte;
+    if (item.mark == Mark::Byte) bytes += item.byte;
   return bytes;
 }
 
@@ -42,10 +42,10 @@ void MemoryTerminal::restore() {
 }
 
 bool MemoryTerminal::wait_input(int timeout_ms) {
-  while (!script_.empty() && script_.front().mark != Mark::byte) {
+  while (!script_.empty() && script_.front().mark != Mark::Byte) {
     const Mark mark = script_.front().mark;
     script_.pop_front();
-    if (mark == Mark::break_key) {
+    if (mark == Mark::BreakKey) {
       request_break();
       return false;
     }
@@ -55,14 +55,14 @@ bool MemoryTerminal::wait_input(int timeout_ms) {
 }
 
 int MemoryTerminal::read_byte() {
-  if (script_.empty() || script_.front().mark != Mark::byte) return -1;
+  if (script_.empty() || script_.front().mark != Mark::Byte) return -1;
   const auto byte = static_cast<unsigned char>(script_.front().byte);
   script_.pop_front();
   return byte;
 }
 
 void MemoryTerminal::drop_input() {
-  while (!script_.empty() && script_.front().mark != Mark::gap) {
+  while (!script_.empty() && script_.front().mark != Mark::Gap) {
     script_.pop_front();
   }
 }

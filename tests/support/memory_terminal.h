@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal_port.h"
+#include "console/terminal/terminal_port.h"
 
 class MemoryTerminal : public TerminalPort {
  public:
@@ -41,7 +41,7 @@ class MemoryTerminal : public TerminalPort {
   uint32_t take_events() override;
 
  private:
-  enum class Mark : uint8_t { byte, break_key, gap };
+  enum class Mark : uint8_t { Byte, BreakKey, Gap };
   struct Item {
     Mark mark;
     char byte;

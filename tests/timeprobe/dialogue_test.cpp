@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/io_error.h"
-#include "timeprobe/output_files.h"
+#include "console/streams/io_error.h"
+#include "timeprobe/model/output_files.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
 
 namespace {
@@ -119,7 +119,7 @@ TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
     fresh.type("k\r\r");
     ScriptedClock pauses;
     const ProgramRun result = run_in_memory(timeprobe_program, fresh, pauses);
-    const RunParameters& p = run_state.parameters;
+    const RunParameters& p = tested_run.parameters;
     EXPECT_EQ(p.first_drawing, c.stored.first_drawing);
     EXPECT_EQ(p.last_drawing, c.stored.last_drawing);
     EXPECT_EQ(p.left_shift, c.stored.left_shift);
@@ -140,7 +140,7 @@ TEST_F(DialogueTest, BadNumberSilencesTheRestAndIsReportedAtTheEnd) {
   EXPECT_NE(shown.find("Drawings from (0) ?: "), std::string::npos);
   for (const char* hidden : {"Drawing to", "Help for shapes", "During the exploration", "End of"})
     EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden;
-  const RunParameters& p = run_state.parameters;
+  const RunParameters& p = tested_run.parameters;
   EXPECT_EQ(p.first_drawing, 0);
   EXPECT_EQ(p.last_drawing, 0);
   EXPECT_EQ(p.left_shift, 0);
@@ -237,7 +237,7 @@ TEST_F(DialogueTest, FilesThatCannotBeCreatedGiveASilentRunAndAReport) {
     const ProgramRun result = run_in_memory(timeprobe_program, fresh, pauses);
     EXPECT_EQ(fresh.pending_input(), keys);
     EXPECT_EQ(pauses.pauses, pauses_of(1));
-    EXPECT_EQ(run_state.counter, 0);
+    EXPECT_EQ(tested_run.counter, 0);
     for (const char* hidden : {"Drawings", "Help for shapes", "During", "End of"})
       EXPECT_EQ(fresh.output().find(hidden), std::string::npos) << hidden;
     for (int y = 1; y <= screen_rows; ++y) EXPECT_EQ(screen_row(y), "") << "row " << y;

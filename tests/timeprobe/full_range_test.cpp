@@ -11,34 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "console/program.h"
-#include "timeprobe/output_files.h"
-#include "tests/timeprobe/timeprobe_fixture.h"
+#include "console/program/program.h"
+#include "timeprobe/model/output_files.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/discarding_terminal.h"
+#include "tests/timeprobe/timeprobe_fixture.h"
 
 namespace {
-
-// A terminal that answers from a fixed script and throws away what it is sent.
-class DiscardingTerminal : public TerminalPort {
- public:
-  explicit DiscardingTerminal(std::string_view script) : script_(script) {}
-  bool is_terminal() const override { return true; }
-  void enter() override {}
-  void restore() override {}
-  void write(std::string_view bytes) override { written += bytes.size(); }
-  bool wait_input(int) override { return true; }
-  int read_byte() override {
-    return next_ < script_.size() ? static_cast<unsigned char>(script_[next_++]) : -1;
-  }
-  void drop_input() override { next_ = script_.size(); }
-  TerminalSize size() override { return {}; }
-  uint32_t take_events() override { return 0; }
-  std::size_t written = 0;
-
- private:
-  std::string_view script_;
-  std::size_t next_ = 0;
-};
 
 struct Footprint {
   std::size_t allocations;
@@ -48,9 +27,10 @@ struct Footprint {
 Footprint footprint() { return {heap_allocations.load(), mallinfo2().uordblks}; }
 
 // Counts the pauses and takes the footprint inside the first and the last sample pause.
-class CountingClock : public PauseClock {
+class CountingClock : public ConsoleClock {
  public:
   explicit CountingClock(std::size_t last_pass) : last_(last_pass) {}
+  time_point now() override { return {}; }
   void pause_ms(uint16_t ms) override {
     if (ms == sample_pause_ms) ++sample_pauses;
     else ++other_pauses;
@@ -83,7 +63,7 @@ TEST_F(FullRangeTest, EveryCounterValueOnePassWithoutMemoryGrowth) {
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(counting.sample_pauses, passes);
   EXPECT_EQ(counting.other_pauses, 1u);
-  EXPECT_EQ(run_state.counter, 32767);
+  EXPECT_EQ(tested_run.counter, 32767);
   EXPECT_EQ(counting.last.allocations, counting.first.allocations);
   EXPECT_EQ(counting.last.heap_in_use, counting.first.heap_in_use);
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/io_error.h"
-#include "timeprobe/low_memory.h"
-#include "timeprobe/output_files.h"
+#include "console/streams/io_error.h"
+#include "timeprobe/model/low_memory.h"
+#include "timeprobe/model/output_files.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
 
 namespace {

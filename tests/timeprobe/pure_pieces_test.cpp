@@ -1,7 +1,8 @@
 // Table tests of the pure pieces of a pass: the spread functions, the cursor targets,
 // the class tests, the record values, the hexadecimal log field, the byte-file bytes
 // and the low-memory view. Expected values are reference values worked out by hand, written
-// out here, not recomputed with the code under test.
+// out here, not recomputed with the code under test; where a rule covers every value
+// (wrapping, reading back, which file leaves zeros out) it is checked as a property.
 #include <time.h>
 
 #include <algorithm>
@@ -9,22 +10,23 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "timeprobe/clock_probe.h"
-#include "timeprobe/counter_log.h"
-#include "timeprobe/event_classes.h"
-#include "timeprobe/event_records.h"
-#include "timeprobe/low_memory.h"
-#include "timeprobe/output_files.h"
-#include "timeprobe/sample_data_files.h"
+#include "timeprobe/model/probe_targets.h"
+#include "timeprobe/model/counter_log_text.h"
+#include "timeprobe/model/event_classes.h"
+#include "timeprobe/model/event_record.h"
+#include "timeprobe/model/low_memory.h"
+#include "timeprobe/model/output_files.h"
+#include "timeprobe/model/sample_bytes.h"
 #include "timeprobe/time_of_day.h"
 
 namespace {
 
-TEST(Spread, ReferenceValuesAndTheirShortForms) {
+TEST(Spread, ReferenceValuesAndEightBitWrapping) {
   struct Row { uint16_t v; int s1352, s84, s2; };
   const Row rows[] = {{0, 182, 6, 208},  {1, 254, 90, 210},  {12, 22, 246, 232},
                       {23, 46, 146, 254}, {59, 78, 98, 70}, {99, 142, 130, 150}};
@@ -34,12 +36,20 @@ TEST(Spread, ReferenceValuesAndTheirShortForms) {
     EXPECT_EQ(spread_84(r.v), r.s84);
     EXPECT_EQ(spread_2(r.v), r.s2);
   }
-  for (uint16_t v = 0; v < 100; ++v) {
-    EXPECT_EQ(spread_1352(v), (72 * v + 182) % 256) << v;
-    EXPECT_EQ(spread_84(v), (84 * v + 6) % 256) << v;
-    EXPECT_EQ(spread_2(v), (2 * v + 208) % 256) << v;
-  }
   EXPECT_EQ(spread_2(24), 0);
+  // Each spread is the low byte of an affine expression: f(a) + f(b) = f(a + b) + f(0)
+  // modulo 256, and only the field's low byte counts. With the reference values above
+  // that fixes every value a clock field can take.
+  using Spread = uint8_t (*)(uint16_t);
+  for (const Spread f : {Spread{spread_1352}, Spread{spread_84}, Spread{spread_2}}) {
+    for (uint16_t a = 0; a < 100; ++a) {
+      ASSERT_EQ(f(a), f(static_cast<uint16_t>(a + 256))) << a;
+      for (uint16_t b = 0; b < 100; ++b)
+        ASSERT_EQ(static_cast<uint8_t>(f(a) + f(b)),
+                  static_cast<uint8_t>(f(static_cast<uint16_t>(a + b)) + f(0)))
+            << a << " + " << b;
+    }
+  }
 }
 
 struct ProbeCase {
@@ -123,19 +133,26 @@ TEST(ClassTests, EveryReadingMatchesItsClassOnceAndOneMatchesBlueTwice) {
   for (uint16_t h : {uint16_t{100}, uint16_t{255}, uint16_t{65535}}) EXPECT_TRUE(matching(h).empty()) << h;
 }
 
-TEST(EventClasses, ColourMarkAndListFile) {
-  struct Row { EventClass c; uint8_t colour; uint8_t mark; const char* file; };
-  const Row rows[] = {{EventClass::Black, 8, 0xB0, "BlackEvn.lst"},
-                      {EventClass::Blue, 1, 0xB1, "BlueEvn.lst"},
-                      {EventClass::Red, 4, 0xB2, "RedEvn.lst"},
-                      {EventClass::Green, 2, 0xDB, "GreenEvn.lst"},
-                      {EventClass::White, 15, 0xDD, "WhiteEvn.lst"}};
-  for (const Row& r : rows) {
-    const EventClassInfo& info = event_class_info(r.c);
-    EXPECT_EQ(info.colour, r.colour) << r.file;
-    EXPECT_EQ(info.mark, r.mark) << r.file;
-    EXPECT_EQ(output_files[info.list_file], r.file);
+// The screen and the files tell the classes apart: no two share a colour, a mark or a
+// list file, and each list file is one of the five the run creates. (Which colour, mark
+// and file each class has is checked where they show: the legend and the pass tests.)
+TEST(EventClasses, EachClassHasItsOwnColourMarkAndListFile) {
+  std::set<uint8_t> colours;
+  std::set<uint8_t> marks;
+  std::set<std::string_view> files;
+  for (const EventClass c : {EventClass::Black, EventClass::Blue, EventClass::Red,
+                             EventClass::Green, EventClass::White}) {
+    const EventClassInfo& info = event_class_info(c);
+    colours.insert(info.colour);
+    marks.insert(info.mark);
+    ASSERT_LT(info.list_file, output_files.size());
+    const std::string_view name = output_files[info.list_file];
+    EXPECT_EQ(name.substr(name.size() - 7), "Evn.lst") << name;
+    files.insert(name);
   }
+  EXPECT_EQ(colours.size(), 5u);
+  EXPECT_EQ(marks.size(), 5u);
+  EXPECT_EQ(files.size(), 5u);
 }
 
 TEST(EventRecordValues, ExactArithmeticAndTheWrappingMapLength) {
@@ -153,18 +170,18 @@ TEST(EventRecordValues, ExactArithmeticAndTheWrappingMapLength) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.counter);
     const EventRecordValues v = event_record_values(r.clock, r.counter, 27, 1);
-    EXPECT_EQ(v[RecordField::hundredths], r.clock.hundredths);
-    EXPECT_EQ(v[RecordField::counter], r.counter);
-    EXPECT_EQ(v[RecordField::difference_plus], r.plus);
-    EXPECT_EQ(v[RecordField::difference_minus], r.minus);
-    EXPECT_EQ(v[RecordField::model_map_length], r.map_length);
-    EXPECT_EQ(v[RecordField::delay_speed], r.delay);
-    EXPECT_EQ(v[RecordField::place], r.place);
-    EXPECT_EQ(v[RecordField::column], 27);
-    EXPECT_EQ(v[RecordField::row], 1);
-    EXPECT_EQ(v[RecordField::hour], r.clock.hour);
-    EXPECT_EQ(v[RecordField::minute], r.clock.minute);
-    EXPECT_EQ(v[RecordField::second], r.clock.second);
+    EXPECT_EQ(v[RecordField::Hundredths], r.clock.hundredths);
+    EXPECT_EQ(v[RecordField::Counter], r.counter);
+    EXPECT_EQ(v[RecordField::DifferencePlus], r.plus);
+    EXPECT_EQ(v[RecordField::DifferenceMinus], r.minus);
+    EXPECT_EQ(v[RecordField::ModelMapLength], r.map_length);
+    EXPECT_EQ(v[RecordField::DelaySpeed], r.delay);
+    EXPECT_EQ(v[RecordField::Place], r.place);
+    EXPECT_EQ(v[RecordField::Column], 27);
+    EXPECT_EQ(v[RecordField::Row], 1);
+    EXPECT_EQ(v[RecordField::Hour], r.clock.hour);
+    EXPECT_EQ(v[RecordField::Minute], r.clock.minute);
+    EXPECT_EQ(v[RecordField::Second], r.clock.second);
   }
 }
 
@@ -174,6 +191,20 @@ TEST(FormatHex4, RightAlignedUppercaseWithoutPrefix) {
                       {0x3B, "  3B"},   {0x63, "  63"},   {0xABC, " ABC"},  {4096, "1000"},
                       {0x7FFF, "7FFF"}, {0x8000, "8000"}, {0xFFFE, "FFFE"}, {0xFFFF, "FFFF"}};
   for (const Row& r : rows) EXPECT_EQ(format_hex4(r.x).view(), r.text) << r.x;
+}
+
+// Every 16-bit value reads back from its field, which is always four characters: spaces,
+// then the digits without a leading zero (a lone 0 for zero).
+TEST(FormatHex4, EveryValueReadsBack) {
+  for (uint32_t x = 0; x <= 0xFFFF; ++x) {
+    const std::string text(format_hex4(static_cast<uint16_t>(x)).view());
+    ASSERT_EQ(text.size(), 4u);
+    const std::size_t digits = text.find_first_not_of(' ');
+    ASSERT_NE(digits, std::string::npos) << x;
+    ASSERT_TRUE(text[digits] != '0' || digits == 3) << text;
+    ASSERT_EQ(text.find_first_not_of("0123456789ABCDEF", digits), std::string::npos) << text;
+    ASSERT_EQ(std::strtoul(text.c_str() + digits, nullptr, 16), x) << text;
+  }
 }
 
 TEST(SampleBytes, FixedSizeFilesForReferenceClocks) {
@@ -199,6 +230,27 @@ TEST(SampleBytes, FixedSizeFilesForReferenceClocks) {
               r.bytes)
         << output_files[r.file] << " at " << r.clock.hour << ":" << r.clock.minute;
   }
+}
+
+// Over clocks with zero and non-zero fields in every position: the fixed-size files
+// always get four bytes, "tdatheap.da2" none of its own, and "tdatheap.da3" the non-zero
+// fields in order, so never a zero byte.
+TEST(SampleBytes, OnlyTheFieldFileLeavesZerosOut) {
+  for (const uint16_t a : {uint16_t{0}, uint16_t{1}, uint16_t{23}})
+    for (const uint16_t b : {uint16_t{0}, uint16_t{59}})
+      for (const uint16_t h : {uint16_t{0}, uint16_t{24}, uint16_t{99}}) {
+        const ClockSample clock{a, b, a, h};
+        SCOPED_TRACE(std::to_string(a) + ":" + std::to_string(b) + "." + std::to_string(h));
+        std::vector<uint8_t> nonzero;
+        for (const uint16_t v : {clock.hour, clock.minute, clock.second, clock.hundredths})
+          if (v != 0) nonzero.push_back(static_cast<uint8_t>(v));
+        const SampleBytes da3 = sample_bytes(3, clock);
+        EXPECT_EQ(std::vector<uint8_t>(da3.bytes.begin(), da3.bytes.begin() + static_cast<long>(da3.count)),
+                  nonzero);
+        EXPECT_EQ(sample_bytes(low_memory_file, clock).count, 0u);
+        for (const std::size_t f : {0u, 1u, 4u, 5u, 6u, 7u})
+          EXPECT_EQ(sample_bytes(f, clock).count, 4u) << output_files[f];
+      }
 }
 
 TEST(LowMemory, AddressZeroYieldsNothing) { EXPECT_EQ(read_low_memory_run(0), nullptr); }

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console.h"
-#include "console/screen_model.h"
+#include "console/text_console/console.h"
+#include "console/screen/screen_model.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"
@@ -34,10 +34,13 @@ class ScriptedTimeOfDay : public TimeOfDaySource {
   ClockSample read() override { return readings[next++ % readings.size()]; }
 };
 
-// What main() runs inside run_console_program.
+// The record of the latest in-process run, read back by the tests after the run.
+inline RunState tested_run;
+
+// What main() runs inside run_console_program, on the record the tests can read.
 inline int timeprobe_program() {
   console_start();
-  return run_timeprobe();
+  return run_timeprobe(tested_run);
 }
 
 inline constexpr std::string_view waiting_prompt = "Press any key continue to research...";

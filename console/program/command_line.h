@@ -1,0 +1,46 @@
+#pragma once
+// The arguments every program answers before its console starts: -h/--help and
+// -V/--version, and a refusal of anything else. The programs take nothing on the command
+// line for their work, so with no argument (or only "--") they run exactly as they always
+// did. Invariants: answering never opens the terminal, never reads standard input and
+// never touches a file; the only output is the help or version text on standard output,
+// or one error line and the usage hint on standard error.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Status for an argument the program does not understand, as for any Linux command.
+inline constexpr int usage_error_status = 2;
+// Status when the help or version text could not be written (a full disk, a closed pipe).
+inline constexpr int write_error_status = 1;
+
+struct ProgramDescription {
+  std::string_view name;  // as the user types it, also the name of its manual page
+  // The help text between the usage line and the options: what the program does, where
+  // its files go, its keys and its exit statuses, each line ended by '\n'.
+  std::string_view about;
+};
+
+// What the arguments come to: either the program runs (run is true and the texts are
+// empty), or it ends at once with `status` after `out` went to standard output and `err`
+// to standard error.
+struct CommandLineAnswer {
+  bool run = true;
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// The release, the build's project version ("1.0.0").
+std::string_view program_version();
+
+// The answer to `arguments` (argv without argv[0]). Every argument is checked before any
+// is acted on, so a bad one anywhere is refused; otherwise the first decides.
+CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
+                                   const ProgramDescription& program);
+
+// Answers main's arguments and writes the texts. Returns the exit status when the program
+// is to end now, nothing when it is to run.
+std::optional<int> answer_command_line(int argc, const char* const* argv,
+                                       const ProgramDescription& program);

@@ -1,0 +1,195 @@
+// Screen model to terminal bytes. Invariants between frames: for every row the model
+// does not mark dirty, the model's cells equal the shadow's, and the shadow equals what
+// the terminal shows inside the clipped area; the shadow cursor and pen, when known, are
+// the terminal's. Autowrap is off, so writing column c leaves the terminal cursor at
+// min(c + 1, terminal width) and nothing we send ever wraps or scrolls. Coordinates are
+// 1-based (column, row), as in the model and in the escape sequences.
+#include "console/screen/renderer.h"
+
+#include <algorithm>
+
+#include "console/screen/cp437.h"
+#include "console/screen/pc_palette.h"
+
+namespace {
+
+// A short sequence built on the stack, so that choosing between candidates allocates
+// nothing. Room for the longest one: "ESC[0;97;47;5m".
+struct Bytes {
+  std::array<char, 24> data{};
+  std::size_t size = 0;
+
+  Bytes& add(char c) {
+    data[size++] = c;
+    return *this;
+  }
+  Bytes& add(const char* text) {
+    while (*text != '\0') add(*text++);
+    return *this;
+  }
+  Bytes& number(int n) {
+    if (n >= 10) number(n / 10);
+    return add(static_cast<char>('0' + n % 10));
+  }
+  Bytes& glyph(uint8_t byte) {
+    size += static_cast<std::size_t>(cp437_to_utf8(byte, data.data() + size));
+    return *this;
+  }
+  void keep_shorter(const Bytes& other) {
+    if (other.size < size) *this = other;
+  }
+  void append_to(std::string& out) const { out.append(data.data(), size); }
+};
+
+// CSI with a count that is left out where it equals the default of 1.
+Bytes csi(int count, char final_byte) {
+  Bytes b;
+  b.add("\x1b[");
+  if (count != 1) b.number(count);
+  return b.add(final_byte);
+}
+
+// CUP, with the parameters the terminal defaults to (row 1, column 1) left out.
+Bytes cursor_position(int x, int y) {
+  Bytes b;
+  b.add("\x1b[");
+  if (x != 1 || y != 1) b.number(y);
+  if (x != 1) b.add(';').number(x);
+  return b.add('H');
+}
+
+Bytes same_row_move(int from_x, int x) {
+  if (x == 1) return Bytes{}.add('\r');
+  Bytes best = csi(x, 'G');
+  best.keep_shorter(x > from_x ? csi(x - from_x, 'C') : csi(from_x - x, 'D'));
+  return best;
+}
+
+// Moving right over `count` cells by writing again what they show, which only works when
+// the pen already has their colours.
+void consider_rewrite(const Cell* shown, int count, uint8_t pen, Bytes& best) {
+  Bytes rewrite;
+  for (int i = 0; i < count; ++i) {
+    if (shown[i].attr != pen) return;
+    rewrite.glyph(shown[i].ch);
+  }
+  best.keep_shorter(rewrite);
+}
+
+Bytes same_column_move(int from_y, int y) {
+  return y > from_y ? csi(y - from_y, 'B') : csi(from_y - y, 'A');
+}
+
+int foreground_code(uint8_t attr) {
+  const int ansi = pc_to_ansi(attr_foreground(attr));
+  return ansi < 8 ? 30 + ansi : 90 + ansi - 8;
+}
+
+int background_code(uint8_t attr) { return 40 + pc_to_ansi(attr_background(attr)); }
+
+// The SGR that sets all of `attr` from any state.
+Bytes full_pen(uint8_t attr) {
+  Bytes b;
+  b.add("\x1b[0;").number(foreground_code(attr)).add(';').number(background_code(attr));
+  if (attr_blinks(attr)) b.add(";5");
+  return b.add('m');
+}
+
+// The SGR that changes only what differs between `from` and `to` (they differ).
+Bytes pen_change(uint8_t from, uint8_t to) {
+  Bytes b;
+  b.add("\x1b[");
+  const char* separator = "";
+  auto param = [&](int code) { b.add(separator).number(code), separator = ";"; };
+  if (attr_foreground(from) != attr_foreground(to)) param(foreground_code(to));
+  if (attr_background(from) != attr_background(to)) param(background_code(to));
+  if (attr_blinks(from) != attr_blinks(to)) param(attr_blinks(to) ? 5 : 25);
+  return b.add('m');
+}
+
+}  // namespace
+
+void Renderer::invalidate(int columns, int rows) {
+  shadow_.terminal_columns = std::max(columns, 1);
+  shadow_.columns = std::clamp(columns, 1, screen_columns);
+  shadow_.rows = std::clamp(rows, 1, screen_rows);
+  shadow_.known = false;
+  shadow_.cursor_x = 0;
+  shadow_.cursor_y = 0;
+  shadow_.pen_known = false;
+}
+
+Cell& Renderer::shadow_cell(int x, int y) {
+  return shadow_.cells[static_cast<std::size_t>((y - 1) * screen_columns + (x - 1))];
+}
+
+void Renderer::render(ScreenModel& model, std::string& out) {
+  const bool repaint = !shadow_.known;
+  // The bottom-right cell is the one least likely to have been drawn on since the clear,
+  // so its colours are the clear's even when the current colours changed since.
+  if (repaint || model.cleared()) clear_terminal(model.cell(screen_columns, screen_rows).attr, out);
+  for (int y = 1; y <= shadow_.rows; ++y) {
+    if (repaint) {
+      render_row(model, y, 1, screen_columns, out);
+    } else if (model.row_dirty(y)) {
+      render_row(model, y, model.dirty_first(y), model.dirty_last(y), out);
+    }
+  }
+  move_to(std::min(model.column(), shadow_.columns), std::min(model.row(), shadow_.rows), out);
+  model.clear_changes();
+}
+
+// Terminals differ on whether an erase takes the pen's blink. The shadow assumes it does
+// not, so a blinking blank in the model is sent like any other changed cell and the
+// screen ends up right on either kind.
+void Renderer::clear_terminal(uint8_t attr, std::string& out) {
+  const uint8_t steady = static_cast<uint8_t>(attr & ~attr_blink);
+  set_pen(steady, out);
+  out.append("\x1b[2J");
+  shadow_.cells.fill(Cell{' ', steady});
+  shadow_.known = true;
+}
+
+void Renderer::render_row(const ScreenModel& model, int y, int first, int last, std::string& out) {
+  last = std::min(last, shadow_.columns);
+  for (int x = first; x <= last; ++x) {
+    const Cell& cell = model.cell(x, y);
+    if (cell != shadow_cell(x, y)) send_cell(cell, x, y, out);
+  }
+}
+
+void Renderer::send_cell(const Cell& cell, int x, int y, std::string& out) {
+  move_to(x, y, out);
+  set_pen(cell.attr, out);
+  Bytes{}.glyph(cell.ch).append_to(out);
+  shadow_cell(x, y) = cell;
+  shadow_.cursor_x = std::min(x + 1, shadow_.terminal_columns);
+}
+
+void Renderer::move_to(int x, int y, std::string& out) {
+  const int from_x = shadow_.cursor_x;
+  const int from_y = shadow_.cursor_y;
+  if (from_x == x && from_y == y) return;
+  Bytes best = cursor_position(x, y);
+  if (from_x != 0 && from_y == y) {
+    best.keep_shorter(same_row_move(from_x, x));
+    // One or two cells at most: a rewrite of three already costs as much as a CUF.
+    if (x > from_x && x - from_x <= 2 && shadow_.pen_known) {
+      consider_rewrite(&shadow_cell(from_x, y), x - from_x, shadow_.pen, best);
+    }
+  } else if (from_x == x) {
+    best.keep_shorter(same_column_move(from_y, y));
+  }
+  best.append_to(out);
+  shadow_.cursor_x = x;
+  shadow_.cursor_y = y;
+}
+
+void Renderer::set_pen(uint8_t attr, std::string& out) {
+  if (shadow_.pen_known && shadow_.pen == attr) return;
+  Bytes best = full_pen(attr);
+  if (shadow_.pen_known) best.keep_shorter(pen_change(shadow_.pen, attr));
+  best.append_to(out);
+  shadow_.pen = attr;
+  shadow_.pen_known = true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The one place that turns the screen model into terminal bytes. It keeps a shadow of
+// what the terminal shows (cells, last colours, cursor) and sends only what differs:
+// cells of dirty rows that changed, a cursor move only where the next changed cell is
+// not adjacent, colour codes only where they change, then the cursor to the model's
+// cursor. A cleared model is sent as one clear of the whole terminal in its colours.
+// Cells outside the terminal's size are not sent, so a small terminal shows the part
+// that fits and never wraps or scrolls (autowrap is off while the console runs).
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen/screen_model.h"
+
+class Renderer {
+ public:
+  // Forgets the shadow: the next render repaints everything (start, resize, resume).
+  // The terminal is `columns` x `rows` cells large.
+  void invalidate(int columns, int rows);
+  // Appends the bytes that make the terminal show `model` to `out` and clears the
+  // model's change marks.
+  void render(ScreenModel& model, std::string& out);
+
+ private:
+  // What the terminal shows, as far as we know. Cells are kept only for the part of the
+  // 80x25 screen that fits the terminal (`columns` x `rows`, both clipped to the screen);
+  // `terminal_columns` is the real width, where the cursor stops after the last column.
+  // A cursor column of 0 means the terminal cursor's position is unknown; `pen_known`
+  // false means the terminal's current colours are unknown.
+  struct Shadow {
+    std::array<Cell, screen_columns * screen_rows> cells{};
+    int columns = screen_columns;
+    int rows = screen_rows;
+    int terminal_columns = screen_columns;
+    bool known = false;
+    int cursor_x = 0;
+    int cursor_y = 0;
+    bool pen_known = false;
+    uint8_t pen = light_grey_on_black;  // the PC attribute the terminal draws in
+  };
+
+  Cell& shadow_cell(int x, int y);
+  void clear_terminal(uint8_t attr, std::string& out);
+  void render_row(const ScreenModel& model, int y, int first, int last, std::string& out);
+  void send_cell(const Cell& cell, int x, int y, std::string& out);
+  void move_to(int x, int y, std::string& out);
+  void set_pen(uint8_t attr, std::string& out);
+
+  Shadow shadow_;
+};

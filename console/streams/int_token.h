@@ -1,0 +1,21 @@
+#pragma once
+// The integer token of read_int32, parsed on its own so that the rules can be checked
+// without a stream. A token is the whole run of bytes above 20h (at most 32); it is
+// valid only if every byte of it belongs to the number, so "12abc" is no number at all.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Accepts an optional '+' or '-', then either decimal digits whose value lies within
+// -2147483648..2147483647, or '$' and hexadecimal digits (either case) with at most
+// eight significant digits, taken as a 32-bit two's-complement pattern that the sign
+// then negates ($FFFFFFFF is -1, -$1 is -1). Anything else gives no value.
+std::optional<int32_t> parse_int32_token(std::string_view token);
+
+// The longest decimal form of an int32_t: "-2147483648".
+inline constexpr std::size_t int32_text_max = 11;
+
+// The decimal form of `value`, "-" before negatives, no leading zeros or spaces, written
+// so that it ends at `end`; returns where it starts (at least end - int32_text_max).
+char* int32_text(int32_t value, char* end);

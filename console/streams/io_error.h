@@ -1,0 +1,45 @@
+#pragma once
+// The process-wide input/output error latch. 0 at start; the first failure stores its
+// code and place, and nothing changes them after that: a failure is often followed by
+// its consequences (closing a stream that never opened), and the report must name the
+// cause.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern uint16_t io_error;
+
+// The codes, distinct per cause. A failed open is told apart by its reason.
+namespace io_code {
+inline constexpr uint16_t file_not_found = 2;        // append on a file that is not there
+inline constexpr uint16_t path_not_found = 3;        // a folder in the name is missing
+inline constexpr uint16_t too_many_open_files = 4;
+inline constexpr uint16_t access_denied = 5;         // no permission, read-only, a folder
+inline constexpr uint16_t open_failed = 12;          // any other reason an open fails
+inline constexpr uint16_t link_refused = 18;         // the name is a symbolic link
+inline constexpr uint16_t write_failed = 101;        // a failed write, the disk full
+inline constexpr uint16_t not_open = 103;            // closing a stream that is not open
+inline constexpr uint16_t not_open_for_reading = 104;
+inline constexpr uint16_t not_open_for_writing = 105;
+inline constexpr uint16_t bad_number = 106;          // read_int32 met no valid integer
+}  // namespace io_code
+
+// Stores `code` and remembers where it happened (operation and file), for the report;
+// does nothing once a failure is latched.
+void latch_io_error(uint16_t code, std::string_view operation, std::string_view name);
+// The latched failure was a write that failed part-way, and the file was cut back to
+// where it ended before: the report says so.
+void note_io_error_cut_back();
+
+// The location text of the last failure, as the report shows it.
+std::string_view io_error_location();
+
+// The report of the latched failure: "Runtime error NNN at LOCATION." CR LF, NNN being
+// io_error's low 8 bits as three digits, and after a cut-back a second line that says
+// so. Meaningful only while io_error is non-zero.
+struct IoErrorReport {
+  char text[192];
+  std::size_t length;
+  std::string_view view() const { return {text, length}; }
+};
+IoErrorReport io_error_report();

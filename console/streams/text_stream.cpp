@@ -1,0 +1,370 @@
+// Text streams over files and the console. Invariants:
+// - A file stream is in the chain of open streams (open_streams, linked by next_open)
+//   exactly while its state is not closed; it owns fd then, and only then.
+// - buffer[0, count) holds bytes not yet written (writing) or not yet read, from
+//   position on (reading). Bytes accepted before a failure are still written out by a
+//   later close or program end; only the public operations are silenced by the latch.
+// - A file ends on whole steps: `written` counts what this opening of the file has put
+//   into it, and a write that fails part-way cuts the file back by that much, to its
+//   length when it was opened. Every step opens, writes and closes its file, so that is
+//   the end of the last whole record, log block or pass of bytes.
+// - Files are never opened through a symbolic link: the run's folder may be writable by
+//   others, and a link there must not let them aim our writes at any file we can write.
+// - The console streams are never in the chain and own no descriptor. standard_output
+//   holds nothing: its bytes go straight into the console's screen model, which is the
+//   frame buffer, and end_write makes them visible. standard_input refills its buffer
+//   with one edited line at a time. Both console calls may end the program (the break
+//   key), so the stream is always consistent before they are called.
+#include "console/streams/text_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/streams/console_device.h"
+#include "console/streams/int_token.h"
+#include "console/streams/io_error.h"
+
+TextStream standard_input;
+TextStream standard_output;
+
+namespace {
+
+TextStream* open_streams = nullptr;
+
+std::string_view label(const TextStream& s) {
+  return s.device == StreamDevice::Console ? std::string_view("console") : std::string_view(s.name);
+}
+
+void latch(uint16_t code, std::string_view operation,
+                                        const TextStream& s) {
+  latch_io_error(code, operation, label(s));
+}
+
+void link_open(TextStream& s) {
+  s.next_open = open_streams;
+  open_streams = &s;
+}
+
+void unlink_open(TextStream& s) {
+  for (TextStream** link = &open_streams; *link != nullptr; link = &(*link)->next_open) {
+    if (*link == &s) {
+      *link = s.next_open;
+      break;
+    }
+  }
+  s.next_open = nullptr;
+}
+
+// ---- writing out -------------------------------------------------------------------
+
+// Writes all bytes, retrying interruptions and short writes; false on a real failure.
+// Writes all bytes, retrying interruptions and short writes; false on a real failure.
+// `written` grows by every byte that reached the file, also on a failure part-way.
+bool write_all(int fd, const uint8_t* bytes, std::size_t length, std::size_t& written) {
+  while (length > 0) {
+    const ssize_t done = ::write(fd, bytes, length);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    length -= static_cast<std::size_t>(done);
+    written += static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// Takes back what this opening of the file wrote, so that it ends where it ended when it
+// was opened. The size is asked for only here: the path that succeeds pays nothing.
+bool cut_back(const TextStream& s) {
+  struct stat info {};
+  if (::fstat(s.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  const std::size_t keep = size >= s.written ? size - s.written : 0;
+  int result = 0;
+  do {
+    result = ::ftruncate(s.fd, static_cast<off_t>(keep));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+// Passes the buffered bytes of a file stream on. A failed write latches and drops them:
+// they can never be written, and keeping them would only fail again at close.
+void write_out(TextStream& s, std::string_view operation) {
+  const std::size_t length = s.count;
+  if (length == 0) return;
+  s.count = 0;
+  if (write_all(s.fd, s.buffer, length, s.written)) return;
+  const bool was_first = io_error == 0;
+  latch(io_code::write_failed, operation, s);
+  if (was_first && cut_back(s)) note_io_error_cut_back();
+  s.written = 0;
+}
+
+// Console bytes are drawn at once; file bytes are buffered and written out whenever the
+// buffer fills. A failure part-way silences the rest, as the latch would for any later
+// call.
+void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
+  if (s.device == StreamDevice::Console) {
+    s.console->draw({reinterpret_cast<const char*>(bytes), length});
+    return;
+  }
+  while (length > 0 && io_error == 0) {
+    const std::size_t room = stream_buffer_size - s.count;
+    const std::size_t part = length < room ? length : room;
+    std::memcpy(s.buffer + s.count, bytes, part);
+    s.count += part;
+    bytes += part;
+    length -= part;
+    if (s.count == stream_buffer_size) write_out(s, operation);
+  }
+}
+
+// Whether a write may go ahead; latches 105 when the stream cannot take one.
+bool writable(TextStream& s, std::string_view operation) {
+  if (io_error != 0) return false;
+  if (s.state == StreamState::Writing) return true;
+  latch(io_code::not_open_for_writing, operation, s);
+  return false;
+}
+
+// ---- opening and closing -----------------------------------------------------------
+
+// Whether the folder part of `name` exists, which tells a missing file from a missing
+// folder when an open reports ENOENT.
+bool folder_exists(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return true;
+  char folder[stream_name_max + 1] = {};
+  const std::size_t length = slash == name ? 1 : static_cast<std::size_t>(slash - name);
+  std::memcpy(folder, name, length);
+  struct stat info {};
+  return ::stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// ELOOP from an open without following links: the name itself is a link (refused), or
+// links in its folders go round in a loop (an open that fails for another reason).
+bool is_symbolic_link(const char* name) {
+  struct stat info {};
+  return ::lstat(name, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+uint16_t open_error_code(int error, bool must_exist, const char* name) {
+  switch (error) {
+    case ELOOP: return is_symbolic_link(name) ? io_code::link_refused : io_code::open_failed;
+    case ENOENT:
+      return must_exist && folder_exists(name) ? io_code::file_not_found : io_code::path_not_found;
+    case ENOTDIR: return io_code::path_not_found;
+    case EMFILE:
+    case ENFILE: return io_code::too_many_open_files;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return io_code::access_denied;
+    default: return io_code::open_failed;
+  }
+}
+
+// Writes out and releases whatever the stream has open, without judging whether it was.
+void release(TextStream& s, std::string_view operation) {
+  if (s.device == StreamDevice::File && s.state == StreamState::Writing) write_out(s, operation);
+  if (s.device == StreamDevice::File && s.fd >= 0) {
+    if (::close(s.fd) != 0 && errno != EINTR) latch(io_code::write_failed, operation, s);
+    s.fd = -1;
+    unlink_open(s);
+  }
+  s.state = StreamState::Closed;
+  s.count = 0;
+  s.position = 0;
+}
+
+void open_file(TextStream& s, int flags, bool must_exist, std::string_view operation) {
+  if (s.state != StreamState::Closed) release(s, operation);
+  int fd = -1;
+  do {
+    fd = ::open(s.name, flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    latch(open_error_code(errno, must_exist, s.name), operation, s);
+    return;
+  }
+  s.device = StreamDevice::File;
+  s.fd = fd;
+  s.written = 0;
+  s.state = StreamState::Writing;
+  link_open(s);
+}
+
+// ---- reading -----------------------------------------------------------------------
+
+// Makes at least one unread byte available if the stream has more; false at its end.
+// Only console input can be refilled; an empty console line is the end of input.
+bool fill(TextStream& s) {
+  if (s.position < s.count) return true;
+  if (s.device != StreamDevice::Console || s.input_ended) return false;
+  s.count = 0;
+  s.position = 0;
+  const std::size_t length = s.console->read_line(reinterpret_cast<char*>(s.buffer), stream_buffer_size);
+  s.count = length;
+  if (length == 0) s.input_ended = true;
+  return length > 0;
+}
+
+// The next unread byte, refilling as needed; -1 at end of data.
+int peek(TextStream& s) { return fill(s) ? s.buffer[s.position] : -1; }
+
+bool readable(TextStream& s, std::string_view operation) {
+  if (io_error != 0) return false;
+  if (s.state == StreamState::Reading) return true;
+  latch(io_code::not_open_for_reading, operation, s);
+  return false;
+}
+
+// The token rules of read_int32; `bad` says whether the token was no valid integer.
+int32_t read_int32_token(TextStream& s, bool& bad) {
+  bad = false;
+  int next = peek(s);
+  while (next >= 0 && next <= 0x20) {
+    ++s.position;
+    next = peek(s);
+  }
+  if (next < 0) return 0;  // no token before the end of data: 0, and no error
+  char token[32];
+  std::size_t length = 0;
+  while (length < sizeof token && next > 0x20) {
+    token[length++] = static_cast<char>(next);
+    ++s.position;
+    next = peek(s);
+  }
+  const auto value = parse_int32_token({token, length});
+  bad = !value;
+  return value.value_or(0);
+}
+
+}  // namespace
+
+// ---- public operations -------------------------------------------------------------
+
+TextStream::~TextStream() {
+  if (device == StreamDevice::File && state != StreamState::Closed) release(*this, "close_stream");
+}
+
+void bind_stream(TextStream& s, std::string_view name) {
+  if (s.state != StreamState::Closed) release(s, "bind_stream");
+  const std::size_t length = name.size() < stream_name_max ? name.size() : stream_name_max;
+  std::memcpy(s.name, name.data(), length);
+  s.name[length] = '\0';
+  s.device = StreamDevice::File;
+  s.input_ended = false;
+}
+
+void create_stream(TextStream& s) {
+  open_file(s, O_WRONLY | O_CREAT | O_TRUNC, false, "create_stream");
+}
+
+void append_stream(TextStream& s) {
+  open_file(s, O_WRONLY | O_APPEND, true, "append_stream");
+}
+
+void close_stream(TextStream& s) {
+  if (s.state == StreamState::Closed) {
+    latch(io_code::not_open, "close_stream", s);
+    return;
+  }
+  release(s, "close_stream");
+}
+
+void write_string(TextStream& s, std::string_view text) {
+  if (!writable(s, "write_string")) return;
+  put_bytes(s, reinterpret_cast<const uint8_t*>(text.data()), text.size(), "write_string");
+}
+
+void write_char(TextStream& s, uint8_t byte) {
+  if (!writable(s, "write_char")) return;
+  put_bytes(s, &byte, 1, "write_char");
+}
+
+void write_zstring(TextStream& s, const uint8_t* bytes) {
+  if (!writable(s, "write_zstring") || bytes == nullptr) return;
+  put_bytes(s, bytes, std::strlen(reinterpret_cast<const char*>(bytes)), "write_zstring");
+}
+
+void write_int32(TextStream& s, int32_t value) {
+  if (!writable(s, "write_int32")) return;
+  char digits[int32_text_max];
+  const char* first = int32_text(value, digits + sizeof digits);
+  put_bytes(s, reinterpret_cast<const uint8_t*>(first),
+            static_cast<std::size_t>(digits + sizeof digits - first), "write_int32");
+}
+
+void end_write(TextStream& s) {
+  if (!writable(s, "end_write") || s.device != StreamDevice::Console) return;
+  s.console->show();
+}
+
+void end_line(TextStream& s) {
+  if (!writable(s, "end_line")) return;
+  const uint8_t line_end[2] = {'\r', '\n'};
+  put_bytes(s, line_end, 2, "end_line");
+  end_write(s);
+}
+
+int32_t read_int32(TextStream& s) {
+  if (!readable(s, "read_int32")) return 0;
+  bool bad = false;
+  const int32_t value = read_int32_token(s, bad);
+  if (bad) latch(io_code::bad_number, "read_int32", s);
+  return value;
+}
+
+std::optional<int32_t> read_int32_or_refuse(TextStream& s) {
+  if (!readable(s, "read_int32")) return 0;
+  bool bad = false;
+  const int32_t value = read_int32_token(s, bad);
+  if (bad) return std::nullopt;
+  return value;
+}
+
+std::size_t read_line_text(TextStream& s, char* out) {
+  if (!readable(s, "read_line_text")) return 0;
+  std::size_t length = 0;
+  int next = peek(s);
+  while (length < line_text_max && next >= 0 && next != '\r') {
+    out[length++] = static_cast<char>(next);
+    ++s.position;
+    next = peek(s);
+  }
+  return length;
+}
+
+void end_line_read(TextStream& s) {
+  if (!readable(s, "end_line_read")) return;
+  for (int next = peek(s); next >= 0; next = peek(s)) {
+    ++s.position;
+    if (next != '\r') continue;
+    // The LF is looked at only if it is already here: refilling would wait for a line.
+    if (s.position < s.count && s.buffer[s.position] == '\n') ++s.position;
+    return;
+  }
+}
+
+void close_all_streams() {
+  while (open_streams != nullptr) release(*open_streams, "close_stream");
+}
+
+void bind_console_streams(ConsoleDevice& device) {
+  for (TextStream* s : {&standard_input, &standard_output}) {
+    if (s->device == StreamDevice::File && s->state != StreamState::Closed) release(*s, "bind_stream");
+    std::memcpy(s->name, "console", sizeof "console");
+    s->device = StreamDevice::Console;
+    s->console = &device;
+    s->fd = -1;
+    s->input_ended = false;
+    s->count = 0;
+    s->position = 0;
+  }
+  standard_input.state = StreamState::Reading;
+  standard_output.state = StreamState::Writing;
+}

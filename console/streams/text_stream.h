@@ -1,0 +1,69 @@
+#pragma once
+// Buffered byte streams over files in the current directory or over the console, with
+// the process-wide error latch io_error. While io_error is non-zero every write, line
+// end, read and line-read end does nothing (reads yield 0 or empty text at once); bind,
+// create, append and close still act. Nothing is allocated: the buffer is part of the
+// stream.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+class ConsoleDevice;
+
+enum class StreamState : uint8_t { Closed, Reading, Writing };
+enum class StreamDevice : uint8_t { File, Console };
+
+inline constexpr std::size_t stream_name_max = 79;
+inline constexpr std::size_t stream_buffer_size = 4096;
+
+struct TextStream {
+  TextStream() = default;
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+  // A stream still open when it goes away is written out and closed.
+  ~TextStream();
+
+  StreamState state = StreamState::Closed;
+  StreamDevice device = StreamDevice::File;
+  bool input_ended = false;  // console input reached its end (no terminal only)
+  int fd = -1;
+  ConsoleDevice* console = nullptr;  // the console streams' device
+  std::size_t count = 0;     // bytes held in buffer
+  std::size_t position = 0;  // next byte to read from buffer
+  std::size_t written = 0;   // bytes this opening of the file has written to it
+  TextStream* next_open = nullptr;  // the chain of open streams, closed at program end
+  char name[stream_name_max + 1] = {};
+  uint8_t buffer[stream_buffer_size];
+};
+
+// The console streams, open from console_start on.
+extern TextStream standard_input;
+extern TextStream standard_output;
+
+void bind_stream(TextStream& s, std::string_view name);  // longer names are cut to 79
+void create_stream(TextStream& s);  // creates or empties the file, opens for writing
+void append_stream(TextStream& s);  // existing file, for writing at its end
+void close_stream(TextStream& s);   // writes out the buffer, releases the file regardless
+
+void write_string(TextStream& s, std::string_view text);
+void write_char(TextStream& s, uint8_t byte);
+void write_zstring(TextStream& s, const uint8_t* bytes);  // up to the first 0; null: nothing
+void write_int32(TextStream& s, int32_t value);
+void end_write(TextStream& s);  // console: shows what was written; files: nothing
+void end_line(TextStream& s);   // CR LF, then end_write
+
+int32_t read_int32(TextStream& s);
+// The same read, for a dialogue that asks again: a token that is no valid integer is
+// consumed and refused (no value) without touching io_error.
+std::optional<int32_t> read_int32_or_refuse(TextStream& s);
+// Up to 255 bytes before the next CR; the CR and any excess stay unread. Returns length.
+inline constexpr std::size_t line_text_max = 255;
+std::size_t read_line_text(TextStream& s, char* out);  // out: line_text_max bytes
+void end_line_read(TextStream& s);
+
+// Writes out and closes every stream still open (program end does this).
+void close_all_streams();
+
+// Binds the console streams to `device` (console_start does this).
+void bind_console_streams(ConsoleDevice& device);

@@ -1,0 +1,241 @@
+// Signal handling for the real terminal. Invariants:
+// - a handler touches only volatile sig_atomic_t flags, the wake-up pipe (non-blocking,
+//   so a full pipe never blocks a handler) and, when armed, the saved termios and the
+//   restore string, which are written before `restore_armed` is set and never changed
+//   while it is set;
+// - SIGINT, SIGWINCH and SIGCONT are installed without SA_RESTART, so a poll() waiting
+//   for a key returns with EINTR and the console looks at what happened;
+// - a signal whose action at install time is "ignore" (nohup, trap '' HUP, a background
+//   job's SIGINT) keeps it: no handler of ours is put over it and uninstall leaves it;
+// - the handlers found at install time come back at uninstall, in any order of calls,
+//   except SIGINT once the break is being carried out: it is ignored from then on, so
+//   that a flood of them cannot kill the process between the restore and its exit. The
+//   next install still finds the handler from before that (in-process tests start the
+//   console many times);
+// - the signal-path restore flushes the input queue, puts the mode back and then writes
+//   the restore string, so a stalled terminal that holds up the write still gets its mode.
+#include "console/terminal/terminal_signals.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
+#include "console/terminal/break_request.h"
+#include "console/terminal/terminal_port.h"
+
+namespace {
+
+volatile std::sig_atomic_t resized_flag = 0;
+volatile std::sig_atomic_t resumed_flag = 0;
+volatile std::sig_atomic_t restore_armed = 0;
+int restore_fd = -1;
+termios restore_mode{};
+const char* restore_text = nullptr;
+std::size_t restore_length = 0;
+
+int wake_read = -1;
+int wake_write = -1;
+bool installed = false;
+
+void wake() {
+  if (wake_write < 0) return;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = ::write(wake_write, &byte, 1);
+}
+
+// Async-signal-safe: tcflush(), tcsetattr() and write() only. Keys still queued were
+// typed for us, not for the shell that gets the terminal back.
+void restore_terminal_now() {
+  if (restore_armed == 0) return;
+  tcflush(restore_fd, TCIFLUSH);
+  tcsetattr(restore_fd, TCSANOW, &restore_mode);
+  std::size_t done = 0;
+  while (done < restore_length) {
+    const ssize_t n = ::write(restore_fd, restore_text + done, restore_length - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR) break;
+  }
+}
+
+void on_break(int) {
+  request_break();
+  wake();
+}
+
+void on_resize(int) {
+  resized_flag = 1;
+  wake();
+}
+
+void on_continue(int) {
+  resumed_flag = 1;
+  wake();
+}
+
+void on_stop(int) {
+  const int saved_errno = errno;
+  restore_terminal_now();
+  raise(SIGSTOP);
+  resumed_flag = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void on_fatal(int signal_number) {
+  restore_terminal_now();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  // Still blocked inside this handler: it is delivered, with the default action, as soon
+  // as the handler returns.
+  raise(signal_number);
+}
+
+struct HandlerEntry {
+  int signal_number;
+  void (*handler)(int);
+  bool restart;
+};
+
+constexpr HandlerEntry handler_table[] = {
+    {SIGINT, on_break, false},   {SIGWINCH, on_resize, false}, {SIGCONT, on_continue, false},
+    {SIGTSTP, on_stop, true},    {SIGTERM, on_fatal, true},    {SIGHUP, on_fatal, true},
+    {SIGQUIT, on_fatal, true},
+};
+constexpr std::size_t handler_count = sizeof handler_table / sizeof handler_table[0];
+constexpr std::size_t break_entry = 0;  // SIGINT's place in the table
+struct sigaction previous_actions[handler_count];
+bool handled[handler_count];  // false: found ignored, left alone
+
+bool break_ignored = false;       // SIGINT set to "ignore" since the break began
+bool break_left_ignored = false;  // ... and left so by uninstall;
+struct sigaction break_found{};   // what SIGINT's action was before that
+
+// The action a signal had before the console came: SIGINT's from before a break that
+// left it ignored, every other one as it is now.
+struct sigaction found_action(std::size_t i) {
+  struct sigaction found {};
+  sigaction(handler_table[i].signal_number, nullptr, &found);
+  if (i == break_entry && break_left_ignored) found = break_found;
+  return found;
+}
+
+void open_wake_pipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  for (int& fd : ends) {
+    fd = clear_of_standard_fds(fd);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  wake_read = ends[0];
+  wake_write = ends[1];
+}
+
+void close_wake_pipe() {
+  for (int* fd : {&wake_read, &wake_write}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+}  // namespace
+
+void install_terminal_signals() {
+  if (installed) return;
+  open_wake_pipe();
+  for (std::size_t i = 0; i < handler_count; ++i) {
+    previous_actions[i] = found_action(i);
+    handled[i] = previous_actions[i].sa_handler != SIG_IGN;
+    if (!handled[i]) continue;
+    struct sigaction action {};
+    action.sa_handler = handler_table[i].handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler_table[i].restart ? SA_RESTART : 0;
+    sigaction(handler_table[i].signal_number, &action, nullptr);
+  }
+  break_left_ignored = false;
+  break_ignored = false;
+  installed = true;
+}
+
+void uninstall_terminal_signals() {
+  if (!installed) return;
+  for (std::size_t i = 0; i < handler_count; ++i) {
+    if (!handled[i]) continue;
+    if (i == break_entry && break_ignored) {
+      break_found = previous_actions[i];
+      break_left_ignored = true;
+      continue;
+    }
+    sigaction(handler_table[i].signal_number, &previous_actions[i], nullptr);
+  }
+  break_ignored = false;
+  close_wake_pipe();
+  resized_flag = 0;
+  resumed_flag = 0;
+  installed = false;
+}
+
+void ignore_break_key() {
+  if (!installed || !handled[break_entry] || break_ignored) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, nullptr);
+  break_ignored = true;
+}
+
+bool signal_handled(int signal_number) {
+  if (!installed) return false;
+  for (std::size_t i = 0; i < handler_count; ++i)
+    if (handler_table[i].signal_number == signal_number) return handled[i];
+  return false;
+}
+
+int signal_wakeup_fd() { return wake_read; }
+
+void drain_signal_wakeup() {
+  if (wake_read < 0) return;
+  char sink[64];
+  while (::read(wake_read, sink, sizeof sink) > 0) {
+  }
+}
+
+void arm_signal_restore(int fd, const termios& saved, std::string_view text) {
+  restore_armed = 0;
+  restore_fd = fd;
+  restore_mode = saved;
+  restore_text = text.data();
+  restore_length = text.size();
+  restore_armed = 1;
+}
+
+void disarm_signal_restore() { restore_armed = 0; }
+
+// A signal landing between the test and the reset is the same event as the one seen.
+uint32_t take_signal_events() {
+  uint32_t events = 0;
+  if (resized_flag != 0) {
+    resized_flag = 0;
+    events |= terminal_resized;
+  }
+  if (resumed_flag != 0) {
+    resumed_flag = 0;
+    events |= terminal_resumed;
+  }
+  return events;
+}
+
+int clear_of_standard_fds(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}

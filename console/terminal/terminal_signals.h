@@ -1,0 +1,49 @@
+#pragma once
+// The console's signal handlers. Handlers only record, except where the process is about
+// to end or stop: then they put the terminal back with a precomputed restore string and
+// the saved termios (write and tcsetattr only, both async-signal-safe).
+//   SIGINT            the break key: request_break()
+//   SIGWINCH          the size changed: terminal_resized
+//   SIGCONT           back from a stop: terminal_resumed (mode set again, full repaint)
+//   SIGTSTP           restore the terminal, then stop with SIGSTOP
+//   SIGTERM/HUP/QUIT  restore the terminal, then die of the same signal
+// Every recording handler also writes a byte into a wake-up pipe, so that a poll() on
+// the pipe returns even when the signal landed just before poll() began. A signal found
+// ignored at install (nohup's SIGHUP, say) stays ignored.
+#include <cstdint>
+#include <string_view>
+
+struct termios;
+
+// Installs the handlers and the wake-up pipe, keeping the previous handlers; calling it
+// again while installed does nothing.
+void install_terminal_signals();
+// Puts the previous handlers back and closes the pipe. Safe when not installed.
+void uninstall_terminal_signals();
+
+// From the start of carrying out the break to the end of the process, SIGINT is
+// ignored: a second Ctrl-C must not turn the break's status 255 into death by signal.
+// Uninstall leaves it ignored; the next install starts from the action found before.
+void ignore_break_key();
+// Whether the console's handler for `signal_number` is in place (false when the signal
+// was found ignored, or nothing is installed).
+bool signal_handled(int signal_number);
+
+// The read end of the wake-up pipe, -1 while not installed. A poll() that watches it
+// returns early on any recorded signal; drain it then.
+int signal_wakeup_fd();
+void drain_signal_wakeup();
+
+// What an ending or stopping signal restores: the input queue of `fd` dropped, `saved`
+// set on it, then `text` written to it. `text` must stay valid while armed. Armed while the console's mode is on the
+// terminal.
+void arm_signal_restore(int fd, const termios& saved, std::string_view text);
+void disarm_signal_restore();
+
+// terminal_resized / terminal_resumed bits recorded since the last call.
+uint32_t take_signal_events();
+
+// When fds 0-2 are closed at start, open() and pipe() hand them out; a descriptor of
+// ours there would be taken for standard input or output. Returns `fd` moved to 3 or
+// above (close-on-exec), or `fd` itself when it is already there or negative.
+int clear_of_standard_fds(int fd);

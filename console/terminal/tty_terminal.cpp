@@ -1,0 +1,162 @@
+// The real terminal ports. Invariants:
+// - TtyTerminal's mode is on exactly while entered_; restore() drops the keys still
+//   queued (they were typed for the program, not for the shell), then brings back the
+//   termios saved at the first enter() with TCSANOW (TCSADRAIN could hang on a pty
+//   nobody reads). The signal-path restore stays armed until both are done, so an
+//   ending signal while the restore write is held up still leaves the terminal right;
+// - a hang-up (POLLHUP, a read of 0 or EIO, a write failing with EIO) ends the terminal
+//   for good: from then on writes do nothing, wait_input says true and read_byte -1,
+//   the same as the end of a plain input, so a run whose SIGHUP is ignored goes on;
+// - enter() while entered sets the mode again without saving over saved_ (after a stop
+//   the shell may have changed the mode; saved_ must stay the one found at start);
+// - wait_input also watches the signal wake-up pipe, so a break or resize ends a wait at
+//   once even if the signal came just before poll() started.
+#include "console/terminal/tty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "console/terminal/terminal_signals.h"
+
+namespace {
+
+constexpr char ctrl_c = 0x03;
+
+// Keys arrive byte by byte and unchanged; Ctrl-C stays the interrupt (the break key),
+// Ctrl-Z and Ctrl-\ become ordinary keys, Ctrl-S/Ctrl-Q are not flow control, and the
+// driver does not flush the queues on the interrupt, so the console decides what to drop.
+termios console_mode(const termios& found) {
+  termios mode = found;
+  mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | ISTRIP);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  mode.c_lflag |= static_cast<tcflag_t>(ISIG | NOFLSH);
+  mode.c_cc[VINTR] = ctrl_c;
+  mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+  mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+// False when the terminal hung up (EIO); other failures leave nothing to tell.
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR) return errno != EIO;
+  }
+  return true;
+}
+
+// Polls `fd` and the wake-up pipe. Returns the revents of `fd`, or 0 on time-out, on a
+// signal and when only the pipe woke us.
+short poll_with_wakeup(int fd, int timeout_ms) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}};
+  if (poll(fds, 2, timeout_ms) <= 0) return 0;
+  if (fds[1].revents != 0) drain_signal_wakeup();
+  return fds[0].revents;
+}
+
+// The byte, or -1 at the end: a read of 0 (end of file, a hung-up terminal) or a failure.
+int read_one(int fd) {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+constexpr short input_ready = POLLIN;
+constexpr short input_gone = POLLHUP | POLLERR | POLLNVAL;
+
+}  // namespace
+
+TtyTerminal::TtyTerminal() : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {}
+
+TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) {}
+
+TtyTerminal::~TtyTerminal() {
+  restore();
+  if (owned_ && fd_ >= 0) close(fd_);
+}
+
+void TtyTerminal::enter() {
+  if (fd_ < 0 || ended_) return;
+  if (!entered_) have_saved_ = tcgetattr(fd_, &saved_) == 0;
+  if (have_saved_) {
+    const termios mode = console_mode(saved_);
+    tcsetattr(fd_, TCSANOW, &mode);
+    arm_signal_restore(fd_, saved_, tty_restore_sequence);
+  }
+  write(tty_enter_sequence);
+  entered_ = true;
+}
+
+void TtyTerminal::restore() {
+  if (!entered_) return;
+  write(tty_restore_sequence);
+  drop_input();
+  if (have_saved_ && !ended_) tcsetattr(fd_, TCSANOW, &saved_);
+  disarm_signal_restore();
+  entered_ = false;
+}
+
+void TtyTerminal::write(std::string_view bytes) {
+  if (!ended_ && !write_all(fd_, bytes)) ended_ = true;
+}
+
+bool TtyTerminal::wait_input(int timeout_ms) {
+  if (ended_) return true;
+  const short events = poll_with_wakeup(fd_, timeout_ms);
+  if ((events & input_gone) != 0) ended_ = true;
+  return ended_ || (events & input_ready) != 0;
+}
+
+int TtyTerminal::read_byte() {
+  if (ended_) return -1;
+  const int byte = read_one(fd_);
+  if (byte < 0) ended_ = true;
+  return byte;
+}
+
+void TtyTerminal::drop_input() {
+  if (!ended_) tcflush(fd_, TCIFLUSH);
+}
+
+TerminalSize TtyTerminal::size() {
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {};
+  return {ws.ws_col, ws.ws_row};
+}
+
+uint32_t TtyTerminal::take_events() { return take_signal_events(); }
+
+void PlainTerminal::write(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+
+// A closed fd 0 (POLLNVAL), a hang-up or an error all count as the end of input.
+bool PlainTerminal::wait_input(int timeout_ms) {
+  if (ended_) return true;
+  const short events = poll_with_wakeup(STDIN_FILENO, timeout_ms);
+  if ((events & POLLNVAL) != 0) ended_ = true;
+  return ended_ || (events & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+int PlainTerminal::read_byte() {
+  if (ended_) return -1;
+  const int byte = read_one(STDIN_FILENO);
+  if (byte < 0) ended_ = true;
+  return byte;
+}
+
+// Only a terminal has a queue to flush; a pipe or file keeps what is in it.
+void PlainTerminal::drop_input() { tcflush(STDIN_FILENO, TCIFLUSH); }

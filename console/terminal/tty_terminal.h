@@ -1,0 +1,67 @@
+#pragma once
+// The two real terminal ports. TtyTerminal drives a terminal device (normally /dev/tty,
+// so that redirecting standard output never hides the screen and fd 1 stays free for the
+// error report). PlainTerminal is the path without any terminal: keys from fd 0, plain
+// text to fd 1, no mode to set. Neither ever reads a byte that wait_input did not
+// announce, so keys stay in the kernel's queue until the line editor takes them.
+#include <termios.h>
+
+#include <string_view>
+
+#include "console/terminal/terminal_port.h"
+
+// What the terminal port sends around a run of the console: on entry autowrap off (the
+// renderer never lets the terminal wrap or scroll); on restore colours reset, autowrap
+// on and the cursor visible, the state a shell expects.
+inline constexpr std::string_view tty_enter_sequence = "\x1b[?7l";
+inline constexpr std::string_view tty_restore_sequence = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+class TtyTerminal final : public TerminalPort {
+ public:
+  // Opens /dev/tty; is_open() is false when the process has no terminal.
+  TtyTerminal();
+  // Drives an already open terminal `fd` (a pseudo terminal's slave, say); closes it at
+  // destruction only when `owned`.
+  explicit TtyTerminal(int fd, bool owned = false);
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  // The terminal hung up: it acts as an input that has ended and output that goes nowhere.
+  bool ended() const { return ended_; }
+
+  bool is_terminal() const override { return true; }
+  void enter() override;
+  void restore() override;
+  void write(std::string_view bytes) override;
+  bool wait_input(int timeout_ms) override;
+  int read_byte() override;
+  void drop_input() override;
+  TerminalSize size() override;
+  uint32_t take_events() override;
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  bool entered_ = false;     // the console's mode is on (and saved_ is what to restore)
+  bool have_saved_ = false;  // tcgetattr succeeded at the last entry
+  bool ended_ = false;       // hung up; stays so
+  termios saved_{};
+};
+
+class PlainTerminal final : public TerminalPort {
+ public:
+  bool is_terminal() const override { return false; }
+  void enter() override {}
+  void restore() override {}
+  void write(std::string_view bytes) override;
+  bool wait_input(int timeout_ms) override;
+  int read_byte() override;
+  void drop_input() override;
+  TerminalSize size() override { return {}; }
+  uint32_t take_events() override { return 0; }
+
+ private:
+  bool ended_ = false;  // fd 0 reached its end, failed or is not open: it stays ended
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The PC text console on a real terminal: an 80x25 colour screen, the keyboard, the line
+// editor, pauses and the break key. All positions are 1-based, column first. Colours are
+// PC text colours 0-15; set_text_colour values of 16 and above blink.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "console/input/line_editor.h"
+
+class TerminalPort;
+class ConsoleClock;
+class ScreenModel;
+
+// What the console runs on. Tests install a memory terminal, a scripted clock and a
+// report sink before console_start; a null member means the real one.
+struct ConsolePlatform {
+  TerminalPort* terminal = nullptr;  // null: /dev/tty, or plain stdin/stdout without one
+  ConsoleClock* clock = nullptr;       // null: the monotonic clock
+  // The process's standard output (fd 1), used only for the run-time error report.
+  std::function<void(std::string_view)> report;
+};
+void set_console_platform(ConsolePlatform platform);
+
+// First of all: colours light grey on black, blink off; binds standard_output and
+// standard_input to the console; arms the break key; puts the terminal into its mode.
+void console_start();
+// Leaves the terminal as console_start found it. Safe to call more than once and from
+// any exit path; program end calls it.
+void console_stop();
+
+void select_text_mode();  // 80x25 colour text, blank, cursor at (1,1)
+void clear_screen();      // spaces in the current colours, cursor to (1,1)
+void set_text_colour(uint8_t c);
+void move_cursor(uint8_t x, uint8_t y);  // ignored unless x is 1-80 and y 1-25
+uint8_t cursor_column();
+uint8_t cursor_row();
+
+// Draws bytes of code page 437 with the console's control rules (CR, LF, BS, BEL).
+// Carries out a pending break afterwards (standard_output draws without that, and
+// leaves the break to its end_write).
+void console_write(std::string_view bytes);
+// Makes everything written so far visible on the terminal (what end_write asks for).
+void console_show();
+
+// Longest line the editor holds, and the room console_read_line needs: line plus CR LF.
+inline constexpr std::size_t console_line_max = LineEditor::capacity;
+inline constexpr std::size_t console_line_room = console_line_max + 2;
+// Edits one line with echo and stores it plus CR LF in `out` (console_line_room bytes);
+// returns its length. Returns 0 only at end of input, which only a plain (non-terminal)
+// input or an exhausted test script can reach.
+std::size_t console_read_line(char* out);
+
+// Waits for one key and takes it, without echo (a pending break is carried out first, as
+// for a line read). Nothing at the end of input.
+std::optional<Key> console_read_key();
+
+// Whether a key is queued; it stays queued. When none is, it sleeps a short slice in the
+// kernel first, so that a loop over it does not burn a CPU core. A pending break counts
+// as a key, as does the end of a plain input.
+bool key_waiting();
+
+void pause_ms(uint16_t ms);
+
+// The screen as the console holds it (tests read cells from it).
+const ScreenModel& console_screen();

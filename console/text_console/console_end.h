@@ -1,0 +1,20 @@
+#pragma once
+// Where the console meets the end of a program. The console ends a program early only
+// by throwing ProgramEnd (after carrying out the break key); the program layer above
+// catches it and runs its end sequence, which uses the two calls below.
+#include <string_view>
+
+struct ProgramEnd {
+  int status;
+};
+
+// The status of a program ended by the break key.
+inline constexpr int break_status = 255;
+
+// Carries out the break without ending the program: pending output shown, queued keys
+// dropped, "^C" CR LF written where the cursor is, the request cleared. Works whatever
+// io_error holds; does nothing visible before console_start.
+void console_carry_out_break() noexcept;
+
+// Writes `report` to the installed report sink, or to fd 1 with write() by default.
+void console_write_report(std::string_view report) noexcept;

@@ -1,0 +1,53 @@
+# What `cmake --install` puts beside the programs, and the Debian package built from the
+# same install with `cpack -G DEB`. The package holds both programs; its dependencies
+# are worked out from the binaries by dpkg-shlibdeps, not listed by hand.
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+
+# Debian keeps a package's change log compressed; -n keeps the name and time out so the
+# file builds the same bytes every time.
+set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
+  COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${GZIP_EXECUTABLE}
+          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${changelog_gz}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
+
+install(FILES README.md packaging/copyright ${changelog_gz}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME timeprobe)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "timeprobe developers")
+set(CPACK_PACKAGE_CONTACT "timeprobe developers <timeprobe@timeprobe.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "time-of-day sampling run on a PC-style text screen, and an IRQ mask viewer")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"timeprobe asks for a counter range and two shift factors, then makes one pass
+per counter value, 18.384 seconds apart: it reads the time of day, draws a
+coloured mark on an 80x25 text screen and appends records and bytes to fifteen
+files in the current directory.
+
+irqmask shows the mask register of the master 8259 interrupt controller as a
+decimal number and waits for a key.
+
+Both run in any terminal, or with no terminal on standard input and output.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
+
+if(BUILD_TESTS)
+  add_test(NAME install_into_destdir
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_install.sh
+            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} $<IF:$<BOOL:${BUILD_MAN}>,ON,OFF>
+            timeprobe irqmask $<$<TARGET_EXISTS:timeprobe-view>:timeprobe-view>)
+endif()

@@ -1,0 +1,23 @@
+#pragma once
+// The values a run is made of: the four entered numbers, one clock reading, and the
+// pause after every pass. Plain data, shared by the program that makes a run and the
+// one that reads it back.
+#include <cstdint>
+
+struct RunParameters {
+  int16_t first_drawing = 0;
+  int16_t last_drawing = 0;
+  uint8_t left_shift = 0;
+  uint8_t right_shift = 0;
+};
+
+// One reading of the time of day; every field fits one byte (at most 99).
+struct ClockSample {
+  uint16_t hour = 0;        // 0-23
+  uint16_t minute = 0;      // 0-59
+  uint16_t second = 0;      // 0-59
+  uint16_t hundredths = 0;  // 0-99
+};
+
+// The pause after every pass, and the base of the record's "Delay / Speed value".
+inline constexpr uint16_t sample_pause_ms = 18384;

@@ -1,0 +1,14 @@
+// The pass is its four steps and then the pause: every file of the pass is complete and
+// closed before the wait, which nothing cuts short.
+#include "timeprobe/run_pass.h"
+
+#include "console/text_console/console.h"
+#include "timeprobe/run_steps.h"
+
+void run_pass(RunState& run) {
+  sample_and_probe(run);
+  record_events(run);
+  append_sample_data(run);
+  append_counter_log(run);
+  pause_ms(sample_pause_ms);
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build, checks it with lintian (any error
+# fails), installs it with dpkg, runs the installed programs and removes the package
+# again, leaving the machine as it was. Needs root, or sudo.
+# Usage: tools/check-package.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+rm -rf "$build/package"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build/package"
+debs=("$build"/package/timeprobe_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one .deb, found: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+dpkg-deb --info "$deb"
+
+echo "lintian $deb"
+lintian --fail-on error "$deb"
+
+version=$(dpkg-deb --field "$deb" Version)
+$sudo dpkg -i "$deb"
+removed=false
+remove() { $removed || $sudo dpkg --purge timeprobe; removed=true; }
+trap remove EXIT
+
+work=$(mktemp -d)
+trap 'remove; rm -rf "$work"' EXIT
+# The installed programs, from the path as a user finds them, in an empty folder that
+# must stay empty. Standard input is /dev/null: a run that started by mistake ends there.
+answer=$(cd "$work" && timeprobe --version </dev/null)
+[ "$answer" = "timeprobe $version" ] || { echo "installed timeprobe --version: '$answer'" >&2; exit 1; }
+help=$(cd "$work" && irqmask --help </dev/null)
+[[ $help == "Usage: irqmask "* ]] || { echo "installed irqmask --help: '$help'" >&2; exit 1; }
+[ -z "$(ls -A "$work")" ] || { echo "the programs left files in $work" >&2; exit 1; }
+[ "$(command -v timeprobe)" = /usr/bin/timeprobe ] || { echo "timeprobe not in /usr/bin" >&2; exit 1; }
+man -w timeprobe | grep -qx /usr/share/man/man1/timeprobe.1.gz
+man -w irqmask | grep -qx /usr/share/man/man1/irqmask.1.gz
+echo "installed: timeprobe --version says '$answer'; irqmask --help and both manual pages found"
+
+remove
+if dpkg-query -W -f='${Status}' timeprobe 2>/dev/null | grep -q 'install ok installed' ||
+    [ -e /usr/bin/timeprobe ] || [ -e /usr/bin/irqmask ] || [ -e /usr/share/doc/timeprobe ]; then
+  echo "the package did not remove cleanly" >&2
+  exit 1
+fi
+echo "package $deb: built, lintian clean of errors, installed, run and removed"

@@ -1,6 +1,7 @@
 // The last file action of a pass: four lines appended to the progress log.
 #include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/output_files.h"
+#include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 #include "timeprobe/stream_sink.h"
@@ -11,5 +12,5 @@ void append_counter_log(RunState& run) {
   append_stream(file);
   StreamSink sink(file);
   format_counter_log(run.counter, run.clock, sink);
-  close_stream(file);
+  close_run_file(file);
 }

@@ -7,6 +7,7 @@
 #include "timeprobe/model/event_classes.h"
 #include "timeprobe/model/event_record.h"
 #include "timeprobe/model/output_files.h"
+#include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 #include "timeprobe/stream_sink.h"
@@ -24,7 +25,7 @@ void event_action(RunState& run, EventClass c) {
   StreamSink sink(file);
   format_event_record(
       event_record_values(run.clock, run.counter, cursor_column(), cursor_row()), sink);
-  close_stream(file);
+  close_run_file(file);
 }
 
 }  // namespace

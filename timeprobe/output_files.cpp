@@ -1,7 +1,7 @@
-// Creating the output files empty at the start of a run. A file that cannot be created
-// latches io_error and is then closed anyway (which latches again); the run goes on
-// regardless, silenced, as every failure is handled by the latch alone.
+// Creating the output files empty at the start of a run. The first file that cannot be
+// created ends the program with its report, before the dialogue asks for anything.
 #include "timeprobe/model/output_files.h"
+#include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 
@@ -9,6 +9,6 @@ void create_output_files(RunState& run) {
   for (std::string_view name : output_files) {
     bind_stream(run.file, name);
     create_stream(run.file);
-    close_stream(run.file);
+    close_run_file(run.file);
   }
 }

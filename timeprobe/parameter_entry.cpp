@@ -1,14 +1,17 @@
 // The four numbers of the dialogue. Each is read as a signed 32-bit value and cut to its
-// stored width (the low 16 bits as two's complement, or the low 8 bits), with no check
-// and no default, and logged as stored. A bad number latches io_error, which silences
-// the remaining prompts, reads (they yield 0 at once) and log lines by itself.
+// stored width (the low 16 bits as two's complement, or the low 8 bits), with no range
+// check and no default, and logged as stored. A line whose token is no valid integer is
+// refused and the prompt asked again on the next row; only accepted values are stored
+// and logged. A log that cannot be created or written ends the run with its report.
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "console/screen/pc_palette.h"
 #include "console/text_console/console.h"
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
+#include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 
@@ -33,12 +36,21 @@ constexpr std::array<ParameterField, 4> parameter_fields = {{
     {"Right Shift Factor Number (127) [+] ?: ", input_log_captions[3], store_right},
 }};
 
+// The prompt until a line holds a valid number. The echo of Enter has already moved the
+// cursor to the next row, where the prompt comes again. At the end of input (no
+// terminal) the read yields 0, which is accepted, so this never loops without a key.
+int32_t ask(std::string_view prompt) {
+  for (;;) {
+    write_string(standard_output, prompt);
+    end_write(standard_output);
+    const std::optional<int32_t> entered = read_int32_or_refuse(standard_input);
+    end_line_read(standard_input);
+    if (entered) return *entered;
+  }
+}
+
 void enter_one(const ParameterField& field, RunParameters& parameters, TextStream& log) {
-  write_string(standard_output, field.prompt);
-  end_write(standard_output);
-  const int32_t entered = read_int32(standard_input);
-  end_line_read(standard_input);
-  const int32_t stored = field.store(parameters, entered);
+  const int32_t stored = field.store(parameters, ask(field.prompt));
   write_string(log, field.log_caption);
   write_int32(log, stored);
   end_line(log);
@@ -50,7 +62,8 @@ void enter_parameters(RunState& run) {
   TextStream& log = run.file;
   bind_stream(log, input_log_file);
   create_stream(log);
+  end_run_if_failed();
   set_text_colour(pc_colour::light_grey);
   for (const ParameterField& field : parameter_fields) enter_one(field, run.parameters, log);
-  close_stream(log);
+  close_run_file(log);
 }

@@ -4,6 +4,7 @@
 
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/model/sample_bytes.h"
+#include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
 
@@ -24,6 +25,6 @@ void append_sample_data(RunState& run) {
     }
     // write_string takes any bytes, zero included, as long as the view carries the count.
     write_string(file, {reinterpret_cast<const char*>(bytes[i].bytes.data()), bytes[i].count});
-    close_stream(file);
+    close_run_file(file);
   }
 }

@@ -28,6 +28,7 @@
 #include "console/text_console/console.h"
 #include "console/streams/io_error.h"
 #include "console/program/program.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"
@@ -248,31 +249,6 @@ TEST_F(StreamTest, FileBytesAreWrittenWhenTheBufferFillsAndAtClose) {
   EXPECT_EQ(io_error, 0);
   EXPECT_EQ(file_text("big.dat"), "small" + big);
 }
-
-// A file-size limit makes real writes fail where a full disk would: every byte past the
-// limit is refused (with SIGXFSZ ignored, as EFBIG), and a write that crosses it stops
-// part-way. The limit is the process's own, so it is set only around the writes.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &saved_action_);
-    ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
-    const rlimit limit{bytes, saved_limit_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
-    ::sigaction(SIGXFSZ, &saved_action_, nullptr);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_limit_{};
-  struct sigaction saved_action_ {};
-};
 
 TEST_F(StreamTest, AFailedWriteLatchesAtCloseAndStillReleasesTheFile) {
   const FileSizeLimit full(0);

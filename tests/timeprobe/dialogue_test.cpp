@@ -133,24 +133,38 @@ TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
   }
 }
 
-TEST_F(DialogueTest, BadNumberSilencesTheRestAndIsReportedAtTheEnd) {
-  const ProgramRun result = run("abc\r7\r8\r9\rk\rone\r");
-  EXPECT_FALSE(terminal.dialogue_screen.has_value());
-  const std::string& shown = terminal.output();
-  EXPECT_NE(shown.find("Drawings from (0) ?: "), std::string::npos);
-  for (const char* hidden : {"Drawing to", "Help for shapes", "During the exploration", "End of"})
-    EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden;
+// A token that is no valid integer is refused at every prompt: the prompt comes again on
+// the next row, nothing is stored or logged for it, and the run goes on as if only the
+// good lines had been typed.
+TEST_F(DialogueTest, ABadNumberIsAskedAgainAtEachPrompt) {
+  const ProgramRun result = run("abc\r5\r99999999999\r3\r12abc\r$\r127\r-\r8\rk");
+  ASSERT_TRUE(terminal.dialogue_screen.has_value());
+  const ScreenModel& screen = *terminal.dialogue_screen;
+  // Five refused lines make five rows more than a plain dialogue: four scrolled away.
+  const char* const rows[] = {
+      "Drawings from (0) ?: 5",
+      "Drawing to (65535) ?: 99999999999",
+      "Drawing to (65535) ?: 3",
+      "Left Shift Factor Number (127) [-] ?: 12abc",
+      "Left Shift Factor Number (127) [-] ?: $",
+      "Left Shift Factor Number (127) [-] ?: 127",
+      "Right Shift Factor Number (127) [+] ?: -",
+      "Right Shift Factor Number (127) [+] ?: 8",
+      "",
+      "Help for shapes:",
+  };
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(row_of(screen, i + 1), rows[i]) << "row " << i + 1;
   const RunParameters& p = tested_run.parameters;
-  EXPECT_EQ(p.first_drawing, 0);
-  EXPECT_EQ(p.last_drawing, 0);
-  EXPECT_EQ(p.left_shift, 0);
-  EXPECT_EQ(p.right_shift, 0);
-  EXPECT_EQ(file("Inputval.lst"), "");
-  EXPECT_EQ(clock.pauses, pauses_of(1));
-  for (std::string_view name : output_files) EXPECT_EQ(file(std::string(name)), "") << name;
-  EXPECT_EQ(result.status, io_code::bad_number);
-  EXPECT_EQ(result.report.rfind("Runtime error 106 at ", 0), 0u) << result.report;
-  EXPECT_EQ(result.report.substr(result.report.size() - 3), ".\r\n");
+  EXPECT_EQ(p.first_drawing, 5);
+  EXPECT_EQ(p.last_drawing, 3);
+  EXPECT_EQ(p.left_shift, 127);
+  EXPECT_EQ(p.right_shift, 8);
+  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
+                                              "Current Drawings To (65535) ?: 3",
+                                              "Current Left Shift Factor Number (127) [-] ?: 127",
+                                              "Current Right Shift Factor Number (127) [+] ?: 8"}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.report, "");
 }
 
 // The keys after the four numbers: the one that leaves the notice, then two lines. What
@@ -210,53 +224,59 @@ TEST_F(DialogueTest, ExistingOutputFilesAreEmptiedAtTheStart) {
                                               "Current Right Shift Factor Number (127) [+] ?: 0"}));
 }
 
-// Where the files cannot be created the whole run is silent: the dialogue invisible,
-// every read yielding 0 without taking a key, one pass with its pause, the closing
-// screen cleared but empty, and the failure reported at the very end.
-TEST_F(DialogueTest, FilesThatCannotBeCreatedGiveASilentRunAndAReport) {
-  struct Place { const char* what; void (*prepare)(); };
+// Where the run's files cannot be created the program says so before it asks for
+// anything: no prompt, no pause, the report of the first file that failed, and that
+// code as the status.
+TEST_F(DialogueTest, FilesThatCannotBeCreatedAreReportedBeforeTheDialogue) {
+  struct Place {
+    const char* what;
+    void (*prepare)();
+    const char* report;
+    int status;
+  };
   const Place places[] = {
       {"each name a directory",
        [] {
          for (std::string_view name : output_files) std::filesystem::create_directory(name);
-       }},
+       },
+       "Runtime error 005 at create_stream(tdatheap.da0).\r\n", 5},
       {"a deleted directory",
        [] {
          std::filesystem::create_directory("gone");
          std::filesystem::current_path("gone");
          std::filesystem::remove("../gone");
-       }},
+       },
+       "Runtime error 003 at create_stream(tdatheap.da0).\r\n", 3},
+      {"one list file's name taken by a directory",
+       [] { std::filesystem::create_directory("RedEvn.lst"); },
+       "Runtime error 005 at create_stream(RedEvn.lst).\r\n", 5},
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.what);
+    const std::filesystem::path own = directory_ / place.what;
+    std::filesystem::create_directory(own);
+    std::filesystem::current_path(own);
     place.prepare();
     MemoryTerminal fresh;
-    const std::string keys = "7\r8\r9\r9\rk\rone\r";
-    fresh.type(keys);
+    fresh.type("7\r8\r9\r9\rk\rone\r");
     ScriptedClock pauses;
     const ProgramRun result = run_in_memory(timeprobe_program, fresh, pauses);
-    EXPECT_EQ(fresh.pending_input(), keys);
-    EXPECT_EQ(pauses.pauses, pauses_of(1));
-    EXPECT_EQ(tested_run.counter, 0);
-    for (const char* hidden : {"Drawings", "Help for shapes", "During", "End of"})
-      EXPECT_EQ(fresh.output().find(hidden), std::string::npos) << hidden;
-    for (int y = 1; y <= screen_rows; ++y) EXPECT_EQ(screen_row(y), "") << "row " << y;
-    EXPECT_EQ(result.status, io_code::not_open);
-    EXPECT_EQ(result.report.rfind("Runtime error 103 at ", 0), 0u) << result.report;
+    EXPECT_TRUE(pauses.pauses.empty());
+    EXPECT_EQ(fresh.output().find("Drawings"), std::string::npos);
+    EXPECT_EQ(result.report, place.report);
+    EXPECT_EQ(result.status, place.status);
     std::filesystem::current_path(directory_);
   }
 }
 
-// The silenced run still polls for the notice key: a break reached only by that wait
-// is carried out at the end, and it wins over the failure report.
-TEST_F(DialogueTest, SilencedRunStillWaitsAtTheNotice) {
-  for (std::string_view name : output_files) std::filesystem::create_directory(name);
-  terminal.press_break();
-  terminal.type("k");
-  const ProgramRun result = run_in_memory(timeprobe_program, terminal, clock);
-  EXPECT_EQ(clock.pauses, pauses_of(1));
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.report, "");
+// A log that cannot be created is found before the first prompt.
+TEST_F(DialogueTest, AnInputLogThatCannotBeCreatedEndsTheRunBeforeThePrompts) {
+  std::filesystem::create_directory("Inputval.lst");
+  const ProgramRun result = run("7\r8\r9\r9\rk\rone\r");
+  EXPECT_EQ(terminal.output().find("Drawings"), std::string::npos);
+  EXPECT_TRUE(clock.pauses.empty());
+  EXPECT_EQ(result.report, "Runtime error 005 at create_stream(Inputval.lst).\r\n");
+  EXPECT_EQ(result.status, 5);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "console/streams/io_error.h"
 #include "timeprobe/model/low_memory.h"
 #include "timeprobe/model/output_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
 
 namespace {
@@ -260,16 +261,19 @@ TEST_F(PassTest, RecordsAtTheEndsOfTheCounterRange) {
   }
 }
 
-// A byte file removed after the first pass: the second pass writes the files before it,
-// fails to open it (it is not created again), and from then on every file is opened and
-// closed but left as it is, while the passes and their pauses go on.
-TEST_F(PassTest, DataFileDeletedMidRunSilencesTheRestOfTheRun) {
+// A byte file removed after the first pass: the second pass writes the files before it
+// and then fails to open it (it is not created again). The run ends right there with the
+// report; no pause follows, and every file keeps what the passes before wrote, so the
+// last counter in the progress log names the last complete pass.
+TEST_F(PassTest, ADataFileDeletedMidRunEndsTheRunAtThatFile) {
   time_of_day.readings = {{0, 5, 0, 7}};
   clock.on_pause = [](std::size_t index) {
     if (index == 1) std::filesystem::remove("tdatheap.da3");
   };
   const ProgramRun result = run(answers(1, 3, 0, 0));
-  EXPECT_EQ(clock.pauses, pauses_of(3));
+  EXPECT_EQ(clock.pauses, pauses_of(1));
+  EXPECT_EQ(result.report, "Runtime error 002 at append_stream(tdatheap.da3).\r\n");
+  EXPECT_EQ(result.status, 2);
   EXPECT_FALSE(std::filesystem::exists("tdatheap.da3"));
   const std::string one_pass_da0 = bytes_of({0, 5, 0, 7});
   EXPECT_EQ(file("tdatheap.da0"), one_pass_da0 + one_pass_da0);
@@ -277,23 +281,31 @@ TEST_F(PassTest, DataFileDeletedMidRunSilencesTheRestOfTheRun) {
   EXPECT_EQ(file("tdatheap.da2"), (low_memory_run(5) + low_memory_run(7)) + (low_memory_run(5) + low_memory_run(7)));
   for (const char* after : {"tdatheap.da4", "tdatheap.da5", "tdatheap.da6", "tdatmxdh.dat"})
     EXPECT_EQ(file(after).size(), 4u) << after;
-  EXPECT_EQ(lines_of(file("bcounter.lst")).size(), 4u);
+  const std::vector<std::string> log = lines_of(file("bcounter.lst"));
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "Counter progress value in decimal: ...1");
   EXPECT_EQ(lines_of(file("BlueEvn.lst")).size(), 26u);  // list files come before the byte files
-  EXPECT_EQ(result.status, io_code::not_open);
-  EXPECT_EQ(result.report.rfind("Runtime error 103 at ", 0), 0u) << result.report;
 }
 
-// A list file that is a link to a full device: its first record cannot be written, and
-// nothing after it in that pass or any later one is written either.
-TEST_F(PassTest, ListFileOnAFullDeviceSilencesTheRun) {
-  std::filesystem::create_symlink("/dev/full", "BlackEvn.lst");
-  const ProgramRun result = run(answers(1, 2, 0, 0));
-  EXPECT_EQ(clock.pauses, pauses_of(2));
-  for (std::size_t f = 0; f < data_file_count; ++f)
-    EXPECT_EQ(file(std::string(output_files[f])), "") << output_files[f];
-  EXPECT_EQ(file("bcounter.lst"), "");
+// A disk that fills: the second pass's record does not fit. The file is cut back to its
+// first record, nothing after it is written, the run ends with the report, which says
+// the file was cut back, and no pause follows.
+TEST_F(PassTest, AFullDiskEndsTheRunWithWholeRecordsOnly) {
+  time_of_day.readings = {{14, 3, 9, 37}};  // one Green record per pass
+  ProgramRun result{};
+  {
+    const FileSizeLimit disk(400);  // room for one record, not two
+    result = run(answers(1, 3, 0, 0));
+  }
+  EXPECT_EQ(clock.pauses, pauses_of(1));
   EXPECT_EQ(result.status, io_code::write_failed);
-  EXPECT_EQ(result.report.rfind("Runtime error 101 at ", 0), 0u) << result.report;
+  EXPECT_EQ(result.report.rfind("Runtime error 101 at close_stream(GreenEvn.lst).\r\n", 0), 0u)
+      << result.report;
+  EXPECT_NE(result.report.find("cut back"), std::string::npos) << result.report;
+  EXPECT_EQ(lines_of(file("GreenEvn.lst")).size(), 13u);
+  EXPECT_EQ(record_positions(file("GreenEvn.lst")).size(), 1u);
+  EXPECT_EQ(lines_of(file("bcounter.lst")).size(), 4u);
+  EXPECT_EQ(file("tdatheap.da0"), bytes_of({14, 3, 9, 37}));
 }
 
 }  // namespace

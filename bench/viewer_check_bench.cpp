@@ -1,0 +1,187 @@
+// timeprobe-view --check on a full-range run (65536 passes, about 30 MB in fifteen
+// files) against `wc -l` over the same files, side by side in one run: both read every
+// byte once, wc only counts line ends, the check rebuilds every pass and compares every
+// record, block and byte. The run is made first by the real timeprobe in-process (its
+// pauses return at once), in a temporary directory that is removed at the end.
+//
+// Figures: the median of interleaved rounds for wc -l and for the program started the
+// same way (fork and exec, standard output to /dev/null), the check alone in-process,
+// and the peak resident memory of the program on a 10-pass run and on the full-range
+// one, which must be the same (the files are streamed). Ends with status 1 when the
+// program takes more than ten times wc's time, its memory grows with the run, or the
+// full-range run is not found consistent.
+//
+//   viewer_check_bench                 the figures
+//   viewer_check_bench --make DIR      only makes the full-range run in DIR, for perf
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/program/program.h"
+#include "console/terminal/console_clock.h"
+#include "console/text_console/console.h"
+#include "tests/support/discarding_terminal.h"
+#include "timeprobe/model/input_log_text.h"
+#include "timeprobe/model/output_files.h"
+#include "timeprobe/run_timeprobe.h"
+#include "timeprobe/time_of_day.h"
+#include "viewer/run_check.h"
+#include "viewer/run_files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int rounds = 9;
+constexpr double target_ratio = 10.0;
+constexpr long memory_slack_kb = 512;
+
+class NoPauses : public ConsoleClock {
+ public:
+  void pause_ms(uint16_t) override {}
+  time_point now() override { return time_point{}; }
+};
+
+// Readings through every class, hundredths 1 among them, and on-screen cursor targets.
+class CyclingTimeOfDay : public TimeOfDaySource {
+ public:
+  ClockSample read() override {
+    static constexpr ClockSample readings[] = {{0, 0, 0, 0},  {23, 59, 59, 99}, {14, 3, 9, 37},
+                                               {0, 5, 0, 7},  {0, 2, 0, 1},     {12, 27, 0, 1},
+                                               {0, 0, 43, 27}, {7, 30, 15, 50}};
+    return readings[next_++ % std::size(readings)];
+  }
+
+ private:
+  std::size_t next_ = 0;
+};
+
+int timeprobe_routine() {
+  console_start();
+  return run_timeprobe();
+}
+
+// timeprobe over first..last, its files written into `dir`.
+void make_run(const std::filesystem::path& dir, int first, int last) {
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const std::string keys = std::to_string(first) + "\r" + std::to_string(last) + "\r0\r1\r\r\r\r";
+  DiscardingTerminal terminal(keys);
+  NoPauses pauses;
+  CyclingTimeOfDay time_of_day;
+  set_time_of_day_source(&time_of_day);
+  set_console_platform({&terminal, &pauses, [](std::string_view) {}});
+  run_console_program(timeprobe_routine);
+  set_console_platform({});
+  set_time_of_day_source(nullptr);
+  std::filesystem::current_path(back);
+}
+
+struct Child {
+  double ms;
+  long max_rss_kb;
+  int status;
+};
+
+// Runs `argv` with standard output to /dev/null; its wall time and peak memory.
+Child run_child(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return {ms, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::vector<std::string> wc_command(const std::filesystem::path& dir) {
+  std::vector<std::string> argv = {"/usr/bin/wc", "-l"};
+  for (std::string_view name : output_files) argv.push_back((dir / name).string());
+  argv.push_back((dir / input_log_file).string());
+  return argv;
+}
+
+uint64_t run_bytes(const std::filesystem::path& dir) {
+  uint64_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) total += entry.file_size();
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--make") {
+    make_run(std::filesystem::absolute(argv[2]), -32768, 32767);
+    return 0;
+  }
+  char pattern[] = "/tmp/viewer-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const std::filesystem::path base = pattern;
+  const std::filesystem::path full = base / "full";
+  const std::filesystem::path small = base / "small";
+  const auto made = Clock::now();
+  make_run(full, -32768, 32767);
+  make_run(small, 1, 10);
+  std::printf("full-range run: %.1f MB in 15 files, made in %.1f s\n",
+              static_cast<double>(run_bytes(full)) / 1e6,
+              std::chrono::duration<double>(Clock::now() - made).count());
+
+  const std::vector<std::string> check_full = {VIEWER_PATH, "--check", full.string()};
+  const std::vector<std::string> check_small = {VIEWER_PATH, "--check", small.string()};
+  const std::vector<std::string> wc = wc_command(full);
+  run_child(wc);  // the page cache holds the files from here on
+  std::vector<double> wc_ms, check_ms, in_process_ms;
+  long rss_full = 0;
+  long rss_small = 0;
+  int status_full = 0;
+  CheckResult result;
+  for (int i = 0; i < rounds; ++i) {
+    wc_ms.push_back(run_child(wc).ms);
+    const Child c = run_child(check_full);
+    check_ms.push_back(c.ms);
+    rss_full = std::max(rss_full, c.max_rss_kb);
+    status_full = std::max(status_full, c.status);
+    rss_small = std::max(rss_small, run_child(check_small).max_rss_kb);
+    const auto start = Clock::now();
+    result = check_run(RunDirectory(full.string()), nullptr);
+    in_process_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::filesystem::remove_all(base);
+
+  const double ratio = median(check_ms) / median(wc_ms);
+  std::printf("wc -l over the 15 files:        %7.2f ms (median of %d)\n", median(wc_ms), rounds);
+  std::printf("timeprobe-view --check:         %7.2f ms, ratio %.2f (target <= %.0f)\n",
+              median(check_ms), ratio, target_ratio);
+  std::printf("the check alone, in-process:    %7.2f ms (%llu passes, %llu records, %s)\n",
+              median(in_process_ms), static_cast<unsigned long long>(result.complete_passes),
+              static_cast<unsigned long long>(result.records),
+              result.consistent() ? "consistent" : "INCONSISTENT");
+  std::printf("peak memory: 10 passes %ld kB, 65536 passes %ld kB\n", rss_small, rss_full);
+  const bool ok = ratio <= target_ratio && result.consistent() && status_full == 0 &&
+                  result.complete_passes == 65536 && rss_full - rss_small <= memory_slack_kb;
+  if (!ok) std::printf("FAILED: a figure is off its target\n");
+  return ok ? 0 : 1;
+}

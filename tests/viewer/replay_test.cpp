@@ -1,0 +1,115 @@
+// The replay draws through the console itself. In-process, on a memory terminal, its
+// final screen is compared cell by cell with the screen timeprobe showed; in a real
+// pseudo terminal, the whole program runs with its keys: a key jumps to the final
+// screen, the next shows the summary, the next ends; q ends at once; Ctrl-C ends with 255.
+#include "console/program/program.h"
+#include "console/screen/cp437.h"
+#include "console/screen/pc_palette.h"
+#include "console/text_console/console.h"
+#include "tests/support/pty_harness.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "viewer/replay.h"
+
+namespace {
+
+// Keeps the screen as it is whenever the program reads a key.
+class KeySnapshotTerminal : public MemoryTerminal {
+ public:
+  int read_byte() override {
+    at_key.push_back(console_screen());
+    return MemoryTerminal::read_byte();
+  }
+  std::vector<ScreenModel> at_key;
+};
+
+std::string row_of(const ScreenModel& s, int y) {
+  std::string row;
+  for (int x = 1; x <= screen_columns; ++x) row += static_cast<char>(s.cell(x, y).ch);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+using ReplayTest = ViewerRunTest;
+
+TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
+  ASSERT_EQ(make_run(-3, 20).status, 0);
+  const RunDirectory run(".");
+  const CheckResult result = check_run(run, nullptr);
+  ASSERT_TRUE(result.consistent());
+  KeySnapshotTerminal keys;
+  keys.type(" xx");  // jump, leave the final screen, leave the summary
+  ScriptedClock pauses;
+  set_console_platform({&keys, &pauses, [](std::string_view) {}});
+  const int status = replay_run(run, result, 0);
+  set_console_platform({});
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(keys.at_key.size(), 3u);
+  expect_same_screen(keys.at_key[1], screens.back());
+  const ScreenModel& summary = keys.at_key[2];
+  EXPECT_EQ(row_of(summary, 1), "Run in .");
+  bool verdict = false;
+  for (int y = 1; y <= screen_rows; ++y) verdict = verdict || row_of(summary, y) == "  Check: ok: 24 passes, 28 records";
+  EXPECT_TRUE(verdict);
+  EXPECT_EQ(default_replay_speed(24), 3u);
+  EXPECT_EQ(default_replay_speed(65536), 6554u);
+}
+
+// The cells of a pseudo terminal's screen against a screen model: glyph, colours, blink.
+bool shows(VtermScreen& vt, const ScreenModel& s) {
+  for (int y = 1; y <= screen_rows; ++y)
+    for (int x = 1; x <= screen_columns; ++x) {
+      const Cell& c = s.cell(x, y);
+      const VtCell v = vt.cell(x, y);
+      const char32_t glyph = c.ch == ' ' ? U' ' : cp437_to_unicode(c.ch);
+      if (v.ch != glyph || v.fg != pc_to_ansi(attr_foreground(c.attr)) ||
+          v.bg != pc_to_ansi(attr_background(c.attr)) || v.blink != attr_blinks(c.attr))
+        return false;
+    }
+  return true;
+}
+
+bool row_has(VtermScreen& vt, std::string_view text) {
+  for (int y = 1; y <= vt.rows(); ++y)
+    if (vt.row_text(y).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(ReplayTest, ReplayInAPseudoTerminal) {
+  ASSERT_EQ(make_run(-3, 20).status, 0);
+  const ScreenModel last = screens.back();
+  {
+    Pty pty(VIEWER_PATH, directory_.string());
+    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "During the exploration"); }))
+        << pty.screen_dump();
+    pty.type(" ");
+    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), last); })) << pty.screen_dump();
+    pty.type("x");
+    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "Check: ok: 24 passes, 28 records"); }))
+        << pty.screen_dump();
+    pty.type("x");
+    EXPECT_EQ(pty.wait_exit(), 0);
+  }
+  {
+    Pty pty(VIEWER_PATH, directory_.string());
+    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "During the exploration"); }));
+    pty.type("q");
+    EXPECT_EQ(pty.wait_exit(), 0);
+  }
+  {
+    Pty pty(VIEWER_PATH, directory_.string());
+    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "During the exploration"); }));
+    pty.type(" ");
+    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), last); }));
+    pty.type("\x03");
+    EXPECT_EQ(pty.wait_exit(), 255);
+  }
+}
+
+TEST_F(ReplayTest, WithoutATerminalTheDefaultIsTheSummary) {
+  ASSERT_EQ(make_run(1, 2).status, 0);
+  const PlainRun plain = run_without_terminal(VIEWER_PATH, directory_.string(), "");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_NE(plain.output.find("Check: ok: 2 passes, 2 records"), std::string::npos) << plain.output;
+}
+
+}  // namespace

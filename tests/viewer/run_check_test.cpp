@@ -1,0 +1,206 @@
+// The viewer reads back runs that the real timeprobe made in-process: complete, cut
+// short by the break key and cut short by a failure. Each is consistent, rebuilt to the
+// screen timeprobe showed after its last pass, and each kind of damage to its files is
+// reported at the place it was done.
+#include <unistd.h>
+
+#include <fstream>
+
+#include "console/terminal/break_request.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "timeprobe/model/output_files.h"
+#include "viewer/run_report.h"
+
+namespace {
+
+constexpr int first_counter = -3;
+constexpr int last_counter = 20;  // 24 passes: the readings twice over
+constexpr uint32_t passes = 24;
+
+TEST_F(ViewerRunTest, CompleteRunIsConsistentAndRebuildsTheLastScreen) {
+  const ProgramRun result = make_run(first_counter, last_counter);
+  ASSERT_EQ(result.status, 0) << result.report;
+  ASSERT_EQ(screens.size(), passes + 1);
+  CollectingSink sink;
+  const CheckResult r = check_run(RunDirectory("."), &sink);
+  for (const Difference& d : sink.all) ADD_FAILURE() << d.file << ":" << d.place << ": " << d.text;
+  EXPECT_TRUE(r.consistent());
+  EXPECT_EQ(r.end, RunEnd::Complete);
+  EXPECT_EQ(r.planned, passes);
+  EXPECT_EQ(r.complete_passes, passes);
+  EXPECT_EQ(r.drawn_passes, passes);
+  // Two readings of twelve have hundredths 1.
+  EXPECT_EQ(r.records, passes + 4);
+  EXPECT_EQ(check_verdict(r), "ok: 24 passes, 28 records");
+  // Four readings are Blue, two of them with hundredths 1.
+  EXPECT_EQ(r.marks[static_cast<std::size_t>(EventClass::Blue)], 2u * 6);
+  expect_same_screen(r.screen, screens.back());
+  // The run scrolled: the exploration line has left the screen.
+  EXPECT_NE(r.screen.cell(1, 1).ch, 'D');
+}
+
+TEST_F(ViewerRunTest, BreakMidRunLeavesAConsistentRunCutBeforeAPass) {
+  constexpr std::size_t last_complete = 9;
+  const ProgramRun result = make_run(first_counter, last_counter, [](std::size_t index) {
+    if (index == last_complete) request_break();
+  });
+  ASSERT_EQ(result.status, 255);
+  const CheckResult r = check();
+  EXPECT_TRUE(r.consistent()) << r.first_difference->file << ":" << r.first_difference->text;
+  EXPECT_EQ(r.end, RunEnd::BeforePass);
+  EXPECT_EQ(r.complete_passes, last_complete);
+  EXPECT_EQ(r.drawn_passes, last_complete);
+  expect_same_screen(r.screen, screens[last_complete]);
+  EXPECT_EQ(run_end_text(r),
+            "cut short after pass 9 (counter 5), the last complete pass (the break key, or a "
+            "failure at the start of the next)");
+}
+
+// A file that turns into a full device inside a pause: the next pass writes everything
+// before that file and nothing after it, and timeprobe ends there with its report. The
+// file is put back afterwards with what it held, as a full disk leaves it.
+struct FailureCase {
+  std::size_t file;
+  std::size_t after_pass;
+  RunEnd end;
+  bool clock_on_disk;  // the failing pass's clock reached tdatheap.da0
+  friend void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << output_files[c.file] << " after pass " << c.after_pass;
+  }
+};
+
+class FailureMidRunTest : public ViewerRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureMidRunTest, LeavesAConsistentRunCutAtTheFailingFile) {
+  const FailureCase c = GetParam();
+  const std::string name(output_files[c.file]);
+  std::string kept;
+  const ProgramRun result = make_run(first_counter, last_counter, [&](std::size_t index) {
+    if (index != c.after_pass) return;
+    kept = file(name);
+    std::filesystem::remove(name);
+    std::filesystem::create_symlink("/dev/full", name);
+  });
+  std::filesystem::remove(name);
+  write_file(name, kept);
+  EXPECT_NE(result.status, 0);
+  const CheckResult r = check();
+  EXPECT_TRUE(r.consistent()) << r.first_difference->file << ":" << r.first_difference->place
+                              << ": " << r.first_difference->text;
+  EXPECT_EQ(r.complete_passes, c.after_pass);
+  EXPECT_EQ(r.end, c.end);
+  if (c.end == RunEnd::InsidePass) {
+    EXPECT_EQ(r.stopped_in, name);
+  }
+  if (!c.clock_on_disk) {
+    // Nothing tells where the failing pass's mark went: the screen is the one after
+    // the last complete pass.
+    EXPECT_EQ(r.drawn_passes, c.after_pass);
+    expect_same_screen(r.screen, screens.back());
+    return;
+  }
+  // The failing pass had drawn its marks when its file failed: the rebuilt screen is the
+  // one timeprobe ended with.
+  EXPECT_EQ(r.drawn_passes, c.after_pass + 1);
+  expect_same_screen(r.screen, ended_with);
+}
+
+// Pass 5 reads 00:55:00.02 (Blue), pass 6 14:03:09.37 (Green), pass 7 00:00:43.27
+// (Green, the first of the readings' second round). A failing record is the first thing
+// its pass writes, so from the files alone that run was cut before the pass; a failing
+// clock file leaves a record whose pass has no clock on disk.
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailureMidRunTest,
+    ::testing::Values(FailureCase{counter_log_file, 6, RunEnd::InsidePass, true},
+                      FailureCase{3, 4, RunEnd::InsidePass, true},
+                      FailureCase{first_list_file + 3, 5, RunEnd::BeforePass, false},
+                      FailureCase{0, 4, RunEnd::InsidePass, false}));
+
+// A dialogue that failed while writing the input log leaves it short and every other
+// file empty: a run of no pass, and nothing drawn but the cleared screen.
+TEST_F(ViewerRunTest, ShortInputLogIsARunThatRecordedNoPass) {
+  for (std::string_view name : output_files) write_file(std::string(name), "");
+  write_file("Inputval.lst", "Current Drawings From (0) ?: 1\r\nCurrent Drawings To (65535) ?: 9\r\n");
+  const CheckResult r = check();
+  EXPECT_TRUE(r.consistent());
+  EXPECT_EQ(r.end, RunEnd::DialogueFailed);
+  EXPECT_EQ(r.complete_passes, 0u);
+  EXPECT_EQ(r.screen.cell(1, 1), (Cell{' ', 0x07}));
+  EXPECT_EQ(run_end_text(r), "no pass recorded: an input or output failure during the dialogue");
+}
+
+// The text of a file, changed by `damage`, written back.
+void damage_file(const std::string& name, const std::function<void(std::string&)>& damage) {
+  std::ifstream in(name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  damage(text);
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The offset where line `number` (1-based) starts.
+std::size_t line_start(const std::string& text, int number) {
+  std::size_t at = 0;
+  for (int n = 1; n < number; ++n) at = text.find('\n', at) + 1;
+  return at;
+}
+
+TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
+  ASSERT_EQ(make_run(first_counter, last_counter).status, 0);
+  const std::filesystem::path pristine = directory_ / "pristine";
+  std::filesystem::create_directory(pristine);
+  for (const auto& entry : std::filesystem::directory_iterator(directory_))
+    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), pristine / entry.path().filename());
+
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(std::string&)> damage;
+    std::string place;       // of the first difference
+    std::string text_has;    // a piece of its text
+    std::size_t at_most;     // differences in all
+  };
+  const std::vector<Case> cases = {
+      {"a byte changed in a fixed byte file", "tdatheap.da4",
+       [](std::string& t) { t[13] = static_cast<char>(t[13] ^ 0x40); }, "byte 13", "expected", 1},
+      {"a byte changed in the clock file", "tdatheap.da0",
+       [](std::string& t) { t[11] = static_cast<char>(t[11] + 1); }, "byte 11", "(pass 3", 1},
+      {"a record removed", "BlackEvn.lst",
+       [](std::string& t) { t.erase(line_start(t, 14), line_start(t, 27) - line_start(t, 14)); },
+       "14", "is missing", 1},
+      {"a line end lost", "bcounter.lst",
+       [](std::string& t) { t.erase(line_start(t, 7) - 2, 2); }, "6", "expected", 2},
+      {"a line's CR lost", "WhiteEvn.lst",
+       [](std::string& t) { t.erase(line_start(t, 5) - 2, 1); }, "4", "LF without CR", 1},
+      {"a file truncated", "tdatheap.da5", [](std::string& t) { t.resize(16); }, "byte 16",
+       "found the end of the file", 1},
+      {"a pass missing from the log", "bcounter.lst",
+       [](std::string& t) { t.erase(line_start(t, 9), line_start(t, 13) - line_start(t, 9)); },
+       "9", "pass 3 (counter -1) is missing", 1},
+      {"a record cut in the middle at the end", "GreenEvn.lst",
+       [](std::string& t) { t.resize(t.size() - 30); }, "", "", 1},
+      {"bytes after the last pass", "tdatheap.da3",
+       [](std::string& t) { t += "xyz"; }, "", "after the run's last pass", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(pristine))
+      std::filesystem::copy_file(entry.path(), directory_ / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    damage_file(c.file, c.damage);
+    CollectingSink sink;
+    const CheckResult r = check_run(RunDirectory("."), &sink);
+    ASSERT_FALSE(sink.all.empty());
+    EXPECT_EQ(r.differences, sink.all.size());
+    const Difference& first = sink.all.front();
+    EXPECT_EQ(first.file, c.file) << first.place << ": " << first.text;
+    if (!c.place.empty()) {
+      EXPECT_EQ(first.place, c.place) << first.text;
+    }
+    EXPECT_NE(first.text.find(c.text_has), std::string::npos) << first.text;
+    EXPECT_LE(sink.all.size(), c.at_most) << sink.all.back().file << ":" << sink.all.back().place
+                                          << ": " << sink.all.back().text;
+  }
+}
+
+}  // namespace

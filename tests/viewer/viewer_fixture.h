@@ -1,0 +1,72 @@
+#pragma once
+// Runs made by the real timeprobe in-process, for the viewer to read back. The fixture
+// keeps a copy of timeprobe's screen at every pause, so a test can compare a rebuilt
+// screen with the one timeprobe showed after any pass: pause 0 is the 1 ms after the
+// exploration line, pause k the one after pass k; the screen timeprobe left at its end
+// is kept too. A hook may act inside a pause (press the break key, swap a file for a
+// full device) before the next pass runs.
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/screen/screen_model.h"
+#include "console/text_console/console.h"
+#include "tests/timeprobe/timeprobe_fixture.h"
+#include "viewer/run_check.h"
+#include "viewer/run_files.h"
+
+// Readings that go through every class, hundredths 1 (two marks), both kinds of cursor
+// move, and with shifts 0 and 1 a mark in the bottom right cell (the second move of
+// 00:00:43.27 goes to column 78 of row 25): the marks after it wrap and scroll.
+inline const std::vector<ClockSample> varied_readings = {
+    {0, 0, 43, 27}, {0, 0, 0, 0},    {0, 0, 0, 0},   {0, 0, 0, 1},
+    {0, 55, 0, 2},  {14, 3, 9, 37},  {23, 59, 59, 99}, {0, 5, 0, 7},
+    {0, 27, 0, 1},  {12, 2, 0, 50},  {7, 30, 15, 12}, {9, 58, 59, 98},
+};
+
+// The keys of a dialogue with these four answers, the notice key and the closing Enter.
+inline std::string dialogue_keys(int first, int last, int left, int right) {
+  return std::to_string(first) + "\r" + std::to_string(last) + "\r" + std::to_string(left) +
+         "\r" + std::to_string(right) + "\r\r\r";
+}
+
+class ViewerRunTest : public TimeprobeTest {
+ protected:
+  // Runs timeprobe over first..last with the varied readings; `hook` runs inside pause k.
+  ProgramRun make_run(int first, int last, std::function<void(std::size_t)> hook = {}) {
+    time_of_day.readings = varied_readings;
+    clock.on_pause = [this, hook](std::size_t index) {
+      screens.push_back(console_screen());
+      if (hook) hook(index);
+    };
+    const ProgramRun result = run(dialogue_keys(first, last, 0, 1));
+    ended_with = console_screen();
+    return result;
+  }
+
+  CheckResult check() { return check_run(RunDirectory("."), nullptr); }
+
+  static void expect_same_screen(const ScreenModel& rebuilt, const ScreenModel& shown) {
+    int differing = 0;
+    for (int y = 1; y <= screen_rows; ++y)
+      for (int x = 1; x <= screen_columns; ++x)
+        if (!(rebuilt.cell(x, y) == shown.cell(x, y)) && ++differing <= 5)
+          ADD_FAILURE() << "cell (" << x << ", " << y << "): rebuilt "
+                        << int(rebuilt.cell(x, y).ch) << "/" << int(rebuilt.cell(x, y).attr)
+                        << ", timeprobe showed " << int(shown.cell(x, y).ch) << "/"
+                        << int(shown.cell(x, y).attr);
+    EXPECT_EQ(differing, 0);
+  }
+
+  std::vector<ScreenModel> screens;
+  ScreenModel ended_with;  // the screen as timeprobe left it on its way out
+};
+
+// Collects every difference a check reports.
+class CollectingSink final : public DifferenceSink {
+ public:
+  void difference(const Difference& d) override { all.push_back(d); }
+  std::vector<Difference> all;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// One CSV row per mark of a consistent run, in the order the run drew them, after a
+// header row. Columns: pass (1-based), counter, class, hundredths, time (hh:mm:ss.cc),
+// mark_column, mark_row (where the mark was drawn), cursor_column, cursor_row (after it,
+// as the record names it). Plain ASCII, LF line ends, no quoting needed.
+#include <cstdio>
+
+#include "viewer/run_check.h"
+#include "viewer/run_files.h"
+
+// Returns false when writing failed.
+bool write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* out);

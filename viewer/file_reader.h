@@ -1,0 +1,66 @@
+#pragma once
+// Sequential reading of one run file with a fixed buffer. Invariants: the file is read
+// front to back exactly once, in chunks of `chunk_size`, and nothing of it is kept
+// beyond the current chunk and one line, so memory does not depend on the file's size;
+// offset() is the byte position of the next unread byte and line_number() the 1-based
+// number of the line that starts there. Lines end at LF; how a line ended is kept, so that
+// a missing CR or a line cut off by the end of the file can be reported.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class LineEnd : uint8_t { CrLf, LfOnly, EndOfFile, TooLong };
+
+struct Line {
+  std::string text;  // without its line end; at most line_keep bytes
+  LineEnd end = LineEnd::CrLf;
+  uint64_t number = 0;  // 1-based
+  // The bytes as the file holds them, line end included, when the line is short enough
+  // to be kept whole.
+  void append_raw(std::string& out) const;
+};
+
+class FileReader {
+ public:
+  static constexpr std::size_t chunk_size = 64 * 1024;
+  // Longer lines are kept cut to this length; no line a run writes comes near it.
+  static constexpr std::size_t line_keep = 512;
+
+  // Takes an open descriptor on a regular file of `size` bytes; closes it.
+  FileReader(int fd, uint64_t size);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Up to `count` bytes into `out`; fewer only at the end of the file.
+  std::size_t read(uint8_t* out, std::size_t count);
+  // The next line; false at the end of the file.
+  bool read_line(Line& line);
+  // Takes the next bytes if they are exactly `expected` (of at most chunk_size bytes,
+  // holding `lines` line ends) and returns true; otherwise takes nothing. This is the
+  // check's fast path: a record that is as expected is compared where it lies in the
+  // buffer, without being cut into lines.
+  bool take_if_equal(std::string_view expected, uint64_t lines);
+
+  bool at_end();
+  uint64_t offset() const { return offset_; }
+  uint64_t line_number() const { return line_; }
+  uint64_t size() const { return size_; }
+  uint64_t remaining() const { return size_ > offset_ ? size_ - offset_ : 0; }
+
+ private:
+  bool fill();
+  // At least `count` bytes in the buffer from begin_, unless the file ends first.
+  bool ensure(std::size_t count);
+
+  int fd_;
+  uint64_t size_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  uint64_t offset_ = 0;
+  uint64_t line_ = 1;
+  bool eof_ = false;
+};

@@ -1,0 +1,514 @@
+// The check walks the run in the order a pass writes its files: the records, the eight
+// byte files, the progress log. Each action of a pass is one event on one file: found
+// (equal or not), or missing because the file has ended. Missing events are held back
+// as a possible end of the run; the first later event that is found turns them into
+// differences ("the file ends early"), and a file that ended early is reported once.
+// Text files are read as blocks (a record, a log block) that end early at the first
+// line of the next block, so a lost line or line end costs one difference and not the
+// rest of the file; a block of a later pass waits for that pass, so a removed record
+// costs one difference too.
+#include "viewer/run_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "timeprobe/model/counter_log_text.h"
+#include "timeprobe/model/event_classes.h"
+#include "timeprobe/model/event_record.h"
+#include "timeprobe/model/low_memory.h"
+#include "timeprobe/model/output_files.h"
+#include "timeprobe/model/probe_targets.h"
+#include "timeprobe/model/sample_bytes.h"
+#include "viewer/pass_rebuild.h"
+#include "viewer/run_texts.h"
+
+namespace {
+
+constexpr std::size_t file_count = output_files.size();
+constexpr std::size_t max_block_lines = 13;
+// The byte files whose four bytes per pass are read before the pass is rebuilt: the
+// clock itself and the four that are fixed functions of it.
+constexpr std::array<std::size_t, 5> clock_files = {0, 4, 5, 6, 7};
+constexpr std::size_t clock_file = 0;
+constexpr std::size_t inverse_file = 6;  // spread_2 is one to one on 0-99
+// Every low-memory run ends inside the view, so a pass's "tdatheap.da2" bytes fit here.
+constexpr std::size_t max_pass_bytes = 4 * (vector_table_size + 1);
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+struct TextBlock {
+  std::array<Line, max_block_lines> lines;
+  std::size_t count = 0;
+  std::string raw;  // the block's bytes as the file holds them
+};
+
+// A text file read block by block with one line and one block of lookahead.
+struct TextFile {
+  std::unique_ptr<FileReader> reader;
+  const BlockShape* shape = nullptr;
+  Line next;
+  bool has_next = false;
+  TextBlock block;
+  bool has_block = false;
+
+  bool peek_line() {
+    if (!has_next) has_next = reader->read_line(next);
+    return has_next;
+  }
+  void take_line() {
+    std::swap(block.lines[block.count], next);
+    has_next = false;
+    block.lines[block.count].append_raw(block.raw);
+    ++block.count;
+  }
+  bool peek_block() {
+    if (has_block) return true;
+    if (!peek_line()) return false;
+    block.count = 0;
+    block.raw.clear();
+    take_line();
+    const std::size_t lines = std::min(shape->lines, max_block_lines);
+    while (block.count < lines && peek_line() && !starts_with(next.text, shape->start)) take_line();
+    has_block = true;
+    return true;
+  }
+  bool at_end() { return !has_block && !peek_line(); }
+};
+
+struct Group {
+  std::array<uint8_t, 4> bytes{};
+  std::size_t got = 0;
+  uint64_t offset = 0;
+};
+
+struct Absence {
+  std::size_t file;
+  std::string place;
+  std::string expected;
+  uint32_t pass;
+  bool pass_had_found;  // something of the same pass was found before it
+};
+
+std::string hex_bytes(const uint8_t* bytes, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    char piece[4];
+    std::snprintf(piece, sizeof piece, i ? " %02X" : "%02X", bytes[i]);
+    text += piece;
+  }
+  return text.empty() ? "no bytes" : text;
+}
+
+std::string quoted_line(const Line& line) {
+  std::string text = "\"" + line.text + "\"";
+  switch (line.end) {
+    case LineEnd::CrLf: break;
+    case LineEnd::LfOnly: text += " ending in LF without CR"; break;
+    case LineEnd::EndOfFile: text += " with no line end (the file ends)"; break;
+    case LineEnd::TooLong: text += "... (a line of more than 512 bytes)"; break;
+  }
+  return text;
+}
+
+bool same_clock(const ClockSample& a, const ClockSample& b) {
+  return a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
+         a.hundredths == b.hundredths;
+}
+
+bool in_range(const ClockSample& c) {
+  return c.hour < 24 && c.minute < 60 && c.second < 60 && c.hundredths < 100;
+}
+
+class RunChecker {
+ public:
+  RunChecker(const RunDirectory& run, DifferenceSink* sink);
+  CheckResult run();
+
+ private:
+  std::string pass_name(uint32_t index) const {
+    return "pass " + std::to_string(index + 1) + " (counter " +
+           std::to_string(counter_of(result_.parameters, index)) + ")";
+  }
+  int64_t pass_index(int32_t counter) const {
+    return int64_t{counter} - result_.parameters.first_drawing;
+  }
+  TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
+
+  void report(std::size_t file, std::string place, std::string text);
+  void found(std::size_t file);
+  void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
+  bool all_at_end();
+
+  void read_groups();
+  std::optional<ClockSample> vote_clock();
+  int score(const ClockSample& c) const;
+
+  void check_pass(uint32_t index);
+  void check_unknown_pass(uint32_t index);
+  void check_block(std::size_t file, uint32_t index, std::string_view expected,
+                   std::string_view what);
+  void report_block_difference(std::size_t file, const TextBlock& block,
+                               std::string_view expected);
+  void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
+  void check_trailing();
+  void finish();
+
+  const RunDirectory& run_;
+  DifferenceSink* sink_;
+  CheckResult result_;
+  std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
+  std::array<TextFile, file_count - first_list_file> texts_;
+  std::array<Group, data_file_count> groups_{};
+  std::array<bool, file_count> ended_{};  // reported as ending early; silent from then on
+  std::vector<Absence> pending_;
+  bool pass_had_found_ = false;
+  std::array<int16_t, 256> inverse_spread_2_{};
+  StringSink expected_;
+  std::array<uint8_t, max_pass_bytes> found_bytes_{};
+  std::array<uint8_t, max_pass_bytes> expected_bytes_{};
+};
+
+RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run), sink_(sink) {
+  result_.parameters = run.log().parameters;
+  result_.planned = run.log().complete() ? run.planned() : 0;
+  for (std::size_t f = 0; f < data_file_count; ++f) bytes_[f] = run.open(first_data_file + f);
+  for (std::size_t f = first_list_file; f < file_count; ++f) {
+    TextFile& t = text(f);
+    t.reader = run.open(f);
+    t.shape = f == counter_log_file ? &counter_log_shape() : &record_shape();
+  }
+  inverse_spread_2_.fill(-1);
+  for (uint16_t v = 0; v < 100; ++v) inverse_spread_2_[spread_2(v)] = static_cast<int16_t>(v);
+  pending_.reserve(file_count);
+}
+
+void RunChecker::report(std::size_t file, std::string place, std::string text) {
+  Difference d{std::string(output_files[file]), std::move(place), std::move(text)};
+  if (result_.differences++ == 0) result_.first_difference = d;
+  if (sink_ != nullptr) sink_->difference(d);
+}
+
+void RunChecker::found(std::size_t file) {
+  if (ended_[file]) return;
+  pass_had_found_ = true;
+  for (Absence& a : pending_) {
+    ended_[a.file] = true;
+    report(a.file, a.place, "expected " + a.expected + ", found the end of the file");
+  }
+  pending_.clear();
+}
+
+void RunChecker::missing(std::size_t file, std::string place, std::string expected,
+                         uint32_t pass) {
+  if (ended_[file]) return;
+  for (const Absence& a : pending_)
+    if (a.file == file) return;
+  pending_.push_back({file, std::move(place), std::move(expected), pass, pass_had_found_});
+}
+
+bool RunChecker::all_at_end() {
+  for (auto& reader : bytes_)
+    if (!reader->at_end()) return false;
+  for (TextFile& t : texts_)
+    if (!t.at_end()) return false;
+  return true;
+}
+
+void RunChecker::read_groups() {
+  for (std::size_t f : clock_files) {
+    Group& g = groups_[f];
+    g.offset = bytes_[f]->offset();
+    g.got = bytes_[f]->read(g.bytes.data(), g.bytes.size());
+  }
+}
+
+int RunChecker::score(const ClockSample& c) const {
+  int agree = 0;
+  for (std::size_t f : clock_files) {
+    const Group& g = groups_[f];
+    const SampleBytes expected = sample_bytes(f, c);
+    if (g.got == 4 && std::equal(g.bytes.begin(), g.bytes.end(), expected.bytes.begin())) ++agree;
+  }
+  return agree;
+}
+
+std::optional<ClockSample> RunChecker::vote_clock() {
+  std::optional<ClockSample> direct;
+  std::optional<ClockSample> inverted;
+  const Group& d = groups_[clock_file];
+  if (d.got == 4) direct = ClockSample{d.bytes[0], d.bytes[1], d.bytes[2], d.bytes[3]};
+  const Group& s = groups_[inverse_file];
+  if (s.got == 4) {
+    std::array<uint16_t, 4> v{};
+    bool whole = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      whole = whole && inverse_spread_2_[s.bytes[i]] >= 0;
+      v[i] = static_cast<uint16_t>(std::max<int16_t>(inverse_spread_2_[s.bytes[i]], 0));
+    }
+    if (whole) inverted = ClockSample{v[0], v[1], v[2], v[3]};
+  }
+  if (direct && inverted && !same_clock(*direct, *inverted)) {
+    const bool direct_wins = in_range(*direct) != in_range(*inverted)
+                                 ? in_range(*direct)
+                                 : score(*direct) >= score(*inverted);
+    return direct_wins ? direct : inverted;
+  }
+  return direct ? direct : inverted;
+}
+
+void RunChecker::check_block(std::size_t file, uint32_t index, std::string_view expected,
+                             std::string_view what) {
+  TextFile& t = text(file);
+  auto name = [&] { return std::string(what) + " of " + pass_name(index); };
+  if (!t.has_block && !t.has_next && !ended_[file] &&
+      t.reader->take_if_equal(expected, t.shape->lines)) {
+    found(file);
+    if (file != counter_log_file) ++result_.records;
+    return;
+  }
+  for (;;) {
+    if (!t.peek_block()) {
+      missing(file, std::to_string(t.reader->line_number()), name(), index);
+      return;
+    }
+    found(file);
+    if (ended_[file]) {  // already reported as ending early; it cannot be found again
+      t.has_block = false;
+      return;
+    }
+    const TextBlock& block = t.block;
+    if (block.raw == expected) {
+      t.has_block = false;
+      if (file != counter_log_file) ++result_.records;
+      return;
+    }
+    const std::optional<int32_t> counter = block_counter(*t.shape, block.lines[0].text);
+    const std::string place = std::to_string(block.lines[0].number);
+    if (counter && pass_index(*counter) > int64_t{index}) {
+      report(file, place,
+             "expected " + name() + ", found " + std::string(what) + " of counter " +
+                 std::to_string(*counter) + ": " + name() + " is missing");
+      return;  // the block waits for its own pass
+    }
+    if (counter && pass_index(*counter) < int64_t{index}) {
+      report(file, place,
+             "expected " + name() + ", found " + std::string(what) + " of counter " +
+                 std::to_string(*counter) + ", which the rebuilt run does not write here");
+      t.has_block = false;
+      continue;
+    }
+    report_block_difference(file, block, expected);
+    t.has_block = false;
+    if (file != counter_log_file) ++result_.records;
+    return;
+  }
+}
+
+// The first line that differs, or where the block stops short.
+void RunChecker::report_block_difference(std::size_t file, const TextBlock& block,
+                                         std::string_view expected) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; start < expected.size(); ++i) {
+    const std::size_t end = expected.find("\r\n", start);
+    const std::string_view want = expected.substr(start, end - start);
+    start = end + 2;
+    if (i >= block.count) {
+      const Line& last = block.lines[block.count - 1];
+      const bool file_ends = last.end == LineEnd::EndOfFile || !text(file).peek_line();
+      report(file, std::to_string(last.number + 1),
+             "expected \"" + std::string(want) + "\", found " +
+                 (file_ends ? "the end of the file" : "the next block: this one is cut short"));
+      return;
+    }
+    const Line& line = block.lines[i];
+    if (line.text != want || line.end != LineEnd::CrLf) {
+      report(file, std::to_string(line.number),
+             "expected \"" + std::string(want) + "\", found " + quoted_line(line));
+      return;
+    }
+  }
+}
+
+void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
+  std::size_t count = 0;
+  if (file == low_memory_file) {
+    for (std::string_view run : low_memory_runs(clock)) {
+      std::copy(run.begin(), run.end(), expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+      count += run.size();
+    }
+  }
+  const SampleBytes own = sample_bytes(file, clock);
+  std::copy_n(own.bytes.begin(), own.count, expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  count += own.count;
+  if (count == 0) return;  // this pass adds nothing to the file
+
+  const bool grouped = std::find(clock_files.begin(), clock_files.end(), file) != clock_files.end();
+  uint64_t offset = 0;
+  std::size_t got = 0;
+  const uint8_t* bytes = found_bytes_.data();
+  if (grouped) {
+    const Group& g = groups_[file];
+    offset = g.offset;
+    got = g.got;
+    bytes = g.bytes.data();
+  } else {
+    offset = bytes_[file]->offset();
+    got = bytes_[file]->read(found_bytes_.data(), count);
+  }
+  auto name = [&] { return std::to_string(count) + " bytes of " + pass_name(index); };
+  if (got == 0) {
+    missing(file, "byte " + std::to_string(offset), "the " + name(), index);
+    return;
+  }
+  found(file);
+  if (ended_[file]) return;
+  const std::size_t differs = static_cast<std::size_t>(
+      std::mismatch(bytes, bytes + got, expected_bytes_.data()).first - bytes);
+  if (got < count && differs == got) {
+    ended_[file] = true;
+    report(file, "byte " + std::to_string(offset + got),
+           "expected the " + name() + ", found " + std::to_string(got) +
+               " of them and the end of the file");
+    return;
+  }
+  if (differs == got) return;
+  const std::size_t shown = std::min<std::size_t>(8, std::min(count, got) - differs);
+  report(file, "byte " + std::to_string(offset + differs),
+         "expected " + hex_bytes(expected_bytes_.data() + differs, shown) + ", found " +
+             hex_bytes(bytes + differs, shown) + " (" + pass_name(index) + ")");
+}
+
+void RunChecker::check_pass(uint32_t index) {
+  const int16_t counter = counter_of(result_.parameters, index);
+  pass_had_found_ = false;
+  read_groups();
+  const std::optional<ClockSample> clock = vote_clock();
+  if (!clock) {
+    check_unknown_pass(index);
+    return;
+  }
+  const RebuiltPass pass = draw_pass(result_.screen, result_.parameters, counter, *clock);
+  if (!result_.first_time) result_.first_time = *clock;
+  result_.last_time = *clock;
+  result_.drawn_passes = index + 1;
+  for (std::size_t m = 0; m < pass.mark_count; ++m) {
+    const RebuiltMark& mark = pass.marks[m];
+    ++result_.marks[static_cast<std::size_t>(mark.event_class)];
+    expected_.clear();
+    format_event_record(event_record_values(*clock, counter, mark.after.x, mark.after.y), expected_);
+    check_block(event_class_info(mark.event_class).list_file, index, expected_.view(), "the record");
+  }
+  for (std::size_t f = 0; f < data_file_count; ++f) check_bytes(first_data_file + f, index, *clock);
+  expected_.clear();
+  format_counter_log(counter, *clock, expected_);
+  check_block(counter_log_file, index, expected_.view(), "the log block");
+}
+
+// No byte file holds this pass's clock: it is past the run's end, or the run failed
+// before its clock was written. Its records and log block are recognised by their
+// counter only (which list file a record belongs in needs the clock); the constant file
+// is checked as usual.
+void RunChecker::check_unknown_pass(uint32_t index) {
+  const std::optional<int32_t> counter = counter_of(result_.parameters, index);
+  auto take_own = [&](std::size_t file) {
+    TextFile& t = text(file);
+    bool any = false;
+    while (t.peek_block() && block_counter(*t.shape, t.block.lines[0].text) == counter) {
+      found(file);
+      t.has_block = false;
+      any = true;
+      if (file != counter_log_file) ++result_.records;
+    }
+    return any;
+  };
+  for (std::size_t f = first_list_file; f < counter_log_file; ++f) take_own(f);
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    if (f == 1) {
+      check_bytes(f, index, ClockSample{});
+      continue;
+    }
+    const bool grouped = std::find(clock_files.begin(), clock_files.end(), f) != clock_files.end();
+    const uint64_t offset = grouped ? groups_[f].offset : bytes_[f]->offset();
+    const bool any = grouped ? groups_[f].got > 0 : !bytes_[f]->at_end();
+    if (!any) {
+      missing(f, "byte " + std::to_string(offset), "the bytes of " + pass_name(index), index);
+      continue;
+    }
+    found(f);
+    if (ended_[f]) continue;
+    ended_[f] = true;
+    report(f, "byte " + std::to_string(offset),
+           "found bytes of " + pass_name(index) +
+               " that cannot be checked: no byte file holds the pass's clock");
+  }
+  if (take_own(counter_log_file)) return;
+  TextFile& log = text(counter_log_file);
+  if (log.at_end()) {
+    missing(counter_log_file, std::to_string(log.reader->line_number()),
+            "the log block of " + pass_name(index), index);
+    return;
+  }
+  found(counter_log_file);
+  if (ended_[counter_log_file]) return;
+  ended_[counter_log_file] = true;
+  report(counter_log_file, std::to_string(log.block.lines[0].number),
+         "expected the log block of " + pass_name(index) + ", found " +
+             quoted_line(log.block.lines[0]));
+}
+
+void RunChecker::check_trailing() {
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    if (ended_[f] || bytes_[f]->at_end()) continue;
+    report(f, "byte " + std::to_string(bytes_[f]->offset()),
+           "expected the end of the file, found " + std::to_string(bytes_[f]->remaining()) +
+               " more bytes after the run's last pass");
+  }
+  for (std::size_t f = first_list_file; f < file_count; ++f) {
+    TextFile& t = text(f);
+    if (ended_[f] || !t.peek_block()) continue;
+    report(f, std::to_string(t.block.lines[0].number),
+           "expected the end of the file, found " + quoted_line(t.block.lines[0]) +
+               " after the run's last pass");
+  }
+}
+
+void RunChecker::finish() {
+  if (!run_.log().complete()) {
+    result_.end = RunEnd::DialogueFailed;
+    return;
+  }
+  if (pending_.empty()) {
+    result_.complete_passes = result_.planned;
+    return;
+  }
+  const Absence& cut = pending_.front();
+  result_.complete_passes = cut.pass;
+  result_.end = cut.pass_had_found ? RunEnd::InsidePass : RunEnd::BeforePass;
+  result_.stopped_in = output_files[cut.file];
+}
+
+CheckResult RunChecker::run() {
+  if (run_.log().complete()) draw_exploration_line(result_.screen);
+  for (uint32_t index = 0; index < result_.planned; ++index) {
+    if (!pending_.empty() && all_at_end()) break;
+    check_pass(index);
+  }
+  check_trailing();
+  finish();
+  return std::move(result_);
+}
+
+}  // namespace
+
+int16_t counter_of(const RunParameters& p, uint32_t index) {
+  return static_cast<int16_t>(p.first_drawing + static_cast<int32_t>(index));
+}
+
+CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
+  RunChecker checker(run, sink);
+  return checker.run();
+}

@@ -1,0 +1,94 @@
+// Texts only; nothing here reads a file. Shares are of all marks on the final screen's
+// passes, with one decimal, so that five shares of a small run still add up visibly.
+#include "viewer/run_report.h"
+
+#include <array>
+#include <cstdio>
+
+#include "timeprobe/model/output_files.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 5> class_names = {"Black", "Blue", "Red", "Green", "White"};
+
+std::string pass_text(const CheckResult& r, uint32_t number) {
+  return "pass " + std::to_string(number) + " (counter " +
+         std::to_string(counter_of(r.parameters, number - 1)) + ")";
+}
+
+std::string cut(std::string text, std::size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+}  // namespace
+
+std::string_view class_name(EventClass c) { return class_names[static_cast<std::size_t>(c)]; }
+
+std::string time_of_day_text(const ClockSample& c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", c.hour % 100u, c.minute % 100u,
+                c.second % 100u, c.hundredths % 100u);
+  return text;
+}
+
+std::string run_end_text(const CheckResult& r) {
+  const uint32_t done = r.complete_passes;
+  switch (r.end) {
+    case RunEnd::Complete:
+      return "complete";
+    case RunEnd::DialogueFailed:
+      return "no pass recorded: an input or output failure during the dialogue";
+    case RunEnd::BeforePass:
+      if (done == 0) return "cut short before the first pass (the break key, or a failure)";
+      return "cut short after " + pass_text(r, done) + ", the last complete pass (the break key, "
+             "or a failure at the start of the next)";
+    case RunEnd::InsidePass:
+      return "cut short by a failure in " + pass_text(r, done + 1) + " at " + r.stopped_in +
+             (done == 0 ? "; no pass complete" : "; the last complete pass is " + pass_text(r, done));
+  }
+  return {};
+}
+
+std::string check_verdict(const CheckResult& r) {
+  if (r.consistent())
+    return "ok: " + std::to_string(r.complete_passes) + " passes, " + std::to_string(r.records) +
+           " records";
+  return std::to_string(r.differences) + (r.differences == 1 ? " difference" : " differences");
+}
+
+std::vector<std::string> summary_lines(const CheckResult& r, std::string_view directory) {
+  const RunParameters& p = r.parameters;
+  std::vector<std::string> lines;
+  lines.push_back(cut("Run in " + std::string(directory), 80));
+  lines.push_back("");
+  lines.push_back("  Drawings from " + std::to_string(p.first_drawing) + " to " +
+                  std::to_string(p.last_drawing) + ", left shift " + std::to_string(p.left_shift) +
+                  ", right shift " + std::to_string(p.right_shift));
+  lines.push_back("  Passes done: " + std::to_string(r.complete_passes) + " of " +
+                  std::to_string(r.planned) + " planned");
+  lines.push_back(cut("  " + run_end_text(r), 80));
+  if (r.first_time && r.last_time)
+    lines.push_back("  Time of day: first " + time_of_day_text(*r.first_time) + ", last " +
+                    time_of_day_text(*r.last_time));
+  else
+    lines.push_back("  Time of day: no pass recorded");
+  lines.push_back("");
+  uint64_t total = 0;
+  for (uint64_t n : r.marks) total += n;
+  lines.push_back("  Marks: " + std::to_string(total));
+  for (std::size_t c = 0; c < r.marks.size(); ++c) {
+    char share[64];
+    const double percent = total ? 100.0 * static_cast<double>(r.marks[c]) / static_cast<double>(total) : 0.0;
+    std::snprintf(share, sizeof share, "    %-6s %8llu  %5.1f %%", class_names[c].data(),
+                  static_cast<unsigned long long>(r.marks[c]), percent);
+    lines.push_back(share);
+  }
+  lines.push_back("");
+  lines.push_back("  Check: " + check_verdict(r));
+  if (r.first_difference) {
+    const Difference& d = *r.first_difference;
+    lines.push_back(cut("    the first: " + d.file + ":" + d.place + ": " + d.text, 80));
+  }
+  return lines;
+}

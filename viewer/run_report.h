@@ -1,0 +1,20 @@
+#pragma once
+// The human-readable pieces the modes share: class names, a time of day as hh:mm:ss.cc,
+// how the run ended, and the lines of the summary. The summary is at most 20 lines of at
+// most 80 characters, so that it fits one screen.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "timeprobe/model/event_classes.h"
+#include "timeprobe/model/run_values.h"
+#include "viewer/run_check.h"
+
+std::string_view class_name(EventClass c);
+std::string time_of_day_text(const ClockSample& clock);
+
+// "ok: N passes, M records" or the count of differences, and how the run ended.
+std::string check_verdict(const CheckResult& result);
+std::string run_end_text(const CheckResult& result);
+
+std::vector<std::string> summary_lines(const CheckResult& result, std::string_view directory);

@@ -1,0 +1,83 @@
+// The shapes are found by formatting one record and one log block with a counter no
+// other field can take (12345) and noting the text the formatter emitted before the
+// first number and right before the counter.
+#include "viewer/run_texts.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "timeprobe/model/counter_log_text.h"
+
+namespace {
+
+constexpr int16_t probe_counter = 12345;
+
+// Notes the text before the first number and the text between the previous number and
+// the probe counter, and counts the lines.
+class ShapeSink final : public TextSink {
+ public:
+  void text(std::string_view piece) override { since_number_.append(piece); }
+  void number(int32_t value) override {
+    if (numbers_++ == 0) shape.start = since_number_;
+    if (value == probe_counter && shape.before_counter.empty()) shape.before_counter = since_number_;
+    since_number_.clear();
+  }
+  void line_end() override {
+    ++shape.lines;
+    since_number_.clear();
+  }
+  BlockShape shape;
+
+ private:
+  std::string since_number_;
+  int numbers_ = 0;
+};
+
+}  // namespace
+
+void StringSink::text(std::string_view piece) {
+  if (piece.size() > capacity - size_) {
+    overflowed_ = true;
+    return;
+  }
+  std::memcpy(buffer_.data() + size_, piece.data(), piece.size());
+  size_ += piece.size();
+}
+
+void StringSink::number(int32_t value) {
+  const auto result = std::to_chars(buffer_.data() + size_, buffer_.data() + capacity, value);
+  if (result.ec != std::errc()) {
+    overflowed_ = true;
+    return;
+  }
+  size_ = static_cast<std::size_t>(result.ptr - buffer_.data());
+}
+
+const BlockShape& record_shape() {
+  static const BlockShape shape = [] {
+    ShapeSink sink;
+    format_event_record(event_record_values(ClockSample{1, 2, 3, 7}, probe_counter, 1, 1), sink);
+    return sink.shape;
+  }();
+  return shape;
+}
+
+const BlockShape& counter_log_shape() {
+  static const BlockShape shape = [] {
+    ShapeSink sink;
+    format_counter_log(probe_counter, ClockSample{1, 2, 3, 7}, sink);
+    return sink.shape;
+  }();
+  return shape;
+}
+
+std::optional<int32_t> block_counter(const BlockShape& shape, std::string_view line) {
+  if (line.substr(0, shape.start.size()) != shape.start) return std::nullopt;
+  const std::size_t at = line.find(shape.before_counter);
+  if (at == std::string_view::npos) return std::nullopt;
+  const char* first = line.data() + at + shape.before_counter.size();
+  int32_t value = 0;
+  const auto result = std::from_chars(first, line.data() + line.size(), value);
+  if (result.ec != std::errc() || result.ptr == first) return std::nullopt;
+  return value;
+}

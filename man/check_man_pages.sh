@@ -3,12 +3,14 @@
 # any message from groff or man fails, and so does a page that lacks one of the sections
 # the pages promise, a timeprobe page that leaves out one of the run's fifteen files, or
 # a page whose version was not filled in.
+# Usage: check_man_pages.sh BUILD_DIR PAGE...
 set -eu
 dir=$1
+shift
 failed=0
 fail() { echo "$1: $2" >&2; failed=1; }
 
-for page in timeprobe irqmask; do
+for page in "$@"; do
   file=$dir/$page.1.gz
   [ -f "$file" ] || { fail "$page" "not built"; continue; }
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \

@@ -3,9 +3,9 @@
 # exactly the expected files arrive there, with the right modes, and that the installed
 # timeprobe and irqmask answer --version with this build's version without leaving a
 # file behind.
-# Usage: check_install.sh BUILD_DIR VERSION WITH_MAN(ON|OFF) PROGRAM...
+# Usage: check_install.sh BUILD_DIR VERSION "pages=MAN PAGE..." PROGRAM...
 set -eu
-build=$1 version=$2 with_man=$3
+build=$1 version=$2 man_pages=${3#pages=}
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,11 +19,10 @@ expected="$expected
 $prefix/share/doc/timeprobe/README.md 644
 $prefix/share/doc/timeprobe/changelog.gz 644
 $prefix/share/doc/timeprobe/copyright 644"
-if [ "$with_man" = ON ]; then
+for page in $man_pages; do
   expected="$expected
-$prefix/share/man/man1/irqmask.1.gz 644
-$prefix/share/man/man1/timeprobe.1.gz 644"
-fi
+$prefix/share/man/man1/$page.1.gz 644"
+done
 expected=$(printf '%s\n' "$expected" | sort)
 actual=$(cd "$dest" && find . -type f -printf '/%P %m\n' | sort)
 if [ "$actual" != "$expected" ]; then

@@ -1,6 +1,6 @@
 # What `cmake --install` puts beside the programs, and the Debian package built from the
-# same install with `cpack -G DEB`. The package holds both programs; its dependencies
-# are worked out from the binaries by dpkg-shlibdeps, not listed by hand.
+# same install with `cpack -G DEB`. The one package holds every program; its
+# dependencies are worked out from the binaries by dpkg-shlibdeps, not listed by hand.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 
 # Debian keeps a package's change log compressed; -n keeps the name and time out so the
@@ -31,10 +31,13 @@ per counter value, 18.384 seconds apart: it reads the time of day, draws a
 coloured mark on an 80x25 text screen and appends records and bytes to fifteen
 files in the current directory.
 
+timeprobe-view reads a finished run back: it replays the drawing, checks the
+fifteen files against each other and exports the marks.
+
 irqmask shows the mask register of the master 8259 interrupt controller as a
 decimal number and waits for a key.
 
-Both run in any terminal, or with no terminal on standard input and output.")
+They run in any terminal, or with no terminal on standard input and output.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -46,8 +49,10 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
 
 if(BUILD_TESTS)
+  # One argument even when there is no page: "pages=timeprobe irqmask", or "pages=".
+  string(REPLACE ";" " " man_page_names "${MAN_PAGES}")
   add_test(NAME install_into_destdir
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_install.sh
-            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} $<IF:$<BOOL:${BUILD_MAN}>,ON,OFF>
+            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} "pages=${man_page_names}"
             timeprobe irqmask $<$<TARGET_EXISTS:timeprobe-view>:timeprobe-view>)
 endif()

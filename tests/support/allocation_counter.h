@@ -9,6 +9,11 @@
 
 inline std::atomic<std::size_t> heap_allocations{0};
 
+// The sized forms have no declaration in <new> unless sized deallocation is on, which
+// clang's warnings want to see before the definitions.
+void operator delete(void* p, std::size_t) noexcept;
+void operator delete[](void* p, std::size_t) noexcept;
+
 // Out of line, so that the compiler does not pair an inlined malloc with a delete.
 [[gnu::noinline]] void* operator new(std::size_t size) {
   ++heap_allocations;

@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config            # the builds
+  libclang-rt-14-dev                                # libFuzzer, for the fuzz targets
   libgtest-dev libvterm-dev librsvg2-bin libpng-dev # the tests
   libbenchmark-dev libncurses-dev                   # the benchmarks
   scdoc man-db groff-base                           # the manual pages, built and rendered

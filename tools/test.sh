@@ -40,12 +40,17 @@ clang_build() {
   run_tests build-clang
 }
 
+# clang with libFuzzer: each fuzz target for a bounded time on its seed corpus.
+fuzz_check() {
+  bash tools/fuzz.sh
+}
+
 # The Debian package from the GCC build: built, lintian, installed, run, removed.
 package_check() {
   bash tools/check-package.sh build
 }
 
-steps=(gcc_build sanitizer_build clang_build package_check)
+steps=(gcc_build sanitizer_build clang_build fuzz_check package_check)
 for step in "${steps[@]}"; do
   echo "==== $step"
   "$step"

@@ -1,0 +1,230 @@
+// Fuzz target: the whole console, run in this process as a program on the memory
+// terminal, with the keyboard, breaks, pauses of the typist, resizes and resumes all
+// chosen by the input. The input is a list of operations: console calls (writes, colours,
+// cursor moves, clears, line reads, key checks, pauses, stream reads and writes, the
+// error check) interleaved with what the terminal does (keys typed ahead, a break, a gap,
+// a resize now or during one of the next waits, a resume). The first byte picks plain
+// output (no terminal) for one input in eight, and the terminal's first size.
+// Checked:
+// - each line read is at most 126 bytes plus CR LF, holds no byte below 20h, and the
+//   screen shows it just above the cursor, which is at column 1; a read returns nothing
+//   only once the keyboard script is used up;
+// - on a terminal, libvterm fed with every byte sent, resized where the terminal was,
+//   shows the model whenever the program asks for the screen to be shown and after the
+//   end (cells, colours, blink, cursor, the size notice on a terminal under 80x25,
+//   blanks outside 80x25, no scrolling, no query);
+//   without one, the output holds no escape sequence at all;
+// - the exit status is 0 after a normal return, 255 only after a break, an error code
+//   only from the error check with its report; the terminal is left as it was found.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/program/program.h"
+#include "console/screen/screen_model.h"
+#include "console/streams/io_error.h"
+#include "console/streams/text_stream.h"
+#include "console/terminal/break_request.h"
+#include "console/terminal/tty_terminal.h"
+#include "console/text_console/console.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/vterm_mirror.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+// The memory terminal, mirrored by libvterm. A resize reaches the mirror at the point of
+// the output where it happened; the console learns of it only at its next frame, as from
+// a real terminal. A resize during a wait ends that wait early, as the signal would.
+class FuzzTerminal final : public MemoryTerminal {
+ public:
+  FuzzTerminal(bool terminal, TerminalSize size) : MemoryTerminal(terminal), mirror(size) {
+    mirror.feed(tty_enter_sequence);  // what the real terminal port sends on entering
+    resize(size);                     // console_start drops this first event
+  }
+
+  void resize_now(TerminalSize size) {
+    catch_up();
+    mirror.resize(size);
+    resize(size);
+  }
+  void resize_during_wait(TerminalSize size, int waits_from_now) {
+    wait_resize_size_ = size;
+    waits_to_resize_ = waits_from_now;
+  }
+  // The mirror gets the output it has not seen yet.
+  void catch_up() {
+    mirror.feed(std::string_view(output()).substr(fed_));
+    fed_ = output().size();
+  }
+
+  bool wait_input(int timeout_ms) override {
+    if (waits_to_resize_ > 0 && --waits_to_resize_ == 0) {
+      resize_now(wait_resize_size_);
+      return false;
+    }
+    const bool before = break_requested();
+    const bool ready = MemoryTerminal::wait_input(timeout_ms);
+    if (!before && break_requested()) break_seen = true;
+    return ready;
+  }
+
+  VtermMirror mirror;
+  bool break_seen = false;  // a break mark of the script was reached
+
+ private:
+  std::size_t fed_ = 0;
+  int waits_to_resize_ = 0;
+  TerminalSize wait_resize_size_{};
+};
+
+TerminalSize any_size(FuzzInput& in) {
+  const int columns = 1 + in.below(120);
+  const int rows = 1 + in.below(40);
+  return TerminalSize{columns, rows};
+}
+
+// What the running program saw, for the checks after it ended.
+struct Run {
+  FuzzInput* in = nullptr;
+  FuzzTerminal* terminal = nullptr;
+  bool returned = false;
+  bool break_at_return = false;
+  bool break_requested_by_program = false;
+  bool error_checked = false;  // check_io_error was called with io_error set
+};
+
+Run run;
+
+void check_shown() {
+  if (!run.terminal->is_terminal()) return;
+  run.terminal->catch_up();
+  run.terminal->mirror.check_shows(console_screen());
+}
+
+// The echo of the line is on the screen just before where the cursor stood before the
+// CR LF: the row above the cursor, ending at the column the line's length gives.
+void read_and_check_line() {
+  const int start_column = cursor_column();
+  char out[console_line_room];
+  const std::size_t length = console_read_line(out);
+  if (length == 0) {
+    FUZZ_CHECK(run.terminal->pending_input().empty());
+    return;
+  }
+  FUZZ_CHECK(length >= 2 && length <= console_line_max + 2);
+  FUZZ_CHECK(out[length - 2] == '\r' && out[length - 1] == '\n');
+  const std::size_t line = length - 2;
+  for (std::size_t i = 0; i < line; ++i) FUZZ_CHECK(static_cast<uint8_t>(out[i]) >= 0x20);
+  FUZZ_CHECK(cursor_column() == 1 && cursor_row() >= 2);
+  const int end =
+      (cursor_row() - 2) * screen_columns +
+      static_cast<int>((static_cast<std::size_t>(start_column - 1) + line) % screen_columns);
+  for (std::size_t i = 0; i < line; ++i) {
+    const int at = end - static_cast<int>(line) + static_cast<int>(i);
+    if (at < 0) continue;  // scrolled off the top
+    const Cell& cell = console_screen().cell(at % screen_columns + 1, at / screen_columns + 1);
+    FUZZ_CHECK(cell.ch == static_cast<uint8_t>(out[i]));
+  }
+}
+
+void write_through_stream(FuzzInput& in) {
+  const uint8_t kind = in.next();
+  if (kind % 2 == 0) {
+    write_int32(standard_output, static_cast<int32_t>(in.next32()));
+  } else {
+    write_string(standard_output, in.bytes_below(16));
+  }
+  if (kind % 4 < 2) end_line(standard_output);
+}
+
+void step(FuzzInput& in) {
+  FuzzTerminal& terminal = *run.terminal;
+  switch (in.below(21)) {
+    case 0:
+    case 1: console_write(in.bytes_below(24)); break;
+    case 2: set_text_colour(in.next()); break;
+    case 3:
+      move_cursor(static_cast<uint8_t>(in.below(84)), static_cast<uint8_t>(in.below(28)));
+      break;
+    case 4: clear_screen(); break;
+    case 5: select_text_mode(); break;
+    case 6:
+    case 7: terminal.type(in.bytes_below(32)); break;
+    case 8: terminal.press_break(); break;
+    case 9: terminal.pause_input(); break;
+    case 10:
+    case 11: read_and_check_line(); break;
+    case 12: key_waiting(); break;
+    case 13: pause_ms(in.next()); break;
+    case 14: terminal.resize_now(any_size(in)); break;
+    case 15: terminal.resize_during_wait(any_size(in), 1 + in.below(4)); break;
+    case 16: terminal.resume(); break;
+    case 17:
+      console_show();
+      check_shown();
+      break;
+    case 18: read_int32(standard_input); break;
+    case 19: write_through_stream(in); break;
+    default:
+      // Rarer: a break from outside the keyboard script (as during a pause), the check.
+      if (in.next() % 2 == 0) {
+        run.break_requested_by_program = true;
+        request_break();
+      } else {
+        if (io_error != 0) run.error_checked = true;
+        check_io_error();
+      }
+      break;
+  }
+}
+
+int fuzz_program() {
+  console_start();
+  while (!run.in->empty()) step(*run.in);
+  run.break_at_return = break_requested();
+  run.returned = true;
+  return 0;
+}
+
+void check_status(const ProgramRun& result) {
+  const bool any_break = run.terminal->break_seen || run.break_requested_by_program;
+  if (result.status == 0) FUZZ_CHECK(run.returned && !run.break_at_return);
+  if (run.returned) FUZZ_CHECK(result.status == (run.break_at_return ? 255 : 0));
+  if (result.status == 255) FUZZ_CHECK(any_break);
+  if (result.status != 0 && result.status != 255) {
+    FUZZ_CHECK(run.error_checked && !run.returned);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", result.status);
+    std::string_view report = result.report;
+    // Without a terminal the report follows the transcript, on a line of its own.
+    if (!run.terminal->is_terminal() && report.starts_with('\n')) report.remove_prefix(1);
+    FUZZ_CHECK(report.starts_with(prefix));
+  } else {
+    FUZZ_CHECK(result.report.empty());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  const bool plain = in.below(8) == 0;
+  FuzzTerminal terminal(!plain, any_size(in));
+  ScriptedClock clock;
+  run = Run{};
+  run.in = &in;
+  run.terminal = &terminal;
+  const ProgramRun result = run_in_memory(fuzz_program, terminal, clock);
+
+  check_status(result);
+  FUZZ_CHECK(!terminal.in_console_mode() && terminal.restore_count() == 1);
+  if (plain) {
+    FUZZ_CHECK(terminal.output().find('\x1b') == std::string::npos);
+  } else {
+    check_shown();
+  }
+  clear_break_request();
+  io_error = 0;
+  return 0;
+}

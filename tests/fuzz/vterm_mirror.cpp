@@ -1,0 +1,186 @@
+// libvterm keeps 0-based (row, column) positions; everything here is 1-based (column,
+// row) like the console, except the damage spans. A scroll is only counted while our
+// bytes are being fed: a terminal that shrinks may push lines into its scrollback by
+// itself, which is no fault of ours. Without a moverect callback libvterm reports any
+// moved region as damage, so the damage spans cover every cell that changed.
+#include "tests/fuzz/vterm_mirror.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <string>
+
+#include "console/screen/cp437.h"
+#include "console/screen/pc_palette.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// What each byte and colour must look like, looked up once.
+struct Expected {
+  std::array<char32_t, 256> glyph;
+  std::array<int, 16> colour;
+};
+
+const Expected& expected() {
+  static const Expected tables = [] {
+    Expected e{};
+    for (int byte = 0; byte < 256; ++byte)
+      e.glyph[static_cast<std::size_t>(byte)] = cp437_to_unicode(static_cast<uint8_t>(byte));
+    for (int pc = 0; pc < 16; ++pc)
+      e.colour[static_cast<std::size_t>(pc)] = pc_to_ansi(static_cast<uint8_t>(pc));
+    return e;
+  }();
+  return tables;
+}
+
+constexpr VtermMirror::Span no_span{1 << 20, -1};
+
+// -1 for the terminal's default colour, -2 for a colour we never send (RGB).
+int colour_index(const VTermColor& colour, bool is_default) {
+  if (is_default) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;
+}
+
+VtermMirror::Events& events_of(void* user) { return *static_cast<VtermMirror::Events*>(user); }
+
+void note_reply(const char*, size_t, void* user) { events_of(user).replied = true; }
+
+int note_scroll(int, const VTermScreenCell*, void* user) {
+  if (events_of(user).feeding) events_of(user).scrolled = true;
+  return 0;  // keep no scrollback
+}
+
+int note_damage(VTermRect rect, void* user) {
+  auto& damaged = events_of(user).damaged;
+  for (int row = std::max(rect.start_row, 0);
+       row < rect.end_row && row < static_cast<int>(damaged.size()); ++row) {
+    VtermMirror::Span& span = damaged[static_cast<std::size_t>(row)];
+    span.first = std::min(span.first, rect.start_col);
+    span.last = std::max(span.last, rect.end_col);
+  }
+  return 1;
+}
+
+const VTermScreenCallbacks mirror_callbacks = [] {
+  VTermScreenCallbacks c{};
+  c.damage = &note_damage;
+  c.sb_pushline = &note_scroll;
+  return c;
+}();
+
+}  // namespace
+
+VtermMirror::VtermMirror(TerminalSize size) : vt_(vterm_new(size.rows, size.columns)), size_(size) {
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &note_reply, &events_);
+  screen_ = vterm_obtain_screen(vt_);
+  events_.damaged.assign(static_cast<std::size_t>(size.rows), no_span);
+  vterm_screen_set_callbacks(screen_, &mirror_callbacks, &events_);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtermMirror::~VtermMirror() { vterm_free(vt_); }
+
+void VtermMirror::feed(std::string_view bytes) {
+  events_.feeding = true;
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  events_.feeding = false;
+}
+
+void VtermMirror::resize(TerminalSize size) {
+  size_ = size;
+  events_.damaged.assign(static_cast<std::size_t>(size.rows), no_span);
+  vterm_set_size(vt_, size.rows, size.columns);
+  check_all_ = true;
+}
+
+int VtermMirror::notice_row() const {
+  const bool small = size_.columns < screen_columns || size_.rows < screen_rows;
+  return small ? std::min(size_.rows, screen_rows) : 0;
+}
+
+VtermMirror::ShownCell VtermMirror::shown(int x, int y) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &raw);
+  return ShownCell{raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]),
+                   colour_index(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg)),
+                   colour_index(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)), raw.attrs.blink != 0,
+                   raw.attrs.reverse != 0};
+}
+
+void VtermMirror::check_notice_row() const {
+  const int y = notice_row();
+  const std::string notice = "terminal " + std::to_string(size_.columns) + "x" +
+                             std::to_string(size_.rows) + ": needs 80x25";
+  for (int x = 1; x <= size_.columns; ++x) {
+    const ShownCell cell = shown(x, y);
+    const auto i = static_cast<std::size_t>(x - 1);
+    if (i < notice.size()) {
+      FUZZ_CHECK(cell.ch == static_cast<char32_t>(notice[i]) && cell.reverse);
+    } else {
+      FUZZ_CHECK(cell.ch == U' ');
+    }
+  }
+}
+
+// The columns of row y (1-based, inside the screen) whose model cell differs from the
+// copy taken at the last check, as a 0-based span.
+VtermMirror::Span VtermMirror::model_changes(const ScreenModel& model, int y, int columns) const {
+  Span span = no_span;
+  const Cell* before = &checked_[static_cast<std::size_t>((y - 1) * screen_columns)];
+  for (int x = 1; x <= columns; ++x) {
+    if (model.cell(x, y) == before[x - 1]) continue;
+    span.first = std::min(span.first, x - 1);
+    span.last = x;
+  }
+  return span;
+}
+
+void VtermMirror::check_cell(const ScreenModel& model, int x, int y) const {
+  const ShownCell cell = shown(x, y);
+  if (x > screen_columns || y > screen_rows) {
+    FUZZ_CHECK(cell.ch == U' ');
+    return;
+  }
+  const Expected& want_of = expected();
+  const Cell want = model.cell(x, y);
+  FUZZ_CHECK(cell.ch == want_of.glyph[want.ch]);
+  FUZZ_CHECK(cell.fg == want_of.colour[attr_foreground(want.attr)]);
+  FUZZ_CHECK(cell.bg == want_of.colour[attr_background(want.attr)]);
+  FUZZ_CHECK(cell.blink == attr_blinks(want.attr) && !cell.reverse);
+}
+
+void VtermMirror::remember(const ScreenModel& model) {
+  for (int y = 1; y <= screen_rows; ++y)
+    for (int x = 1; x <= screen_columns; ++x)
+      checked_[static_cast<std::size_t>((y - 1) * screen_columns + x - 1)] = model.cell(x, y);
+  std::fill(events_.damaged.begin(), events_.damaged.end(), no_span);
+  check_all_ = false;
+}
+
+void VtermMirror::check_shows(const ScreenModel& model) {
+  FUZZ_CHECK(!events_.scrolled);
+  FUZZ_CHECK(!events_.replied);
+  const int columns = std::min(size_.columns, screen_columns);
+  const int rows = std::min(size_.rows, screen_rows);
+  const int notice = notice_row();
+  if (notice != 0) check_notice_row();
+  for (int y = 1; y <= size_.rows; ++y) {
+    if (y == notice) continue;
+    Span span = events_.damaged[static_cast<std::size_t>(y - 1)];
+    if (y <= rows) {
+      const Span changed = model_changes(model, y, columns);
+      span = {std::min(span.first, changed.first), std::max(span.last, changed.last)};
+    }
+    if (check_all_) span = {0, size_.columns};
+    for (int x = span.first + 1; x <= std::min(span.last, size_.columns); ++x)
+      check_cell(model, x, y);
+  }
+  remember(model);
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+  FUZZ_CHECK(cursor.col + 1 == std::min(model.column(), columns));
+  FUZZ_CHECK(cursor.row + 1 == std::min(model.row(), rows));
+}

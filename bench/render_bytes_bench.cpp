@@ -83,7 +83,8 @@ void init_pc_pairs(bool default_background) {
   if (default_background) use_default_colors();
   const short background = default_background ? short{-1} : short{COLOR_BLACK};
   for (short pc = 0; pc < 16; ++pc) {
-    init_pair(static_cast<short>(pc + 1), static_cast<short>(pc_to_ansi(static_cast<uint8_t>(pc))), background);
+    init_pair(static_cast<short>(pc + 1), static_cast<short>(pc_to_ansi(static_cast<uint8_t>(pc))),
+              background);
   }
 }
 
@@ -122,7 +123,8 @@ void close_curses(CursesTerminal& t) {
   if (t.master >= 0) close(t.master);
 }
 
-double ncurses_bytes_per_update(const std::vector<Update>& updates, const char* term, bool default_background) {
+double ncurses_bytes_per_update(const std::vector<Update>& updates, const char* term,
+                                bool default_background) {
   CursesTerminal t;
   if (!open_curses(t, term)) return close_curses(t), -1;
   cbreak(), noecho(), nonl(), typeahead(-1);
@@ -176,6 +178,7 @@ int main() {
   }
   if (fewest == 0) return 1;
   const bool met = ours <= target_ratio * fewest;
-  std::printf("ours / fewest ncurses = %.3f, target <= %.2f: %s\n", ours / fewest, target_ratio, met ? "met" : "NOT met");
+  std::printf("ours / fewest ncurses = %.3f, target <= %.2f: %s\n", ours / fewest, target_ratio,
+              met ? "met" : "NOT met");
   return met ? 0 : 1;
 }

@@ -37,8 +37,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "console/text_console/console.h"
 #include "console/terminal/console_clock.h"
+#include "console/text_console/console.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/discarding_terminal.h"
 #include "timeprobe/model/output_files.h"
@@ -103,7 +103,8 @@ std::string read_file(const std::string& name) {
 }
 
 std::filesystem::path make_directory(const char* tag) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   return pattern;
 }
@@ -121,11 +122,13 @@ void set_up(const std::filesystem::path& directory) {
   pass_run.counter = 5;
   run_pass(pass_run);
   const std::size_t list = first_list_file + 3;  // Green, for 37 hundredths
-  one_pass_appends.push_back({std::string(output_files[list]), read_file(std::string(output_files[list]))});
-  for (std::size_t f = 0; f < data_file_count; ++f)
-    one_pass_appends.push_back({std::string(output_files[f]), read_file(std::string(output_files[f]))});
   one_pass_appends.push_back(
-      {std::string(output_files[counter_log_file]), read_file(std::string(output_files[counter_log_file]))});
+      {std::string(output_files[list]), read_file(std::string(output_files[list]))});
+  for (std::size_t f = 0; f < data_file_count; ++f)
+    one_pass_appends.push_back(
+        {std::string(output_files[f]), read_file(std::string(output_files[f]))});
+  one_pass_appends.push_back({std::string(output_files[counter_log_file]),
+                              read_file(std::string(output_files[counter_log_file]))});
 }
 
 // Relative to a directory descriptor, so that the kernel resolves the same one-part names
@@ -184,8 +187,10 @@ double interleaved_ratio() {
       const int side = (r + side_index) % 2;  // 0: the pass, 1: the baseline
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < passes; ++i) {
-        if (side == 0) run_pass(pass_run);
-        else baseline_pass(baseline_fd);
+        if (side == 0)
+          run_pass(pass_run);
+        else
+          baseline_pass(baseline_fd);
       }
       took[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -233,8 +238,9 @@ PassCost measure_pass_cost() {
 bool report_pass_cost() {
   const PassCost cost = measure_pass_cost();
   const auto files = static_cast<double>(one_pass_appends.size());
-  const auto written = static_cast<double>(std::count_if(
-      one_pass_appends.begin(), one_pass_appends.end(), [](const AppendedFile& f) { return !f.bytes.empty(); }));
+  const auto written =
+      static_cast<double>(std::count_if(one_pass_appends.begin(), one_pass_appends.end(),
+                                        [](const AppendedFile& f) { return !f.bytes.empty(); }));
   struct Figure {
     const char* what;
     double measured;
@@ -260,7 +266,8 @@ int main(int argc, char** argv) {
   pass_directory = make_directory("timeprobe-pass-bench");
   baseline_directory = make_directory("timeprobe-baseline-bench");
   set_up(pass_directory);
-  for (const AppendedFile& f : one_pass_appends) std::ofstream(baseline_directory / f.name, std::ios::binary);
+  for (const AppendedFile& f : one_pass_appends)
+    std::ofstream(baseline_directory / f.name, std::ios::binary);
   baseline_fd = ::open(baseline_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool guarded = true;
 
@@ -279,7 +286,8 @@ int main(int argc, char** argv) {
     if (pass > 0 && base > 0)
       std::printf("pass %.2f us, baseline %.2f us, ratio %.3f (one run after the other)\n",
                   pass / 1000, base / 1000, pass / base);
-    std::printf("ratio, median of interleaved rounds: %.3f (target <= 1.15)\n", interleaved_ratio());
+    std::printf("ratio, median of interleaved rounds: %.3f (target <= 1.15)\n",
+                interleaved_ratio());
     guarded = report_pass_cost();
   }
   console_stop();

@@ -54,8 +54,8 @@ class NoPauses : public ConsoleClock {
 class CyclingTimeOfDay : public TimeOfDaySource {
  public:
   ClockSample read() override {
-    static constexpr ClockSample readings[] = {{0, 0, 0, 0},  {23, 59, 59, 99}, {14, 3, 9, 37},
-                                               {0, 5, 0, 7},  {0, 2, 0, 1},     {12, 27, 0, 1},
+    static constexpr ClockSample readings[] = {{0, 0, 0, 0},   {23, 59, 59, 99}, {14, 3, 9, 37},
+                                               {0, 5, 0, 7},   {0, 2, 0, 1},     {12, 27, 0, 1},
                                                {0, 0, 43, 27}, {7, 30, 15, 50}};
     return readings[next_++ % std::size(readings)];
   }
@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     rss_small = std::max(rss_small, run_child(check_small).max_rss_kb);
     const auto start = Clock::now();
     result = check_run(RunDirectory(full.string()), nullptr);
-    in_process_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    in_process_ms.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   std::filesystem::remove_all(base);
 

@@ -5,10 +5,10 @@
 // queued, and it counts a pending break as a key, so a break also ends the wait.
 #include "irqmask/run_irqmask.h"
 
-#include "console/text_console/console.h"
 #include "console/program/program.h"
 #include "console/streams/io_error.h"
 #include "console/streams/text_stream.h"
+#include "console/text_console/console.h"
 #include "irqmask/interrupt_mask.h"
 
 int run_irqmask() {

@@ -23,8 +23,8 @@ void event_action(RunState& run, EventClass c) {
   bind_stream(file, output_files[info.list_file]);
   append_stream(file);
   StreamSink sink(file);
-  format_event_record(
-      event_record_values(run.clock, run.counter, cursor_column(), cursor_row()), sink);
+  format_event_record(event_record_values(run.clock, run.counter, cursor_column(), cursor_row()),
+                      sink);
   close_run_file(file);
 }
 

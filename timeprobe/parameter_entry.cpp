@@ -23,7 +23,9 @@ struct ParameterField {
   int32_t (*store)(RunParameters&, int32_t);  // returns the value as stored
 };
 
-int32_t store_first(RunParameters& p, int32_t v) { return p.first_drawing = static_cast<int16_t>(v); }
+int32_t store_first(RunParameters& p, int32_t v) {
+  return p.first_drawing = static_cast<int16_t>(v);
+}
 int32_t store_last(RunParameters& p, int32_t v) { return p.last_drawing = static_cast<int16_t>(v); }
 int32_t store_left(RunParameters& p, int32_t v) { return p.left_shift = static_cast<uint8_t>(v); }
 int32_t store_right(RunParameters& p, int32_t v) { return p.right_shift = static_cast<uint8_t>(v); }

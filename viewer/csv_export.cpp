@@ -15,7 +15,8 @@ bool write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* ou
   PassClocks clocks(run);
   ClockSample clock;
   for (uint32_t index = 0; index < result.drawn_passes && clocks.next(clock); ++index) {
-    const RebuiltPass pass = draw_pass(screen, result.parameters, counter_of(result.parameters, index), clock);
+    const RebuiltPass pass =
+        draw_pass(screen, result.parameters, counter_of(result.parameters, index), clock);
     for (std::size_t m = 0; m < pass.mark_count; ++m) {
       const RebuiltMark& mark = pass.marks[m];
       std::fprintf(out, "%u,%d,%s,%u,%s,%u,%u,%u,%u\n", index + 1, pass.counter,

@@ -90,8 +90,8 @@ bool FileReader::read_line(Line& line) {
     const char* start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const void* lf = std::memchr(start, '\n', available);
-    const std::size_t piece = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start)
-                                 : available;
+    const std::size_t piece =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
     const std::size_t room = line_keep - std::min(line_keep, line.text.size());
     if (piece > room) too_long = true;
     line.text.append(start, std::min(piece, room));

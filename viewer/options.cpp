@@ -117,7 +117,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
     if (mode_set) return refuse("only one of --check, --summary, --csv and --svg at a time");
     if (mode->takes_file) {
       if (!take_value() || value.empty())
-        return refuse("option '" + std::string(mode->name) + "' needs a file name (- for standard output)");
+        return refuse("option '" + std::string(mode->name) +
+                      "' needs a file name (- for standard output)");
       o.output = value;
     } else if (has_value) {
       return refuse("option '" + std::string(mode->name) + "' takes no value");

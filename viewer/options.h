@@ -11,15 +11,15 @@ enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg };
 struct ViewOptions {
   ViewMode mode = ViewMode::Replay;
   std::string directory = ".";
-  std::string output;   // the file for --csv and --svg; "-" is standard output
-  uint32_t speed = 0;   // passes per second; 0: a whole run in about ten seconds
+  std::string output;  // the file for --csv and --svg; "-" is standard output
+  uint32_t speed = 0;  // passes per second; 0: a whole run in about ten seconds
 };
 
 struct ParsedOptions {
-  bool run = true;      // false: end at once with `status` after printing out and err
+  bool run = true;  // false: end at once with `status` after printing out and err
   int status = 0;
-  std::string out;      // for standard output (help, version)
-  std::string err;      // for standard error (a refused argument)
+  std::string out;  // for standard output (help, version)
+  std::string err;  // for standard error (a refused argument)
   ViewOptions options;
 };
 

@@ -151,8 +151,7 @@ class RunChecker {
   void check_unknown_pass(uint32_t index);
   void check_block(std::size_t file, uint32_t index, std::string_view expected,
                    std::string_view what);
-  void report_block_difference(std::size_t file, const TextBlock& block,
-                               std::string_view expected);
+  void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
   void check_trailing();
   void finish();
@@ -202,8 +201,7 @@ void RunChecker::found(std::size_t file) {
   pending_.clear();
 }
 
-void RunChecker::missing(std::size_t file, std::string place, std::string expected,
-                         uint32_t pass) {
+void RunChecker::missing(std::size_t file, std::string place, std::string expected, uint32_t pass) {
   if (ended_[file]) return;
   for (const Absence& a : pending_)
     if (a.file == file) return;
@@ -337,12 +335,14 @@ void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample
   std::size_t count = 0;
   if (file == low_memory_file) {
     for (std::string_view run : low_memory_runs(clock)) {
-      std::copy(run.begin(), run.end(), expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+      std::copy(run.begin(), run.end(),
+                expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
       count += run.size();
     }
   }
   const SampleBytes own = sample_bytes(file, clock);
-  std::copy_n(own.bytes.begin(), own.count, expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  std::copy_n(own.bytes.begin(), own.count,
+              expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
   count += own.count;
   if (count == 0) return;  // this pass adds nothing to the file
 
@@ -399,8 +399,10 @@ void RunChecker::check_pass(uint32_t index) {
     const RebuiltMark& mark = pass.marks[m];
     ++result_.marks[static_cast<std::size_t>(mark.event_class)];
     expected_.clear();
-    format_event_record(event_record_values(*clock, counter, mark.after.x, mark.after.y), expected_);
-    check_block(event_class_info(mark.event_class).list_file, index, expected_.view(), "the record");
+    format_event_record(event_record_values(*clock, counter, mark.after.x, mark.after.y),
+                        expected_);
+    check_block(event_class_info(mark.event_class).list_file, index, expected_.view(),
+                "the record");
   }
   for (std::size_t f = 0; f < data_file_count; ++f) check_bytes(first_data_file + f, index, *clock);
   expected_.clear();

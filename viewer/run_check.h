@@ -35,10 +35,10 @@ class DifferenceSink {
 };
 
 enum class RunEnd : uint8_t {
-  Complete,       // every planned pass is on disk
-  BeforePass,     // nothing of pass complete_passes + 1: the break key, or a failure at its start
-  InsidePass,     // pass complete_passes + 1 stops at `stopped_in`: a failure there
-  DialogueFailed, // the input log is incomplete: a failure before the first pass
+  Complete,        // every planned pass is on disk
+  BeforePass,      // nothing of pass complete_passes + 1: the break key, or a failure at its start
+  InsidePass,      // pass complete_passes + 1 stops at `stopped_in`: a failure there
+  DialogueFailed,  // the input log is incomplete: a failure before the first pass
 };
 
 struct CheckResult {

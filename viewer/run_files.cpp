@@ -48,7 +48,7 @@ Opened open_regular(const std::string& dir, std::string_view name) {
     if (error == ENOENT) throw RunError(path + ": missing: not a complete run directory");
     throw RunError(path + ": " + std::strerror(error));
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throw RunError(path + ": not a regular file");
@@ -57,7 +57,7 @@ Opened open_regular(const std::string& dir, std::string_view name) {
 }
 
 uint64_t ceiling_for(std::size_t index, uint32_t passes) {
-  const uint64_t per_pass = index == low_memory_file ? bytes_ceiling_per_pass
+  const uint64_t per_pass = index == low_memory_file  ? bytes_ceiling_per_pass
                             : index < data_file_count ? 4
                                                       : text_ceiling_per_pass;
   return per_pass * passes;
@@ -118,9 +118,8 @@ uint32_t planned_passes(const RunParameters& p) {
 }
 
 RunDirectory::RunDirectory(std::string path) : path_(std::move(path)) {
-  struct stat st{};
-  if (::stat(path_.c_str(), &st) != 0)
-    throw RunError(path_ + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0) throw RunError(path_ + ": " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) throw RunError(path_ + ": not a directory");
   log_ = read_input_log(path_);
   // Every file must be there and plausible before any mode starts its work.

@@ -35,17 +35,18 @@ std::string time_of_day_text(const ClockSample& c) {
 std::string run_end_text(const CheckResult& r) {
   const uint32_t done = r.complete_passes;
   switch (r.end) {
-    case RunEnd::Complete:
-      return "complete";
+    case RunEnd::Complete: return "complete";
     case RunEnd::DialogueFailed:
       return "no pass recorded: an input or output failure during the dialogue";
     case RunEnd::BeforePass:
       if (done == 0) return "cut short before the first pass (the break key, or a failure)";
-      return "cut short after " + pass_text(r, done) + ", the last complete pass (the break key, "
+      return "cut short after " + pass_text(r, done) +
+             ", the last complete pass (the break key, "
              "or a failure at the start of the next)";
     case RunEnd::InsidePass:
       return "cut short by a failure in " + pass_text(r, done + 1) + " at " + r.stopped_in +
-             (done == 0 ? "; no pass complete" : "; the last complete pass is " + pass_text(r, done));
+             (done == 0 ? "; no pass complete"
+                        : "; the last complete pass is " + pass_text(r, done));
   }
   return {};
 }
@@ -79,7 +80,8 @@ std::vector<std::string> summary_lines(const CheckResult& r, std::string_view di
   lines.push_back("  Marks: " + std::to_string(total));
   for (std::size_t c = 0; c < r.marks.size(); ++c) {
     char share[64];
-    const double percent = total ? 100.0 * static_cast<double>(r.marks[c]) / static_cast<double>(total) : 0.0;
+    const double percent =
+        total ? 100.0 * static_cast<double>(r.marks[c]) / static_cast<double>(total) : 0.0;
     std::snprintf(share, sizeof share, "    %-6s %8llu  %5.1f %%", class_names[c].data(),
                   static_cast<unsigned long long>(r.marks[c]), percent);
     lines.push_back(share);

@@ -19,7 +19,8 @@ class ShapeSink final : public TextSink {
   void text(std::string_view piece) override { since_number_.append(piece); }
   void number(int32_t value) override {
     if (numbers_++ == 0) shape.start = since_number_;
-    if (value == probe_counter && shape.before_counter.empty()) shape.before_counter = since_number_;
+    if (value == probe_counter && shape.before_counter.empty())
+      shape.before_counter = since_number_;
     since_number_.clear();
   }
   void line_end() override {

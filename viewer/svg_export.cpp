@@ -47,8 +47,9 @@ std::string pattern_id(const Shade& s, uint8_t fg, uint8_t bg) {
 
 void append_rect(std::string& out, int x, int y, int w, int h, const std::string& fill) {
   char text[160];
-  std::snprintf(text, sizeof text, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
-                x, y, w, h, fill.c_str());
+  std::snprintf(text, sizeof text,
+                "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n", x, y, w, h,
+                fill.c_str());
   out += text;
 }
 
@@ -76,10 +77,11 @@ void append_patterns(std::string& out, const ScreenModel& screen) {
       const uint8_t bg = attr_background(c.attr);
       const std::string id = pattern_id(*s, fg, bg);
       if (!done.insert(id).second) continue;
-      out += "<pattern id=\"" + id +
-             "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
+      out +=
+          "<pattern id=\"" + id + "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
       append_rect(out, 0, 0, 2, 2, palette[bg]);
-      for (std::size_t i = 0; i < s->count; ++i) append_rect(out, s->pixels[i][0], s->pixels[i][1], 1, 1, palette[fg]);
+      for (std::size_t i = 0; i < s->count; ++i)
+        append_rect(out, s->pixels[i][0], s->pixels[i][1], 1, 1, palette[fg]);
       out += "</pattern>\n";
     }
   }

@@ -62,13 +62,14 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // The export's target must not be one of the run's files.
 void refuse_run_file(const RunDirectory& run, const std::string& output) {
-  struct stat target{};
+  struct stat target {};
   if (output == "-" || ::stat(output.c_str(), &target) != 0) return;
   auto check = [&](std::string_view name) {
-    struct stat st{};
+    struct stat st {};
     const std::string path = run.path() + "/" + std::string(name);
     if (::stat(path.c_str(), &st) == 0 && same_file(st, target))
-      throw RunError(output + ": is the run's own " + std::string(name) + "; the viewer never writes a run's files");
+      throw RunError(output + ": is the run's own " + std::string(name) +
+                     "; the viewer never writes a run's files");
   };
   for (std::string_view name : output_files) check(name);
   check(input_log_file);
@@ -129,7 +130,8 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   }
   const CheckResult r = check_run(run, nullptr);
   if (mode == ViewMode::Summary) {
-    for (const std::string& line : summary_lines(r, run.path())) std::fprintf(out, "%s\n", line.c_str());
+    for (const std::string& line : summary_lines(r, run.path()))
+      std::fprintf(out, "%s\n", line.c_str());
     return r.consistent() ? 0 : inconsistent_status;
   }
   if (!r.consistent()) return require_consistent(r, run, err);

@@ -58,7 +58,8 @@ std::optional<int32_t> parse_int32_token(std::string_view token) {
 
   const auto magnitude = decimal_magnitude(token);
   if (!magnitude || *magnitude > (negative ? decimal_cap : decimal_cap - 1)) return std::nullopt;
-  const int64_t value = negative ? -static_cast<int64_t>(*magnitude) : static_cast<int64_t>(*magnitude);
+  const int64_t value =
+      negative ? -static_cast<int64_t>(*magnitude) : static_cast<int64_t>(*magnitude);
   return static_cast<int32_t>(value);
 }
 

@@ -19,7 +19,8 @@ char location[location_max + 1] = {};
 std::size_t location_length = 0;
 bool cut_back = false;
 
-constexpr std::string_view cut_back_line = "The file was cut back to the end of its last whole step.\r\n";
+constexpr std::string_view cut_back_line =
+    "The file was cut back to the end of its last whole step.\r\n";
 
 void append_text(char* out, std::size_t& length, std::size_t room, std::string_view text) {
   for (char c : text) {
@@ -52,8 +53,9 @@ IoErrorReport io_error_report() {
                           static_cast<char>('0' + status % 10)};
   IoErrorReport report{};
   constexpr std::size_t room = sizeof report.text;
-  for (std::string_view part : {std::string_view("Runtime error "), std::string_view(digits, 3),
-                                std::string_view(" at "), io_error_location(), std::string_view(".\r\n")})
+  for (std::string_view part :
+       {std::string_view("Runtime error "), std::string_view(digits, 3), std::string_view(" at "),
+        io_error_location(), std::string_view(".\r\n")})
     append_text(report.text, report.length, room, part);
   if (cut_back) append_text(report.text, report.length, room, cut_back_line);
   return report;

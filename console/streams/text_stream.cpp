@@ -39,8 +39,7 @@ std::string_view label(const TextStream& s) {
   return s.device == StreamDevice::Console ? std::string_view("console") : std::string_view(s.name);
 }
 
-void latch(uint16_t code, std::string_view operation,
-                                        const TextStream& s) {
+void latch(uint16_t code, std::string_view operation, const TextStream& s) {
   latch_io_error(code, operation, label(s));
 }
 
@@ -106,7 +105,8 @@ void write_out(TextStream& s, std::string_view operation) {
 // Console bytes are drawn at once; file bytes are buffered and written out whenever the
 // buffer fills. A failure part-way silences the rest, as the latch would for any later
 // call.
-void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length, std::string_view operation) {
+void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length,
+               std::string_view operation) {
   if (s.device == StreamDevice::Console) {
     s.console->draw({reinterpret_cast<const char*>(bytes), length});
     return;
@@ -206,7 +206,8 @@ bool fill(TextStream& s) {
   if (s.device != StreamDevice::Console || s.input_ended) return false;
   s.count = 0;
   s.position = 0;
-  const std::size_t length = s.console->read_line(reinterpret_cast<char*>(s.buffer), stream_buffer_size);
+  const std::size_t length =
+      s.console->read_line(reinterpret_cast<char*>(s.buffer), stream_buffer_size);
   s.count = length;
   if (length == 0) s.input_ended = true;
   return length > 0;
@@ -264,9 +265,7 @@ void create_stream(TextStream& s) {
   open_file(s, O_WRONLY | O_CREAT | O_TRUNC, false, "create_stream");
 }
 
-void append_stream(TextStream& s) {
-  open_file(s, O_WRONLY | O_APPEND, true, "append_stream");
-}
+void append_stream(TextStream& s) { open_file(s, O_WRONLY | O_APPEND, true, "append_stream"); }
 
 void close_stream(TextStream& s) {
   if (s.state == StreamState::Closed) {
@@ -356,7 +355,8 @@ void close_all_streams() {
 
 void bind_console_streams(ConsoleDevice& device) {
   for (TextStream* s : {&standard_input, &standard_output}) {
-    if (s->device == StreamDevice::File && s->state != StreamState::Closed) release(*s, "bind_stream");
+    if (s->device == StreamDevice::File && s->state != StreamState::Closed)
+      release(*s, "bind_stream");
     std::memcpy(s->name, "console", sizeof "console");
     s->device = StreamDevice::Console;
     s->console = &device;

@@ -29,10 +29,10 @@ struct TextStream {
   bool input_ended = false;  // console input reached its end (no terminal only)
   int fd = -1;
   ConsoleDevice* console = nullptr;  // the console streams' device
-  std::size_t count = 0;     // bytes held in buffer
-  std::size_t position = 0;  // next byte to read from buffer
-  std::size_t written = 0;   // bytes this opening of the file has written to it
-  TextStream* next_open = nullptr;  // the chain of open streams, closed at program end
+  std::size_t count = 0;             // bytes held in buffer
+  std::size_t position = 0;          // next byte to read from buffer
+  std::size_t written = 0;           // bytes this opening of the file has written to it
+  TextStream* next_open = nullptr;   // the chain of open streams, closed at program end
   char name[stream_name_max + 1] = {};
   uint8_t buffer[stream_buffer_size];
 };

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/program/program.h"
+#include "console/screen/screen_model.h"
+#include "console/streams/io_error.h"
+#include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/text_console/console.h"
-#include "console/program/program.h"
-#include "console/streams/io_error.h"
-#include "console/screen/screen_model.h"
-#include "console/streams/text_stream.h"
 #include "irqmask/interrupt_mask.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
@@ -118,7 +118,11 @@ TEST_F(RunIrqmaskTest, BreakDuringTheWaitShowsCaretCAndEndsWith255) {
          t.pause_input();
          t.press_break();
        }},
-      {"then a key", [](MemoryTerminal& t) { t.press_break(); t.type("z"); }},
+      {"then a key",
+       [](MemoryTerminal& t) {
+         t.press_break();
+         t.type("z");
+       }},
   };
   source_.mask = 9;
   for (const auto& c : cases) {

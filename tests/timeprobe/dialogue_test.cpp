@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/streams/io_error.h"
-#include "timeprobe/model/output_files.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
+#include "timeprobe/model/output_files.h"
 
 namespace {
 
@@ -42,39 +42,40 @@ TEST_F(DialogueTest, NormalDialogueFillsTwentyFourRows) {
   const ProgramRun result = run("5\r3\r127\r8\rk");
   ASSERT_TRUE(terminal.dialogue_screen.has_value());
   const ScreenModel& screen = *terminal.dialogue_screen;
-  expect_rows(screen, {
-      {std::string(35, ' ') + "timeprobe", 0x0F},
-      {"           (Heap of research and data space-time intervention finder)", 0x07},
-      {"", 0x07},
-      {"Drawings from (0) ?: 5", 0x07},
-      {"Drawing to (65535) ?: 3", 0x07},
-      {"Left Shift Factor Number (127) [-] ?: 127", 0x07},
-      {"Right Shift Factor Number (127) [+] ?: 8", 0x07},
-      {"", 0x07},
-      {"Help for shapes:", 0x07},
-      {"", 0x07},
-      {"Black or zero events: \xB0", 0x08},
-      {"White or lighting events: \xDD", 0x0F},
-      {"Red or positive events: \xB2", 0x04},
-      {"Green or neutrality or natural events: \xDB", 0x02},
-      {"Blue or negative events: \xB1", 0x01},
-      {"", 0x07},
-      {"           ATTENTION! Your disk drive, and other different numerical", 0x0F},
-      {"              values like ASCII code,will be stored and written", 0x0F},
-      {"              to the hard disk program directory, files sorted", 0x0F},
-      {"                              under the progress.", 0x0F},
-      {"           Use of the data, deciphering and interpreting requires", 0x0F},
-      {"                     special knowledge and informations.", 0x0F},
-      {"", 0x07},
-      {std::string(waiting_prompt), 0x07},
-      {"", 0x07},
-  });
+  expect_rows(screen,
+              {
+                  {std::string(35, ' ') + "timeprobe", 0x0F},
+                  {"           (Heap of research and data space-time intervention finder)", 0x07},
+                  {"", 0x07},
+                  {"Drawings from (0) ?: 5", 0x07},
+                  {"Drawing to (65535) ?: 3", 0x07},
+                  {"Left Shift Factor Number (127) [-] ?: 127", 0x07},
+                  {"Right Shift Factor Number (127) [+] ?: 8", 0x07},
+                  {"", 0x07},
+                  {"Help for shapes:", 0x07},
+                  {"", 0x07},
+                  {"Black or zero events: \xB0", 0x08},
+                  {"White or lighting events: \xDD", 0x0F},
+                  {"Red or positive events: \xB2", 0x04},
+                  {"Green or neutrality or natural events: \xDB", 0x02},
+                  {"Blue or negative events: \xB1", 0x01},
+                  {"", 0x07},
+                  {"           ATTENTION! Your disk drive, and other different numerical", 0x0F},
+                  {"              values like ASCII code,will be stored and written", 0x0F},
+                  {"              to the hard disk program directory, files sorted", 0x0F},
+                  {"                              under the progress.", 0x0F},
+                  {"           Use of the data, deciphering and interpreting requires", 0x0F},
+                  {"                     special knowledge and informations.", 0x0F},
+                  {"", 0x07},
+                  {std::string(waiting_prompt), 0x07},
+                  {"", 0x07},
+              });
   EXPECT_EQ(screen.column(), static_cast<int>(waiting_prompt.size()) + 1);
   EXPECT_EQ(screen.row(), 24);
-  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
-                                              "Current Drawings To (65535) ?: 3",
-                                              "Current Left Shift Factor Number (127) [-] ?: 127",
-                                              "Current Right Shift Factor Number (127) [+] ?: 8"}));
+  EXPECT_EQ(file("Inputval.lst"),
+            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
+                        "Current Left Shift Factor Number (127) [-] ?: 127",
+                        "Current Right Shift Factor Number (127) [+] ?: 8"}));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "");
 }
@@ -86,7 +87,8 @@ TEST_F(DialogueTest, BlankLinesKeepTheReadWaitingWithoutANewPrompt) {
   // the waiting prompt is on the last row.
   const ScreenModel& screen = *terminal.dialogue_screen;
   EXPECT_EQ(screen.row(), 25);
-  EXPECT_EQ(row_of(screen, 1), "           (Heap of research and data space-time intervention finder)");
+  EXPECT_EQ(row_of(screen, 1),
+            "           (Heap of research and data space-time intervention finder)");
   EXPECT_EQ(row_of(screen, 3), "Drawings from (0) ?:");
   EXPECT_EQ(row_of(screen, 4), "5");
   EXPECT_EQ(row_of(screen, 5), "Drawing to (65535) ?: 3");
@@ -95,14 +97,18 @@ TEST_F(DialogueTest, BlankLinesKeepTheReadWaitingWithoutANewPrompt) {
   EXPECT_EQ(row_of(screen, 8), "Right Shift Factor Number (127) [+] ?: 2");
   EXPECT_EQ(row_of(screen, 9), "");
   EXPECT_EQ(row_of(screen, 10), "Help for shapes:");
-  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
-                                              "Current Drawings To (65535) ?: 3",
-                                              "Current Left Shift Factor Number (127) [-] ?: 1",
-                                              "Current Right Shift Factor Number (127) [+] ?: 2"}));
+  EXPECT_EQ(file("Inputval.lst"),
+            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
+                        "Current Left Shift Factor Number (127) [-] ?: 1",
+                        "Current Right Shift Factor Number (127) [+] ?: 2"}));
 }
 
 TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
-  struct Case { const char* keys; RunParameters stored; const char* log[4]; };
+  struct Case {
+    const char* keys;
+    RunParameters stored;
+    const char* log[4];
+  };
   const Case cases[] = {
       {"0\r65535\r0\r0\r", {0, -1, 0, 0}, {"0", "-1", "0", "0"}},
       {"5\r3\r300\r-1\r", {5, 3, 44, 255}, {"5", "3", "44", "255"}},
@@ -124,11 +130,12 @@ TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
     EXPECT_EQ(p.last_drawing, c.stored.last_drawing);
     EXPECT_EQ(p.left_shift, c.stored.left_shift);
     EXPECT_EQ(p.right_shift, c.stored.right_shift);
-    EXPECT_EQ(file("Inputval.lst"),
-              crlf_lines({std::string("Current Drawings From (0) ?: ") + c.log[0],
-                          std::string("Current Drawings To (65535) ?: ") + c.log[1],
-                          std::string("Current Left Shift Factor Number (127) [-] ?: ") + c.log[2],
-                          std::string("Current Right Shift Factor Number (127) [+] ?: ") + c.log[3]}));
+    EXPECT_EQ(
+        file("Inputval.lst"),
+        crlf_lines({std::string("Current Drawings From (0) ?: ") + c.log[0],
+                    std::string("Current Drawings To (65535) ?: ") + c.log[1],
+                    std::string("Current Left Shift Factor Number (127) [-] ?: ") + c.log[2],
+                    std::string("Current Right Shift Factor Number (127) [+] ?: ") + c.log[3]}));
     EXPECT_EQ(result.status, 0);
   }
 }
@@ -159,10 +166,10 @@ TEST_F(DialogueTest, ABadNumberIsAskedAgainAtEachPrompt) {
   EXPECT_EQ(p.last_drawing, 3);
   EXPECT_EQ(p.left_shift, 127);
   EXPECT_EQ(p.right_shift, 8);
-  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
-                                              "Current Drawings To (65535) ?: 3",
-                                              "Current Left Shift Factor Number (127) [-] ?: 127",
-                                              "Current Right Shift Factor Number (127) [+] ?: 8"}));
+  EXPECT_EQ(file("Inputval.lst"),
+            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
+                        "Current Left Shift Factor Number (127) [-] ?: 127",
+                        "Current Right Shift Factor Number (127) [+] ?: 8"}));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "");
 }
@@ -179,12 +186,9 @@ TEST_F(DialogueTest, LoopAndClosingRules) {
     const char* unread;
   };
   const Case cases[] = {
-      {"5\r0\r", "\r", 0, true, "two\r"},
-      {"5\r3\r", "\r", 0, false, "one\rtwo\r"},
-      {"7\r7\r", "\r", 1, true, "two\r"},
-      {"-2\r1\r", "\r", 4, true, "two\r"},
-      {"0\r0\r", "\r", 1, true, "two\r"},
-      {"0\r0\r", "k", 1, true, ""},
+      {"5\r0\r", "\r", 0, true, "two\r"}, {"5\r3\r", "\r", 0, false, "one\rtwo\r"},
+      {"7\r7\r", "\r", 1, true, "two\r"}, {"-2\r1\r", "\r", 4, true, "two\r"},
+      {"0\r0\r", "\r", 1, true, "two\r"}, {"0\r0\r", "k", 1, true, ""},
       {"5\r3\r", "k", 0, false, "two\r"},
   };
   for (const Case& c : cases) {
@@ -218,10 +222,10 @@ TEST_F(DialogueTest, ExistingOutputFilesAreEmptiedAtTheStart) {
     write_file(std::string(output_files[i]), std::string(1 + i * 7919, 'x'));
   run("5\r3\r0\r0\rk\r");
   for (std::string_view name : output_files) EXPECT_EQ(file(std::string(name)), "") << name;
-  EXPECT_EQ(file("Inputval.lst"), crlf_lines({"Current Drawings From (0) ?: 5",
-                                              "Current Drawings To (65535) ?: 3",
-                                              "Current Left Shift Factor Number (127) [-] ?: 0",
-                                              "Current Right Shift Factor Number (127) [+] ?: 0"}));
+  EXPECT_EQ(file("Inputval.lst"),
+            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
+                        "Current Left Shift Factor Number (127) [-] ?: 0",
+                        "Current Right Shift Factor Number (127) [+] ?: 0"}));
 }
 
 // Where the run's files cannot be created the program says so before it asks for

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "console/program/program.h"
-#include "timeprobe/model/output_files.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/discarding_terminal.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
+#include "timeprobe/model/output_files.h"
 
 namespace {
 
@@ -32,8 +32,10 @@ class CountingClock : public ConsoleClock {
   explicit CountingClock(std::size_t last_pass) : last_(last_pass) {}
   time_point now() override { return {}; }
   void pause_ms(uint16_t ms) override {
-    if (ms == sample_pause_ms) ++sample_pauses;
-    else ++other_pauses;
+    if (ms == sample_pause_ms)
+      ++sample_pauses;
+    else
+      ++other_pauses;
     if (sample_pauses == 1 && ms == sample_pause_ms) first = footprint();
     if (sample_pauses == last_ && ms == sample_pause_ms) last = footprint();
   }
@@ -69,13 +71,15 @@ TEST_F(FullRangeTest, EveryCounterValueOnePassWithoutMemoryGrowth) {
 
   const std::string log = file("bcounter.lst");
   std::size_t lines = 0;
-  for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2)) ++lines;
+  for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2))
+    ++lines;
   EXPECT_EQ(lines, 4 * passes);
   EXPECT_EQ(log.rfind("Counter progress value in decimal: ...-32768\r\n", 0), 0u);
-  const std::string last_block = crlf_lines({"Counter progress value in decimal: ...32767",
-                                             "Counter progress value in hexa: ...7FFF"});
+  const std::string last_block = crlf_lines(
+      {"Counter progress value in decimal: ...32767", "Counter progress value in hexa: ...7FFF"});
   EXPECT_NE(log.find(last_block, log.size() - 200), std::string::npos);
-  for (const std::size_t f : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{7}})
+  for (const std::size_t f : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{5},
+                              std::size_t{6}, std::size_t{7}})
     EXPECT_EQ(std::filesystem::file_size(output_files[f]), 4 * passes) << output_files[f];
   const std::string da1 = file("tdatheap.da1");
   EXPECT_EQ(da1.find_first_not_of(bytes_of({0xD0, 0xD2, 0xD4, 0xD6})), std::string::npos);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/streams/io_error.h"
-#include "timeprobe/model/low_memory.h"
-#include "timeprobe/model/output_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
+#include "timeprobe/model/low_memory.h"
+#include "timeprobe/model/output_files.h"
 
 namespace {
 
@@ -46,13 +46,11 @@ TEST_F(PassTest, GreenExampleRecord) {
   // drawn where the exploration line ended: column 26 of row 1.
   time_of_day.readings = {{14, 3, 9, 37}};
   const ProgramRun result = run(answers(5, 5, 0, 0));
-  EXPECT_EQ(file("GreenEvn.lst"), crlf_lines({"...Evnts num: 37...Counter: 5...Difference [+]: 32",
-                                              "", "...Difference 2 [-]: -32", "",
-                                              "Coord Where X: 27...Coord Where Y: 1", "",
-                                              "Model map length: -4", "",
-                                              "Delay / Speed value: 18379", "",
-                                              "Place in the argumentum: 9472", "",
-                                              "Current time values: 143937"}));
+  EXPECT_EQ(file("GreenEvn.lst"),
+            crlf_lines({"...Evnts num: 37...Counter: 5...Difference [+]: 32", "",
+                        "...Difference 2 [-]: -32", "", "Coord Where X: 27...Coord Where Y: 1", "",
+                        "Model map length: -4", "", "Delay / Speed value: 18379", "",
+                        "Place in the argumentum: 9472", "", "Current time values: 143937"}));
   for (const char* other : {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "WhiteEvn.lst"})
     EXPECT_EQ(file(other), "") << other;
   EXPECT_EQ(result.status, 0);
@@ -62,7 +60,13 @@ TEST_F(PassTest, GreenExampleRecord) {
 // screen the mark lands where the exploration line ended (column 26 of row 1); the
 // record names the cell after it.
 TEST_F(PassTest, MarkIsDrawnInTheClassColourWhereTheRecordSays) {
-  struct Case { ClockSample clock; uint8_t mark; uint8_t attr; const char* list; int x, y; };
+  struct Case {
+    ClockSample clock;
+    uint8_t mark;
+    uint8_t attr;
+    const char* list;
+    int x, y;
+  };
   const Case cases[] = {
       {{0, 0, 0, 0}, 0xB0, 0x08, "BlackEvn.lst", 27, 1},
       {{0, 0, 0, 99}, 0xB0, 0x08, "BlackEvn.lst", 27, 1},
@@ -160,12 +164,16 @@ TEST_F(PassTest, MarkAtTheBottomRightScrollsAndStaysOnTheLastRow) {
 std::string low_memory_run(uint16_t address) {
   std::string run;
   if (address == 0) return run;
-  for (uint16_t a = address; low_memory_byte(a) != 0; ++a) run += static_cast<char>(low_memory_byte(a));
+  for (uint16_t a = address; low_memory_byte(a) != 0; ++a)
+    run += static_cast<char>(low_memory_byte(a));
   return run;
 }
 
 TEST_F(PassTest, ByteFilesOfFivePassesFollowEachOther) {
-  struct Pass { ClockSample clock; std::string bytes[8]; };
+  struct Pass {
+    ClockSample clock;
+    std::string bytes[8];
+  };
   const Pass passes[] = {
       {{0, 0, 0, 0},
        {bytes_of({0, 0, 0, 0}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}), "", "",
@@ -185,9 +193,9 @@ TEST_F(PassTest, ByteFilesOfFivePassesFollowEachOther) {
         bytes_of({0xA6, 0x02, 0xE2, 0x1E})}},
       {{0, 5, 0, 7},
        {bytes_of({0, 5, 0, 7}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}),
-        low_memory_run(5) + low_memory_run(7), bytes_of({5, 7}),
-        bytes_of({0xB6, 0x1E, 0xB6, 0xAE}), bytes_of({0x06, 0xAA, 0x06, 0x52}),
-        bytes_of({0xD0, 0xDA, 0xD0, 0xDE}), bytes_of({0xB6, 0xAA, 0xD0, 0xAE})}},
+        low_memory_run(5) + low_memory_run(7), bytes_of({5, 7}), bytes_of({0xB6, 0x1E, 0xB6, 0xAE}),
+        bytes_of({0x06, 0xAA, 0x06, 0x52}), bytes_of({0xD0, 0xDA, 0xD0, 0xDE}),
+        bytes_of({0xB6, 0xAA, 0xD0, 0xAE})}},
       {{0, 0, 0, 24},
        {bytes_of({0, 0, 0, 24}), bytes_of({0xD0, 0xD2, 0xD4, 0xD6}), low_memory_run(24),
         bytes_of({24}), bytes_of({0xB6, 0xB6, 0xB6, 0x76}), bytes_of({6, 6, 6, 0xE6}),
@@ -212,7 +220,11 @@ TEST_F(PassTest, NoPassLeavesTheByteFilesAndTheLogEmpty) {
 }
 
 TEST_F(PassTest, CounterLogBlocks) {
-  struct Case { int16_t counter; uint16_t second, hundredths; const char* lines[4]; };
+  struct Case {
+    int16_t counter;
+    uint16_t second, hundredths;
+    const char* lines[4];
+  };
   const Case cases[] = {
       {-2, 7, 45, {"...-2", "...FFFE", "...   7", "...  2D"}},
       {-1, 59, 99, {"...-1", "...FFFF", "...  3B", "...  63"}},
@@ -238,7 +250,12 @@ TEST_F(PassTest, CounterLogBlocks) {
 }
 
 TEST_F(PassTest, RecordsAtTheEndsOfTheCounterRange) {
-  struct Case { int16_t counter; const char* first_line; const char* map; const char* delay; };
+  struct Case {
+    int16_t counter;
+    const char* first_line;
+    const char* map;
+    const char* delay;
+  };
   const Case cases[] = {
       {-32768, "...Evnts num: 0...Counter: -32768...Difference [+]: 32768",
        "Model map length: -32767", "Delay / Speed value: 51152"},
@@ -278,7 +295,8 @@ TEST_F(PassTest, ADataFileDeletedMidRunEndsTheRunAtThatFile) {
   const std::string one_pass_da0 = bytes_of({0, 5, 0, 7});
   EXPECT_EQ(file("tdatheap.da0"), one_pass_da0 + one_pass_da0);
   EXPECT_EQ(file("tdatheap.da1").size(), 8u);
-  EXPECT_EQ(file("tdatheap.da2"), (low_memory_run(5) + low_memory_run(7)) + (low_memory_run(5) + low_memory_run(7)));
+  EXPECT_EQ(file("tdatheap.da2"),
+            (low_memory_run(5) + low_memory_run(7)) + (low_memory_run(5) + low_memory_run(7)));
   for (const char* after : {"tdatheap.da4", "tdatheap.da5", "tdatheap.da6", "tdatmxdh.dat"})
     EXPECT_EQ(file(after).size(), 4u) << after;
   const std::vector<std::string> log = lines_of(file("bcounter.lst"));

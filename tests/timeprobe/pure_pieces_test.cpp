@@ -15,21 +15,24 @@
 
 #include <gtest/gtest.h>
 
-#include "timeprobe/model/probe_targets.h"
 #include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/event_classes.h"
 #include "timeprobe/model/event_record.h"
 #include "timeprobe/model/low_memory.h"
 #include "timeprobe/model/output_files.h"
+#include "timeprobe/model/probe_targets.h"
 #include "timeprobe/model/sample_bytes.h"
 #include "timeprobe/time_of_day.h"
 
 namespace {
 
 TEST(Spread, ReferenceValuesAndEightBitWrapping) {
-  struct Row { uint16_t v; int s1352, s84, s2; };
-  const Row rows[] = {{0, 182, 6, 208},  {1, 254, 90, 210},  {12, 22, 246, 232},
-                      {23, 46, 146, 254}, {59, 78, 98, 70}, {99, 142, 130, 150}};
+  struct Row {
+    uint16_t v;
+    int s1352, s84, s2;
+  };
+  const Row rows[] = {{0, 182, 6, 208},   {1, 254, 90, 210}, {12, 22, 246, 232},
+                      {23, 46, 146, 254}, {59, 78, 98, 70},  {99, 142, 130, 150}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.v);
     EXPECT_EQ(spread_1352(r.v), r.s1352);
@@ -92,7 +95,8 @@ TEST(ProbeTargets, ShiftsCountModulo32AndVanishFromEight) {
 }
 
 TEST(ProbeTargets, OnlyCertainFieldValuesGiveAnOnScreenColumn) {
-  const std::set<int> minutes = {2, 5, 9, 12, 16, 19, 23, 26, 27, 30, 34, 37, 41, 44, 48, 51, 55, 58, 59};
+  const std::set<int> minutes = {2,  5,  9,  12, 16, 19, 23, 26, 27, 30,
+                                 34, 37, 41, 44, 48, 51, 55, 58, 59};
   std::set<int> hundredths = minutes;
   hundredths.insert({62, 66, 69, 73, 76, 80, 83, 87, 90, 91, 94, 98});
   for (uint16_t v = 0; v < 100; ++v) {
@@ -130,7 +134,8 @@ TEST(ClassTests, EveryReadingMatchesItsClassOnceAndOneMatchesBlueTwice) {
                : std::vector<EventClass>{class_by_table(h)};
     EXPECT_EQ(matching(h), expected) << "hundredths " << h;
   }
-  for (uint16_t h : {uint16_t{100}, uint16_t{255}, uint16_t{65535}}) EXPECT_TRUE(matching(h).empty()) << h;
+  for (uint16_t h : {uint16_t{100}, uint16_t{255}, uint16_t{65535}})
+    EXPECT_TRUE(matching(h).empty()) << h;
 }
 
 // The screen and the files tell the classes apart: no two share a colour, a mark or a
@@ -157,7 +162,8 @@ TEST(EventClasses, EachClassHasItsOwnColourMarkAndListFile) {
 
 TEST(EventRecordValues, ExactArithmeticAndTheWrappingMapLength) {
   struct Row {
-    ClockSample clock; int16_t counter;
+    ClockSample clock;
+    int16_t counter;
     int32_t plus, minus, map_length, delay, place;
   };
   const Row rows[] = {
@@ -186,7 +192,10 @@ TEST(EventRecordValues, ExactArithmeticAndTheWrappingMapLength) {
 }
 
 TEST(FormatHex4, RightAlignedUppercaseWithoutPrefix) {
-  struct Row { uint16_t x; const char* text; };
+  struct Row {
+    uint16_t x;
+    const char* text;
+  };
   const Row rows[] = {{0, "   0"},      {7, "   7"},      {10, "   A"},     {0x2D, "  2D"},
                       {0x3B, "  3B"},   {0x63, "  63"},   {0xABC, " ABC"},  {4096, "1000"},
                       {0x7FFF, "7FFF"}, {0x8000, "8000"}, {0xFFFE, "FFFE"}, {0xFFFF, "FFFF"}};
@@ -208,7 +217,11 @@ TEST(FormatHex4, EveryValueReadsBack) {
 }
 
 TEST(SampleBytes, FixedSizeFilesForReferenceClocks) {
-  struct Row { ClockSample clock; std::size_t file; std::vector<uint8_t> bytes; };
+  struct Row {
+    ClockSample clock;
+    std::size_t file;
+    std::vector<uint8_t> bytes;
+  };
   const Row rows[] = {
       {{0, 0, 0, 0}, 0, {0, 0, 0, 0}},
       {{0, 0, 0, 0}, 1, {0xD0, 0xD2, 0xD4, 0xD6}},
@@ -226,8 +239,9 @@ TEST(SampleBytes, FixedSizeFilesForReferenceClocks) {
   };
   for (const Row& r : rows) {
     const SampleBytes got = sample_bytes(r.file, r.clock);
-    EXPECT_EQ(std::vector<uint8_t>(got.bytes.begin(), got.bytes.begin() + static_cast<long>(got.count)),
-              r.bytes)
+    EXPECT_EQ(
+        std::vector<uint8_t>(got.bytes.begin(), got.bytes.begin() + static_cast<long>(got.count)),
+        r.bytes)
         << output_files[r.file] << " at " << r.clock.hour << ":" << r.clock.minute;
   }
 }
@@ -245,7 +259,8 @@ TEST(SampleBytes, OnlyTheFieldFileLeavesZerosOut) {
         for (const uint16_t v : {clock.hour, clock.minute, clock.second, clock.hundredths})
           if (v != 0) nonzero.push_back(static_cast<uint8_t>(v));
         const SampleBytes da3 = sample_bytes(3, clock);
-        EXPECT_EQ(std::vector<uint8_t>(da3.bytes.begin(), da3.bytes.begin() + static_cast<long>(da3.count)),
+        EXPECT_EQ(std::vector<uint8_t>(da3.bytes.begin(),
+                                       da3.bytes.begin() + static_cast<long>(da3.count)),
                   nonzero);
         EXPECT_EQ(sample_bytes(low_memory_file, clock).count, 0u);
         for (const std::size_t f : {0u, 1u, 4u, 5u, 6u, 7u})
@@ -273,7 +288,8 @@ TEST(LowMemory, EveryRunStopsBeforeTheFirstZeroInsideTheView) {
 TEST(LowMemory, VectorsAreOffsetThenSegmentLowByteFirst) {
   // The system function dispatcher, interrupt 21h, at 0116:109E.
   const uint8_t expected[] = {0x9E, 0x10, 0x16, 0x01};
-  for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(low_memory_byte(static_cast<uint16_t>(0x84 + i)), expected[i]);
+  for (uint16_t i = 0; i < 4; ++i)
+    EXPECT_EQ(low_memory_byte(static_cast<uint16_t>(0x84 + i)), expected[i]);
   // The runs this program reads start inside the vectors for interrupts 0 to 24, and
   // those are set: most runs are not empty.
   int empty = 0;

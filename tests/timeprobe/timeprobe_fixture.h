@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/text_console/console.h"
 #include "console/screen/screen_model.h"
+#include "console/text_console/console.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"

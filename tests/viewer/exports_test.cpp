@@ -59,7 +59,8 @@ TEST_F(ExportTest, CsvRowsMatchTheRecordsTimeprobeWrote) {
   ASSERT_EQ(csv.status, 0) << csv.err;
   const std::vector<std::string> rows = split(csv.out, '\n');
   ASSERT_EQ(rows.size(), 1u + 28u);
-  EXPECT_EQ(rows[0], "pass,counter,class,hundredths,time,mark_column,mark_row,cursor_column,cursor_row");
+  EXPECT_EQ(rows[0],
+            "pass,counter,class,hundredths,time,mark_column,mark_row,cursor_column,cursor_row");
   EXPECT_EQ(rows[1], "1,-3,Green,27,00:00:43.27,78,25,79,25");
   std::map<std::string, std::size_t> taken;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -70,9 +71,9 @@ TEST_F(ExportTest, CsvRowsMatchTheRecordsTimeprobeWrote) {
     ASSERT_LT(13 * record + 4, lines.size()) << rows[i];
     EXPECT_EQ(lines[13 * record + 4], "Coord Where X: " + f[7] + "...Coord Where Y: " + f[8] + "\r")
         << rows[i];
-    EXPECT_EQ(lines[13 * record], "...Evnts num: " + f[3] + "...Counter: " + f[1] +
-                                      "...Difference [+]: " +
-                                      std::to_string(std::stoi(f[3]) - std::stoi(f[1])) + "\r");
+    EXPECT_EQ(lines[13 * record],
+              "...Evnts num: " + f[3] + "...Counter: " + f[1] +
+                  "...Difference [+]: " + std::to_string(std::stoi(f[3]) - std::stoi(f[1])) + "\r");
   }
 }
 
@@ -143,7 +144,7 @@ TEST(SvgExport, RendererDrawsBlocksAsShapesAndTextAsText) {
   screen.put(0xB2);  // the three shades, blue
   screen.set_text_colour(19);
   screen.move_cursor(1, 25);
-  screen.put('W');   // text, blinking cyan
+  screen.put('W');  // text, blinking cyan
   char dir[] = "/tmp/viewer-svg-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string path = std::string(dir) + "/screen.svg";
@@ -194,14 +195,18 @@ TEST_F(ExportTest, SvgOfARunShowsItsFinalScreen) {
 }
 
 TEST_F(ExportTest, SummaryOfARunCutShort) {
-  ASSERT_EQ(make_run(-3, 20, [](std::size_t i) { if (i == 4) request_break(); }).status, 255);
+  ASSERT_EQ(make_run(-3, 20,
+                     [](std::size_t i) {
+                       if (i == 4) request_break();
+                     })
+                .status,
+            255);
   const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
   EXPECT_EQ(summary.status, 0) << summary.err;
-  for (const char* piece : {"Drawings from -3 to 20, left shift 0, right shift 1",
-                            "Passes done: 4 of 24 planned", "cut short after pass 4 (counter 0)",
-                            "Time of day: first 00:00:43.27, last 00:00:00.01",
-                            "Black         2   40.0 %", "Blue          2   40.0 %",
-                            "Check: ok: 4 passes, 5 records"})
+  for (const char* piece :
+       {"Drawings from -3 to 20, left shift 0, right shift 1", "Passes done: 4 of 24 planned",
+        "cut short after pass 4 (counter 0)", "Time of day: first 00:00:43.27, last 00:00:00.01",
+        "Black         2   40.0 %", "Blue          2   40.0 %", "Check: ok: 4 passes, 5 records"})
     EXPECT_NE(summary.out.find(piece), std::string::npos) << piece << "\n" << summary.out;
   const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
   EXPECT_EQ(check.status, 0);
@@ -267,7 +272,8 @@ TEST_F(ExportTest, WhatIsNotAReadableRunGetsStatusTwoAndAMessage) {
   const std::filesystem::path pristine = directory_ / "pristine";
   std::filesystem::create_directory(pristine);
   for (const auto& entry : std::filesystem::directory_iterator(directory_))
-    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), pristine / entry.path().filename());
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), pristine / entry.path().filename());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& entry : std::filesystem::directory_iterator(pristine)) {
@@ -289,7 +295,8 @@ TEST_F(ExportTest, WhatIsNotAReadableRunGetsStatusTwoAndAMessage) {
   std::filesystem::create_directory("empty");
   const ModeRun empty = run_mode({ViewMode::Check, "empty", "", 0});
   EXPECT_EQ(empty.status, 2);
-  EXPECT_EQ(empty.err, "timeprobe-view: empty/Inputval.lst: missing: not a complete run directory\n");
+  EXPECT_EQ(empty.err,
+            "timeprobe-view: empty/Inputval.lst: missing: not a complete run directory\n");
 }
 
 TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
@@ -311,9 +318,13 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("timeprobe-view ", 0), 0u);
   EXPECT_NE(parse({"--help"}).out.find("Usage: timeprobe-view [OPTIONS] [DIR]"), std::string::npos);
-  for (auto bad : std::vector<std::vector<const char*>>{
-           {"--check", "--summary"}, {"--csv"}, {"--speed", "0"}, {"--speed", "fast"},
-           {"--frobnicate"}, {"a", "b"}, {"--check=yes"}}) {
+  for (auto bad : std::vector<std::vector<const char*>>{{"--check", "--summary"},
+                                                        {"--csv"},
+                                                        {"--speed", "0"},
+                                                        {"--speed", "fast"},
+                                                        {"--frobnicate"},
+                                                        {"a", "b"},
+                                                        {"--check=yes"}}) {
     const ParsedOptions refused = parse_view_options(bad);
     EXPECT_FALSE(refused.run) << bad[0];
     EXPECT_EQ(refused.status, 2) << bad[0];

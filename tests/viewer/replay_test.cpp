@@ -2,13 +2,13 @@
 // final screen is compared cell by cell with the screen timeprobe showed; in a real
 // pseudo terminal, the whole program runs with its keys: a key jumps to the final
 // screen, the next shows the summary, the next ends; q ends at once; Ctrl-C ends with 255.
+#include "viewer/replay.h"
 #include "console/program/program.h"
 #include "console/screen/cp437.h"
 #include "console/screen/pc_palette.h"
 #include "console/text_console/console.h"
 #include "tests/support/pty_harness.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/replay.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   const ScreenModel& summary = keys.at_key[2];
   EXPECT_EQ(row_of(summary, 1), "Run in .");
   bool verdict = false;
-  for (int y = 1; y <= screen_rows; ++y) verdict = verdict || row_of(summary, y) == "  Check: ok: 24 passes, 28 records";
+  for (int y = 1; y <= screen_rows; ++y)
+    verdict = verdict || row_of(summary, y) == "  Check: ok: 24 passes, 28 records";
   EXPECT_TRUE(verdict);
   EXPECT_EQ(default_replay_speed(24), 3u);
   EXPECT_EQ(default_replay_speed(65536), 6554u);
@@ -84,8 +85,9 @@ TEST_F(ReplayTest, ReplayInAPseudoTerminal) {
     pty.type(" ");
     ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), last); })) << pty.screen_dump();
     pty.type("x");
-    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "Check: ok: 24 passes, 28 records"); }))
-        << pty.screen_dump();
+    ASSERT_TRUE(pty.wait_for([&] {
+      return row_has(pty.screen(), "Check: ok: 24 passes, 28 records");
+    })) << pty.screen_dump();
     pty.type("x");
     EXPECT_EQ(pty.wait_exit(), 0);
   }

@@ -69,7 +69,8 @@ struct FailureCase {
   }
 };
 
-class FailureMidRunTest : public ViewerRunTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailureMidRunTest : public ViewerRunTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureMidRunTest, LeavesAConsistentRunCutAtTheFailingFile) {
   const FailureCase c = GetParam();
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 // file empty: a run of no pass, and nothing drawn but the cleared screen.
 TEST_F(ViewerRunTest, ShortInputLogIsARunThatRecordedNoPass) {
   for (std::string_view name : output_files) write_file(std::string(name), "");
-  write_file("Inputval.lst", "Current Drawings From (0) ?: 1\r\nCurrent Drawings To (65535) ?: 9\r\n");
+  write_file("Inputval.lst",
+             "Current Drawings From (0) ?: 1\r\nCurrent Drawings To (65535) ?: 9\r\n");
   const CheckResult r = check();
   EXPECT_TRUE(r.consistent());
   EXPECT_EQ(r.end, RunEnd::DialogueFailed);
@@ -150,15 +152,16 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
   const std::filesystem::path pristine = directory_ / "pristine";
   std::filesystem::create_directory(pristine);
   for (const auto& entry : std::filesystem::directory_iterator(directory_))
-    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), pristine / entry.path().filename());
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), pristine / entry.path().filename());
 
   struct Case {
     const char* what;
     std::string file;
     std::function<void(std::string&)> damage;
-    std::string place;       // of the first difference
-    std::string text_has;    // a piece of its text
-    std::size_t at_most;     // differences in all
+    std::string place;     // of the first difference
+    std::string text_has;  // a piece of its text
+    std::size_t at_most;   // differences in all
   };
   const std::vector<Case> cases = {
       {"a byte changed in a fixed byte file", "tdatheap.da4",
@@ -168,19 +171,19 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
       {"a record removed", "BlackEvn.lst",
        [](std::string& t) { t.erase(line_start(t, 14), line_start(t, 27) - line_start(t, 14)); },
        "14", "is missing", 1},
-      {"a line end lost", "bcounter.lst",
-       [](std::string& t) { t.erase(line_start(t, 7) - 2, 2); }, "6", "expected", 2},
-      {"a line's CR lost", "WhiteEvn.lst",
-       [](std::string& t) { t.erase(line_start(t, 5) - 2, 1); }, "4", "LF without CR", 1},
+      {"a line end lost", "bcounter.lst", [](std::string& t) { t.erase(line_start(t, 7) - 2, 2); },
+       "6", "expected", 2},
+      {"a line's CR lost", "WhiteEvn.lst", [](std::string& t) { t.erase(line_start(t, 5) - 2, 1); },
+       "4", "LF without CR", 1},
       {"a file truncated", "tdatheap.da5", [](std::string& t) { t.resize(16); }, "byte 16",
        "found the end of the file", 1},
       {"a pass missing from the log", "bcounter.lst",
-       [](std::string& t) { t.erase(line_start(t, 9), line_start(t, 13) - line_start(t, 9)); },
-       "9", "pass 3 (counter -1) is missing", 1},
+       [](std::string& t) { t.erase(line_start(t, 9), line_start(t, 13) - line_start(t, 9)); }, "9",
+       "pass 3 (counter -1) is missing", 1},
       {"a record cut in the middle at the end", "GreenEvn.lst",
        [](std::string& t) { t.resize(t.size() - 30); }, "", "", 1},
-      {"bytes after the last pass", "tdatheap.da3",
-       [](std::string& t) { t += "xyz"; }, "", "after the run's last pass", 1},
+      {"bytes after the last pass", "tdatheap.da3", [](std::string& t) { t += "xyz"; }, "",
+       "after the run's last pass", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,8 +201,8 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
       EXPECT_EQ(first.place, c.place) << first.text;
     }
     EXPECT_NE(first.text.find(c.text_has), std::string::npos) << first.text;
-    EXPECT_LE(sink.all.size(), c.at_most) << sink.all.back().file << ":" << sink.all.back().place
-                                          << ": " << sink.all.back().text;
+    EXPECT_LE(sink.all.size(), c.at_most)
+        << sink.all.back().file << ":" << sink.all.back().place << ": " << sink.all.back().text;
   }
 }
 

@@ -21,15 +21,14 @@
 // move, and with shifts 0 and 1 a mark in the bottom right cell (the second move of
 // 00:00:43.27 goes to column 78 of row 25): the marks after it wrap and scroll.
 inline const std::vector<ClockSample> varied_readings = {
-    {0, 0, 43, 27}, {0, 0, 0, 0},    {0, 0, 0, 0},   {0, 0, 0, 1},
-    {0, 55, 0, 2},  {14, 3, 9, 37},  {23, 59, 59, 99}, {0, 5, 0, 7},
-    {0, 27, 0, 1},  {12, 2, 0, 50},  {7, 30, 15, 12}, {9, 58, 59, 98},
+    {0, 0, 43, 27},   {0, 0, 0, 0}, {0, 0, 0, 0},  {0, 0, 0, 1},   {0, 55, 0, 2},   {14, 3, 9, 37},
+    {23, 59, 59, 99}, {0, 5, 0, 7}, {0, 27, 0, 1}, {12, 2, 0, 50}, {7, 30, 15, 12}, {9, 58, 59, 98},
 };
 
 // The keys of a dialogue with these four answers, the notice key and the closing Enter.
 inline std::string dialogue_keys(int first, int last, int left, int right) {
-  return std::to_string(first) + "\r" + std::to_string(last) + "\r" + std::to_string(left) +
-         "\r" + std::to_string(right) + "\r\r\r";
+  return std::to_string(first) + "\r" + std::to_string(last) + "\r" + std::to_string(left) + "\r" +
+         std::to_string(right) + "\r\r\r";
 }
 
 class ViewerRunTest : public TimeprobeTest {
@@ -53,10 +52,9 @@ class ViewerRunTest : public TimeprobeTest {
     for (int y = 1; y <= screen_rows; ++y)
       for (int x = 1; x <= screen_columns; ++x)
         if (!(rebuilt.cell(x, y) == shown.cell(x, y)) && ++differing <= 5)
-          ADD_FAILURE() << "cell (" << x << ", " << y << "): rebuilt "
-                        << int(rebuilt.cell(x, y).ch) << "/" << int(rebuilt.cell(x, y).attr)
-                        << ", timeprobe showed " << int(shown.cell(x, y).ch) << "/"
-                        << int(shown.cell(x, y).attr);
+          ADD_FAILURE() << "cell (" << x << ", " << y << "): rebuilt " << int(rebuilt.cell(x, y).ch)
+                        << "/" << int(rebuilt.cell(x, y).attr) << ", timeprobe showed "
+                        << int(shown.cell(x, y).ch) << "/" << int(shown.cell(x, y).attr);
     EXPECT_EQ(differing, 0);
   }
 

@@ -31,7 +31,6 @@ constexpr std::array<RecordItem, 13> record_layout = {{
     {"", RecordField::Hundredths, true},
 }};
 
-
 }  // namespace
 
 EventRecordValues event_record_values(const ClockSample& clock, int16_t counter, uint8_t x,
@@ -54,4 +53,3 @@ void format_event_record(const EventRecordValues& v, TextSink& out) {
     if (i + 1 < record_layout.size()) out.line_end();
   }
 }
-

@@ -6,12 +6,22 @@
 #include <array>
 #include <cstdint>
 
-#include "timeprobe/model/text_sink.h"
 #include "timeprobe/model/run_values.h"
+#include "timeprobe/model/text_sink.h"
 
 enum class RecordField : uint8_t {
-  Hundredths, Counter, DifferencePlus, DifferenceMinus, Column, Row,
-  ModelMapLength, DelaySpeed, Place, Hour, Minute, Second,
+  Hundredths,
+  Counter,
+  DifferencePlus,
+  DifferenceMinus,
+  Column,
+  Row,
+  ModelMapLength,
+  DelaySpeed,
+  Place,
+  Hour,
+  Minute,
+  Second,
 };
 
 struct EventRecordValues {

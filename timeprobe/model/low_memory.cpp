@@ -19,6 +19,8 @@ struct Vector {
   uint16_t offset;
 };
 
+// One vector a row, so that each keeps its comment.
+// clang-format off
 constexpr Vector vectors[] = {
     {0x00, 0x0116, 0x108A},  // divide error: the kernel's handler
     {0x01, 0x0070, 0x06F4},  // single step: resident IRET stub
@@ -84,6 +86,7 @@ constexpr Vector vectors[] = {
     {0x76, 0xF000, 0xE8DB},  // IRQ 14 fixed disk
     {0x77, 0xF000, 0xFF53},
 };
+// clang-format on
 
 // The table and the one zero byte that follows it.
 using Image = std::array<uint8_t, vector_table_size + 1>;

@@ -13,9 +13,9 @@ inline constexpr std::array<std::string_view, 14> output_files = {
     "RedEvn.lst",   "GreenEvn.lst", "WhiteEvn.lst", "bcounter.lst",
 };
 
-inline constexpr std::size_t first_data_file = 0;   // eight byte files, 0-7
+inline constexpr std::size_t first_data_file = 0;  // eight byte files, 0-7
 inline constexpr std::size_t data_file_count = 8;
-inline constexpr std::size_t first_list_file = 8;   // five list files, 8-12, in class order
+inline constexpr std::size_t first_list_file = 8;  // five list files, 8-12, in class order
 inline constexpr std::size_t counter_log_file = 13;
 
 inline constexpr std::string_view input_log_file = "Inputval.lst";

@@ -24,7 +24,7 @@ set(CPACK_PACKAGE_VENDOR "timeprobe developers")
 set(CPACK_PACKAGE_CONTACT "timeprobe developers <timeprobe@timeprobe.invalid>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "time-of-day sampling run on a PC-style text screen, and an IRQ mask viewer")
+  "time-of-day sampling run on a PC-style text screen, its viewer, and an IRQ mask viewer")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "timeprobe asks for a counter range and two shift factors, then makes one pass
 per counter value, 18.384 seconds apart: it reads the time of day, draws a

@@ -32,15 +32,19 @@ answer=$(cd "$work" && timeprobe --version </dev/null)
 [ "$answer" = "timeprobe $version" ] || { echo "installed timeprobe --version: '$answer'" >&2; exit 1; }
 help=$(cd "$work" && irqmask --help </dev/null)
 [[ $help == "Usage: irqmask "* ]] || { echo "installed irqmask --help: '$help'" >&2; exit 1; }
+viewer=$(cd "$work" && timeprobe-view --version </dev/null)
+[ "$viewer" = "timeprobe-view $version" ] || { echo "installed timeprobe-view --version: '$viewer'" >&2; exit 1; }
 [ -z "$(ls -A "$work")" ] || { echo "the programs left files in $work" >&2; exit 1; }
 [ "$(command -v timeprobe)" = /usr/bin/timeprobe ] || { echo "timeprobe not in /usr/bin" >&2; exit 1; }
 man -w timeprobe | grep -qx /usr/share/man/man1/timeprobe.1.gz
 man -w irqmask | grep -qx /usr/share/man/man1/irqmask.1.gz
-echo "installed: timeprobe --version says '$answer'; irqmask --help and both manual pages found"
+man -w timeprobe-view | grep -qx /usr/share/man/man1/timeprobe-view.1.gz
+echo "installed: timeprobe --version says '$answer'; irqmask --help, timeprobe-view --version and the three manual pages found"
 
 remove
 if dpkg-query -W -f='${Status}' timeprobe 2>/dev/null | grep -q 'install ok installed' ||
-    [ -e /usr/bin/timeprobe ] || [ -e /usr/bin/irqmask ] || [ -e /usr/share/doc/timeprobe ]; then
+    [ -e /usr/bin/timeprobe ] || [ -e /usr/bin/irqmask ] || [ -e /usr/bin/timeprobe-view ] ||
+    [ -e /usr/share/doc/timeprobe ]; then
   echo "the package did not remove cleanly" >&2
   exit 1
 fi

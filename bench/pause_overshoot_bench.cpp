@@ -1,8 +1,9 @@
 // How late pause_ms returns: overshoot = time slept - time asked, measured with
 // CLOCK_MONOTONIC around each pause. Three series: short pauses of 1-20 ms, the same
-// while another thread sends SIGWINCH and SIGINT every 3 ms (the console's handlers
-// installed, so every signal interrupts the sleep), and a few long pauses. The minimum
-// overshoot must never be negative: a pause is never short.
+// while another thread sends SIGWINCH and SIGCONT every 3 ms (the console's handlers
+// installed, so every signal wakes the sleep, which then sleeps on to its deadline), and
+// a few long pauses. The minimum overshoot must never be negative: a pause is never
+// short. Last, how soon a SIGINT (the break key) ends a long pause.
 #include <pthread.h>
 
 #include <algorithm>
@@ -42,6 +43,31 @@ void print(const char* name, const std::vector<double>& o) {
 uint16_t short_pause(int i) { return static_cast<uint16_t>(1 + i % 20); }
 uint16_t long_pause(int) { return 1000; }
 
+// A SIGINT 50 ms into an 18.384 s pause: how long until pause_ms returns.
+void print_break_latency() {
+  constexpr int rounds = 5;
+  install_terminal_signals();
+  std::vector<double> latencies;
+  const pthread_t sleeper = pthread_self();
+  for (int i = 0; i < rounds; ++i) {
+    std::atomic<Clock::time_point> sent_at{};
+    std::thread breaker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      sent_at = Clock::now();
+      pthread_kill(sleeper, SIGINT);
+    });
+    pause_ms(18384);
+    const auto returned = Clock::now();
+    breaker.join();
+    clear_break_request();
+    latencies.push_back(std::chrono::duration<double, std::milli>(returned - sent_at.load()).count());
+  }
+  uninstall_terminal_signals();
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("SIGINT -> 18384 ms pause_ms returns, %d rounds: median %.3f ms, max %.3f ms\n", rounds,
+              latencies[latencies.size() / 2], latencies.back());
+}
+
 }  // namespace
 
 // pause_ms without console_start has no terminal to show anything on and uses the real
@@ -55,7 +81,7 @@ int main() {
   std::thread interrupts([&] {
     for (int i = 0; !done; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      pthread_kill(sleeper, i % 2 == 0 ? SIGWINCH : SIGINT);
+      pthread_kill(sleeper, i % 2 == 0 ? SIGWINCH : SIGCONT);
     }
   });
   print("1-20 ms, a signal every 3 ms", overshoots_ms(100, short_pause));
@@ -66,5 +92,6 @@ int main() {
 
   print("1000 ms", overshoots_ms(3, long_pause));
   std::printf("target: median < 0.5 ms, min >= 0\n");
+  print_break_latency();
   return 0;
 }

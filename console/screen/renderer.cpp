@@ -14,9 +14,10 @@
 namespace {
 
 // A short sequence built on the stack, so that choosing between candidates allocates
-// nothing. Room for the longest one: "ESC[0;97;47;5m".
+// nothing. Room for the longest one, the too-small notice ("terminal 65535x65535: needs
+// 80x25").
 struct Bytes {
-  std::array<char, 24> data{};
+  std::array<char, 40> data{};
   std::size_t size = 0;
 
   Bytes& add(char c) {
@@ -111,12 +112,19 @@ Bytes pen_change(uint8_t from, uint8_t to) {
 
 void Renderer::invalidate(int columns, int rows) {
   shadow_.terminal_columns = std::max(columns, 1);
+  shadow_.terminal_rows = std::max(rows, 1);
   shadow_.columns = std::clamp(columns, 1, screen_columns);
   shadow_.rows = std::clamp(rows, 1, screen_rows);
   shadow_.known = false;
+  shadow_.notice_shown = false;
   shadow_.cursor_x = 0;
   shadow_.cursor_y = 0;
   shadow_.pen_known = false;
+}
+
+int Renderer::notice_row() const {
+  const bool small = shadow_.terminal_columns < screen_columns || shadow_.terminal_rows < screen_rows;
+  return small ? shadow_.rows : 0;
 }
 
 Cell& Renderer::shadow_cell(int x, int y) {
@@ -128,8 +136,11 @@ void Renderer::render(ScreenModel& model, std::string& out) {
   // The bottom-right cell is the one least likely to have been drawn on since the clear,
   // so its colours are the clear's even when the current colours changed since.
   if (repaint || model.cleared()) clear_terminal(model.cell(screen_columns, screen_rows).attr, out);
+  const int notice = notice_row();
   for (int y = 1; y <= shadow_.rows; ++y) {
-    if (repaint) {
+    if (y == notice) {
+      if (!shadow_.notice_shown) draw_notice(out);
+    } else if (repaint) {
       render_row(model, y, 1, screen_columns, out);
     } else if (model.row_dirty(y)) {
       render_row(model, y, model.dirty_first(y), model.dirty_last(y), out);
@@ -148,6 +159,25 @@ void Renderer::clear_terminal(uint8_t attr, std::string& out) {
   out.append("\x1b[2J");
   shadow_.cells.fill(Cell{' ', steady});
   shadow_.known = true;
+  shadow_.notice_shown = false;
+}
+
+// "terminal CxR: needs 80x25" from column 1, cut at the terminal's width. The notice's
+// colours are the terminal's own reversed, whatever the screen's are, so the pen is
+// unknown afterwards; the shadow keeps the model's cells for the row, which are never
+// compared while the notice owns it.
+void Renderer::draw_notice(std::string& out) {
+  Bytes text;
+  text.add("terminal ").number(shadow_.terminal_columns).add('x').number(shadow_.terminal_rows);
+  text.add(": needs 80x25");
+  move_to(1, shadow_.rows, out);
+  out.append("\x1b[0;7m");
+  const int shown = std::min(static_cast<int>(text.size), shadow_.terminal_columns);
+  out.append(text.data.data(), static_cast<std::size_t>(shown));
+  out.append("\x1b[0m");
+  shadow_.cursor_x = std::min(shown + 1, shadow_.terminal_columns);
+  shadow_.pen_known = false;
+  shadow_.notice_shown = true;
 }
 
 void Renderer::render_row(const ScreenModel& model, int y, int first, int last, std::string& out) {
@@ -173,8 +203,9 @@ void Renderer::move_to(int x, int y, std::string& out) {
   Bytes best = cursor_position(x, y);
   if (from_x != 0 && from_y == y) {
     best.keep_shorter(same_row_move(from_x, x));
-    // One or two cells at most: a rewrite of three already costs as much as a CUF.
-    if (x > from_x && x - from_x <= 2 && shadow_.pen_known) {
+    // One or two cells at most: a rewrite of three already costs as much as a CUF. Not
+    // on the notice's row, whose shadow cells are not what the terminal shows.
+    if (x > from_x && x - from_x <= 2 && shadow_.pen_known && y != notice_row()) {
       consider_rewrite(&shadow_cell(from_x, y), x - from_x, shadow_.pen, best);
     }
   } else if (from_x == x) {

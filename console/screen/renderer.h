@@ -5,7 +5,10 @@
 // not adjacent, colour codes only where they change, then the cursor to the model's
 // cursor. A cleared model is sent as one clear of the whole terminal in its colours.
 // Cells outside the terminal's size are not sent, so a small terminal shows the part
-// that fits and never wraps or scrolls (autowrap is off while the console runs).
+// that fits and never wraps or scrolls (autowrap is off while the console runs). While
+// the terminal is smaller than 80x25 its last visible row of the screen belongs to a
+// notice in reverse video ("terminal 60x20: needs 80x25"), which no model change on that
+// row overwrites; a resize invalidates the renderer, so the next render repaints whole.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,6 +20,8 @@ class Renderer {
   // Forgets the shadow: the next render repaints everything (start, resize, resume).
   // The terminal is `columns` x `rows` cells large.
   void invalidate(int columns, int rows);
+  // The row the too-small notice takes, 0 while the terminal is large enough.
+  int notice_row() const;
   // Appends the bytes that make the terminal show `model` to `out` and clears the
   // model's change marks.
   void render(ScreenModel& model, std::string& out);
@@ -26,13 +31,16 @@ class Renderer {
   // 80x25 screen that fits the terminal (`columns` x `rows`, both clipped to the screen);
   // `terminal_columns` is the real width, where the cursor stops after the last column.
   // A cursor column of 0 means the terminal cursor's position is unknown; `pen_known`
-  // false means the terminal's current colours are unknown.
+  // false means the terminal's current colours are unknown. `notice_shown` is true while
+  // the too-small notice is on the terminal.
   struct Shadow {
     std::array<Cell, screen_columns * screen_rows> cells{};
     int columns = screen_columns;
     int rows = screen_rows;
     int terminal_columns = screen_columns;
+    int terminal_rows = screen_rows;
     bool known = false;
+    bool notice_shown = false;
     int cursor_x = 0;
     int cursor_y = 0;
     bool pen_known = false;
@@ -44,6 +52,7 @@ class Renderer {
   void render_row(const ScreenModel& model, int y, int first, int last, std::string& out);
   void send_cell(const Cell& cell, int x, int y, std::string& out);
   void move_to(int x, int y, std::string& out);
+  void draw_notice(std::string& out);
   void set_pen(uint8_t attr, std::string& out);
 
   Shadow shadow_;

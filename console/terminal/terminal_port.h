@@ -34,7 +34,8 @@ class TerminalPort {
   virtual bool wait_input(int timeout_ms) = 0;
   // The next input byte, or -1 at end of input. Call only after wait_input said true.
   virtual int read_byte() = 0;
-  // Drops every key still queued (the break key does that).
+  // Drops every key still queued (the break key does that; a terminal's restore does it
+  // too, so that nothing typed for the program reaches the shell).
   virtual void drop_input() = 0;
 
   virtual TerminalSize size() = 0;

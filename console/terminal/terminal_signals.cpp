@@ -118,11 +118,11 @@ bool break_left_ignored = false;  // ... and left so by uninstall;
 struct sigaction break_found{};   // what SIGINT's action was before that
 
 // The action a signal had before the console came: SIGINT's from before a break that
-// left it ignored, every other one as it is now.
+// left it ignored (unless someone has set it since), every other one as it is now.
 struct sigaction found_action(std::size_t i) {
   struct sigaction found {};
   sigaction(handler_table[i].signal_number, nullptr, &found);
-  if (i == break_entry && break_left_ignored) found = break_found;
+  if (i == break_entry && break_left_ignored && found.sa_handler == SIG_IGN) found = break_found;
   return found;
 }
 
@@ -190,13 +190,6 @@ void ignore_break_key() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, nullptr);
   break_ignored = true;
-}
-
-bool signal_handled(int signal_number) {
-  if (!installed) return false;
-  for (std::size_t i = 0; i < handler_count; ++i)
-    if (handler_table[i].signal_number == signal_number) return handled[i];
-  return false;
 }
 
 int signal_wakeup_fd() { return wake_read; }

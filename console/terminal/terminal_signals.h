@@ -25,9 +25,6 @@ void uninstall_terminal_signals();
 // ignored: a second Ctrl-C must not turn the break's status 255 into death by signal.
 // Uninstall leaves it ignored; the next install starts from the action found before.
 void ignore_break_key();
-// Whether the console's handler for `signal_number` is in place (false when the signal
-// was found ignored, or nothing is installed).
-bool signal_handled(int signal_number);
 
 // The read end of the wake-up pipe, -1 while not installed. A poll() that watches it
 // returns early on any recorded signal; drain it then.

@@ -3,7 +3,8 @@
 // so that redirecting standard output never hides the screen and fd 1 stays free for the
 // error report). PlainTerminal is the path without any terminal: keys from fd 0, plain
 // text to fd 1, no mode to set. Neither ever reads a byte that wait_input did not
-// announce, so keys stay in the kernel's queue until the line editor takes them.
+// announce, so keys stay in the kernel's queue until the line editor takes them or, on a
+// terminal, the restore at the end drops them.
 #include <termios.h>
 
 #include <string_view>

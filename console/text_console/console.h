@@ -62,6 +62,9 @@ std::optional<Key> console_read_key();
 // as a key, as does the end of a plain input.
 bool key_waiting();
 
+// Waits `ms` milliseconds to one deadline; typed keys stay queued. A resize or a return
+// from a stop is shown at once and the wait goes on; a break request ends it early (the
+// break itself is carried out at the next safe point, as if it had waited).
 void pause_ms(uint16_t ms);
 
 // The screen as the console holds it (tests read cells from it).

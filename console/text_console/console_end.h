@@ -12,9 +12,11 @@ struct ProgramEnd {
 inline constexpr int break_status = 255;
 
 // Carries out the break without ending the program: pending output shown, queued keys
-// dropped, "^C" CR LF written where the cursor is, the request cleared. Works whatever
-// io_error holds; does nothing visible before console_start.
+// dropped, "^C" CR LF written where the cursor is, the request cleared. From then on
+// SIGINT is ignored to the end of the process, since the program is about to end with
+// the break's status. Works whatever io_error holds; does nothing before console_start.
 void console_carry_out_break() noexcept;
 
-// Writes `report` to the installed report sink, or to fd 1 with write() by default.
+// Writes `report` to the installed report sink, or to fd 1 with write() by default;
+// after a plain transcript that stopped mid-line, a line break first.
 void console_write_report(std::string_view report) noexcept;

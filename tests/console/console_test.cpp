@@ -2,7 +2,9 @@
 // pauses, exit status, the screen model) and what the terminal receives (read back
 // through libvterm). Each test runs a small program through run_in_memory; the program
 // body is a lambda kept in `body`, since run_console_program takes a plain function.
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,6 +89,23 @@ TEST_F(ConsoleTest, LineReadsFollowTheScript) {
          t.type("z\r");
        },
        {"z"}},
+      // A resize 3 ms after the Esc wakes the wait; the rest of the sequence still comes
+      // within the Esc's 30 ms, so it is one (ignored) cursor key, not Esc and "[A".
+      {"esc split by a resize",
+       [](MemoryTerminal& t) {
+         t.type("1\x1b");
+         t.resize_during_wait({80, 25}, std::chrono::milliseconds(3));
+         t.type("[A2\r");
+       },
+       {"12"}},
+      {"esc, a resize, then nothing: a lone esc",
+       [](MemoryTerminal& t) {
+         t.type("1\x1b");
+         t.resize_during_wait({80, 25}, std::chrono::milliseconds(3));
+         t.pause_input();
+         t.type("2\r");
+       },
+       {"2"}},
       {"backspace", [](MemoryTerminal& t) { t.type("ab\x7f" "c\r"); }, {"ac"}},
       {"end of input keeps typed text", [](MemoryTerminal& t) { t.type("5\r67"); }, {"5", "67"}},
       {"end of input alone", [](MemoryTerminal&) {}, {}},
@@ -258,20 +277,77 @@ TEST_F(ConsoleTest, BreakSeenByKeyWaitingIsCarriedOutAtTheNextWrite) {
   EXPECT_EQ(terminal.pending_input(), "");
 }
 
-TEST_F(ConsoleTest, BreakDuringAPauseIsCarriedOutAtTheNextWrite) {
-  clock.on_pause = [](std::size_t) { request_break(); };
-  std::vector<std::string> reached;
-  const ProgramRun result = run([&] {
-    console_start();
-    pause_ms(18384);
-    reached.push_back("pause");
-    console_write("after");
-    reached.push_back("write");
-    return 0;
-  });
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(reached, std::vector<std::string>{"pause"});
-  EXPECT_EQ(screen_row(1), "after^C");
+// The break ends the pause at once (the clock does not reach the deadline) but is
+// carried out only at the next write, as if it had waited for the pause to end. A break
+// already pending when a pause begins skips it.
+TEST_F(ConsoleTest, BreakDuringAPauseEndsItAndIsCarriedOutAtTheNextWrite) {
+  for (const bool before_the_pause : {false, true}) {
+    SCOPED_TRACE(before_the_pause ? "pending before" : "inside the pause");
+    clock = ScriptedClock();
+    clock.on_pause = [](std::size_t) { request_break(); };
+    std::vector<std::string> reached;
+    ConsoleClock::time_point::duration paused{};
+    const ProgramRun result = run([&] {
+      console_start();
+      if (before_the_pause) request_break();
+      const auto start = clock.now();
+      pause_ms(18384);
+      paused = clock.now() - start;
+      reached.push_back("pause");
+      console_write("after");
+      reached.push_back("write");
+      return 0;
+    });
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(reached, std::vector<std::string>{"pause"});
+    EXPECT_LT(paused, std::chrono::milliseconds(18384));
+    EXPECT_EQ(screen_row(1), "after^C");
+    EXPECT_EQ(clock.pauses.size(), before_the_pause ? 0u : 1u);
+  }
+}
+
+// A resize or a continue inside a pause is shown at once (a continue also sets the mode
+// again), and the pause then sleeps on to the deadline it had: no shorter, no longer.
+TEST_F(ConsoleTest, ResizeOrContinueInAPauseIsShownAndThePauseGoesOn) {
+  struct Event {
+    const char* name;
+    void (*cause)(MemoryTerminal&);
+    int enters;
+  };
+  const Event events[] = {
+      {"resize", [](MemoryTerminal& t) { t.resize({100, 40}); }, 1},
+      {"continue", [](MemoryTerminal& t) { t.resume(); }, 2},
+  };
+  for (const Event& e : events) {
+    SCOPED_TRACE(e.name);
+    terminal = MemoryTerminal();
+    clock = ScriptedClock();
+    std::size_t output_at_wake = 0;
+    clock.on_pause = [&](std::size_t) {
+      e.cause(terminal);
+      output_at_wake = terminal.output().size();
+      clock.wake(std::chrono::milliseconds(5));
+    };
+    ConsoleClock::time_point::duration paused{};
+    int enters_after_pause = 0;
+    run([&] {
+      console_start();
+      console_write("kept");
+      const auto start = clock.now();
+      pause_ms(18384);
+      paused = clock.now() - start;
+      enters_after_pause = terminal.enter_count();
+      return 0;
+    });
+    EXPECT_EQ(paused, std::chrono::milliseconds(18384));
+    ASSERT_EQ(clock.sleeps.size(), 2u);
+    EXPECT_EQ(clock.sleeps[0], clock.sleeps[1]) << "the same absolute deadline";
+    EXPECT_EQ(clock.pauses, std::vector<uint16_t>{18384});
+    EXPECT_EQ(enters_after_pause, e.enters);
+    VtermScreen vt(40, 100);
+    vt.feed(terminal.output().substr(output_at_wake));
+    EXPECT_EQ(vt.row_text(1), "kept") << "repainted inside the pause";
+  }
 }
 
 TEST_F(ConsoleTest, BreakWaitsForTheEndWhileIoErrorIsSet) {
@@ -652,26 +728,143 @@ TEST_F(ConsoleTest, EachStartBeginsAfresh) {
   EXPECT_EQ(attr_at_start, 0x07);
 }
 
-TEST_F(ConsoleTest, SigintIsTheBreakKeyAndTheOldHandlerComesBack) {
+void count_signal(int) {}
+
+struct sigaction current_action(int signal_number) {
+  struct sigaction now {};
+  sigaction(signal_number, nullptr, &now);
+  return now;
+}
+
+// SIGINT is the break key over a handler found at start. Once the break is carried out
+// it is ignored, to the end of the process (a second Ctrl-C must not kill it before it
+// exits with 255); the next start still finds the handler from before, and a run that
+// ends without a break puts it back.
+TEST_F(ConsoleTest, SigintIsTheBreakKeyAndIsIgnoredOnceTheBreakIsCarriedOut) {
   struct sigaction mine {};
-  mine.sa_handler = SIG_IGN;
+  mine.sa_handler = count_signal;
   sigemptyset(&mine.sa_mask);
   struct sigaction before {};
   sigaction(SIGINT, &mine, &before);
   bool after_write = false;
-  const ProgramRun result = run([&] {
+  const ProgramRun broken = run([&] {
     console_start();
     raise(SIGINT);
     console_write("x");
     after_write = true;
     return 0;
   });
-  struct sigaction now {};
-  sigaction(SIGINT, nullptr, &now);
+  const auto after_break = current_action(SIGINT).sa_handler;
+  bool broke_again = false;
+  const ProgramRun second = run([&] {
+    console_start();
+    raise(SIGINT);
+    broke_again = break_requested();
+    clear_break_request();
+    return 0;
+  });
+  const auto after_normal_end = current_action(SIGINT).sa_handler;
   sigaction(SIGINT, &before, nullptr);
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(broken.status, 255);
   EXPECT_FALSE(after_write);
-  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  EXPECT_EQ(after_break, SIG_IGN);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_TRUE(broke_again) << "the second start is the break key's again";
+  EXPECT_EQ(after_normal_end, &count_signal);
+}
+
+// A signal ignored when the console starts (nohup's SIGHUP, a background job's SIGINT)
+// stays ignored during the run and after it: no handler of ours goes over it.
+TEST_F(ConsoleTest, SignalsFoundIgnoredStayIgnored) {
+  for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    sigaction(signal_number, &ignore, &before);
+    void (*during)(int) = nullptr;
+    bool broke = false;
+    const ProgramRun result = run([&] {
+      console_start();
+      during = current_action(signal_number).sa_handler;
+      raise(signal_number);
+      broke = break_requested();
+      return 0;
+    });
+    const auto after = current_action(signal_number).sa_handler;
+    sigaction(signal_number, &before, nullptr);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(during, SIG_IGN);
+    EXPECT_FALSE(broke);
+    EXPECT_EQ(after, SIG_IGN);
+  }
+}
+
+// Without a terminal the report goes to standard output right after the transcript: it
+// starts a line of its own when the transcript stopped mid-line. On a terminal the
+// report is not part of the screen's text and starts as it is.
+TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
+  const struct {
+    const char* name;
+    bool terminal;
+    const char* last_text;
+    bool line_break;
+  } cases[] = {
+      {"plain, mid-line", false, "Drawings from (0) ?: ", true},
+      {"plain, after a line end", false, "done\r\n", false},
+      {"plain, nothing written", false, "", false},
+      {"terminal, mid-line", true, "Drawings from (0) ?: ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal = MemoryTerminal(c.terminal);
+    const std::string text = c.last_text;
+    const ProgramRun result = run([&] {
+      console_start();
+      console_write(text);
+      latch_io_error(io_code::bad_number, "read_int32", "standard_input");
+      check_io_error();
+      return 0;
+    });
+    EXPECT_EQ(result.report.rfind(c.line_break ? "\nRuntime error 106 at " : "Runtime error 106 at ", 0), 0u)
+        << result.report;
+  }
+}
+
+// Smaller than 80x25 in either direction: the last visible row says so in reverse
+// video, over the clipped screen; back at 80x25 the screen is repainted whole.
+TEST_F(ConsoleTest, ATooSmallTerminalSaysSoUntilItIsLargeEnough) {
+  std::string small_frame;
+  std::string large_frame;
+  run([&] {
+    console_start();
+    move_cursor(1, 20);
+    console_write("row twenty");
+    move_cursor(1, 25);
+    console_write("row twenty-five");
+    console_show();
+    terminal.resize({60, 20});
+    std::size_t mark = terminal.output().size();
+    console_show();
+    small_frame = terminal.output().substr(mark);
+    terminal.resize({80, 25});
+    mark = terminal.output().size();
+    console_show();
+    large_frame = terminal.output().substr(mark);
+    return 0;
+  });
+  VtermScreen small(20, 60);
+  small.feed(tty_enter_sequence);
+  small.feed(small_frame);
+  EXPECT_EQ(small.row_text(20), "terminal 60x20: needs 80x25");
+  EXPECT_TRUE(small.cell(1, 20).reverse);
+  VtermScreen large;
+  large.feed(tty_enter_sequence);
+  large.feed(large_frame);
+  EXPECT_EQ(large.row_text(20), "row twenty");
+  EXPECT_EQ(large.row_text(25), "row twenty-five");
+  EXPECT_FALSE(large.cell(1, 20).reverse);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The real terminal port and the signal handlers on a pseudo terminal made with openpty:
-// the mode while the console runs, the exact restore, keys staying in the kernel's queue,
-// waits that signals end early, pauses that signals do not shorten, and the restore done
-// by an ending signal in a child process.
+// the mode while the console runs, the exact restore, keys staying in the kernel's queue
+// while the program runs and dropped when it ends, a hang-up, waits that signals end
+// early, sleeps that they wake but never make short, and the restore done by an ending
+// signal in a child process.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
@@ -52,7 +54,7 @@ class TtyTest : public ::testing::Test {
   void TearDown() override {
     uninstall_terminal_signals();
     clear_break_request();
-    close(master);
+    if (master >= 0) close(master);
     close(slave);
   }
 
@@ -107,6 +109,63 @@ TEST_F(TtyTest, KeysStayQueuedUntilReadAndDropInputFlushesThem) {
   tty.restore();
 }
 
+// Bytes in the terminal's input queue, read or not.
+int queued_input(int fd) {
+  int count = -1;
+  ioctl(fd, FIONREAD, &count);
+  return count;
+}
+
+// Keys typed for the program and never read must not reach the shell: the restore drops
+// them, on the normal path and on an ending signal's.
+TEST_F(TtyTest, RestoreDropsTheKeysStillQueued) {
+  {
+    TtyTerminal tty(slave);
+    tty.enter();
+    ASSERT_EQ(write(master, "typed ahead\r", 12), 12);
+    ASSERT_TRUE(tty.wait_input(1000));
+    EXPECT_EQ(queued_input(slave), 12);
+    tty.restore();
+    EXPECT_EQ(queued_input(slave), 0);
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TtyTerminal tty(slave);
+    install_terminal_signals();
+    tty.enter();
+    if (write(master, "typed", 5) != 5 || !tty.wait_input(1000)) _exit(98);
+    raise(SIGTERM);
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(queued_input(slave), 0);
+}
+
+// A hung-up terminal (its other side closed) is the end of input for good: waits say yes
+// at once, reads give -1, writes go nowhere and nothing blocks or raises SIGPIPE.
+TEST_F(TtyTest, AHangUpEndsTheTerminalForGood) {
+  TtyTerminal tty(slave);
+  tty.enter();
+  EXPECT_FALSE(tty.wait_input(0));
+  close(master);
+  master = -1;
+  EXPECT_TRUE(tty.wait_input(1000));
+  EXPECT_EQ(tty.read_byte(), -1);
+  EXPECT_TRUE(tty.ended());
+  const auto start = Clock::now();
+  for (int i = 0; i < 3; ++i) {
+    tty.write("frame");
+    EXPECT_TRUE(tty.wait_input(-1));
+    EXPECT_EQ(tty.read_byte(), -1);
+  }
+  tty.enter();
+  tty.restore();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
 TEST_F(TtyTest, SizeComesFromTheTerminal) {
   TtyTerminal tty(slave);
   winsize size{};
@@ -141,7 +200,10 @@ TEST_F(TtyTest, ASignalBeforeOrDuringAWaitEndsItAtOnce) {
   EXPECT_EQ(tty.take_events(), 0u);
 }
 
-TEST_F(TtyTest, SignalsDoNotShortenAPause) {
+// A whole pause ignores signals. A sleep is woken by a signal that comes during it or
+// just before it starts (its byte is in the wake-up pipe), never says the deadline has
+// passed before it has, and sleeping on reaches that same deadline.
+TEST_F(TtyTest, SignalsWakeASleepButNeverMakeItShort) {
   install_terminal_signals();
   const pthread_t sleeper = pthread_self();
   std::thread interrupts([sleeper] {
@@ -156,6 +218,27 @@ TEST_F(TtyTest, SignalsDoNotShortenAPause) {
   interrupts.join();
   EXPECT_GE(slept, std::chrono::milliseconds(60));
   EXPECT_TRUE(break_requested());
+  clear_break_request();
+  drain_signal_wakeup();
+
+  ConsoleClock& clock = monotonic_clock();
+  raise(SIGWINCH);
+  const auto early = clock.now() + std::chrono::seconds(3);
+  EXPECT_FALSE(clock.sleep_until(early, signal_wakeup_fd()));
+  EXPECT_LT(clock.now() - start, std::chrono::seconds(1)) << "woken by a signal from before";
+
+  const auto deadline = clock.now() + std::chrono::milliseconds(80);
+  std::thread resize([sleeper] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pthread_kill(sleeper, SIGWINCH);
+  });
+  int wakes = 0;
+  while (!clock.sleep_until(deadline, signal_wakeup_fd())) ++wakes;
+  resize.join();
+  EXPECT_GE(clock.now(), deadline);
+  EXPECT_LT(clock.now() - deadline, std::chrono::milliseconds(30));
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(take_signal_events(), terminal_resized);
 }
 
 // In a child: the console's mode on the pty, then an ending signal. The parent sees the

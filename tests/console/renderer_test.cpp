@@ -36,10 +36,27 @@ struct Rig {
   VtermScreen terminal;
 };
 
+// What a terminal smaller than 80x25 shows on its last visible row of the screen.
+std::string notice_text(TerminalSize size) {
+  const std::string text =
+      "terminal " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + ": needs 80x25";
+  return text.substr(0, static_cast<std::size_t>(size.columns));
+}
+
+bool too_small(TerminalSize size) { return size.columns < screen_columns || size.rows < screen_rows; }
+
+// The notice row of a small terminal holds the notice in reverse video; every other
+// visible cell is the model's.
 void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal, TerminalSize size) {
   const int columns = std::min(size.columns, screen_columns);
   const int rows = std::min(size.rows, screen_rows);
+  const int notice_row = too_small(size) ? rows : 0;
+  if (notice_row != 0) {
+    ASSERT_EQ(terminal.row_text(notice_row), notice_text(size));
+    ASSERT_TRUE(terminal.cell(1, notice_row).reverse);
+  }
   for (int y = 1; y <= rows; ++y) {
+    if (y == notice_row) continue;
     for (int x = 1; x <= columns; ++x) {
       const Cell want = model.cell(x, y);
       const VtCell got = terminal.cell(x, y);
@@ -50,6 +67,7 @@ void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal
           << got.bg << " blink " << got.blink;
     }
   }
+  // The cursor stays where the model has it, on the notice row too.
   EXPECT_EQ(terminal.cursor_column(), std::min(model.column(), columns));
   EXPECT_EQ(terminal.cursor_row(), std::min(model.row(), rows));
 }
@@ -209,6 +227,42 @@ TEST(RendererClipping, SmallTerminalShowsTheTopLeftPartAndNothingElse) {
   EXPECT_EQ(rig.terminal.cursor_column(), 60);
   EXPECT_EQ(rig.terminal.cursor_row(), 20);
   EXPECT_EQ(bytes.find('\n'), std::string::npos) << "a line feed could scroll";
+}
+
+// The notice takes the last visible row whichever way the terminal is too small, stays
+// over model writes and clears of that row, and is gone once the terminal is large
+// enough again (a resize invalidates, and the repaint shows the model's row).
+TEST(RendererClipping, TooSmallTerminalShowsANoticeOnItsLastVisibleRow) {
+  const TerminalSize sizes[] = {{60, 20}, {100, 20}, {60, 40}, {80, 24}, {79, 25}, {20, 3}};
+  for (const TerminalSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows);
+    Rig rig(size);
+    rig.frame();
+    const int row = std::min(size.rows, screen_rows);
+    EXPECT_EQ(rig.terminal.row_text(row), notice_text(size));
+    rig.model.move_cursor(1, static_cast<uint8_t>(row));
+    write(rig.model, "over the notice");
+    rig.frame();
+    expect_terminal_shows(rig.model, rig.terminal, size);
+    rig.model.clear();
+    write(rig.model, "cleared");
+    rig.frame();
+    expect_terminal_shows(rig.model, rig.terminal, size);
+  }
+  Rig rig(TerminalSize{60, 20});
+  rig.model.move_cursor(1, 20);
+  write(rig.model, "row twenty");
+  rig.frame();
+  rig.size = TerminalSize{80, 25};
+  VtermScreen large;  // the terminal after the resize, blank as a resized emulator starts
+  large.feed(tty_enter_sequence);
+  rig.renderer.invalidate(80, 25);
+  std::string out;
+  rig.renderer.render(rig.model, out);
+  large.feed(out);
+  EXPECT_EQ(large.row_text(20), "row twenty");
+  EXPECT_FALSE(large.cell(1, 20).reverse);
+  expect_terminal_shows(rig.model, large, rig.size);
 }
 
 TEST(RendererRepaint, InvalidateRepaintsTheWholeModelOnAFreshTerminal) {

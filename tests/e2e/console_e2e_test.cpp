@@ -265,21 +265,27 @@ TEST_F(ConsoleDemo, ControlKeysThatTerminalsTrapAreOrdinaryKeys) {
   }
 }
 
-TEST_F(ConsoleDemo, KeyWaitingAtExitStaysInTheTerminalsQueue) {
+// Keys typed for the program are the program's: what it leaves queued (here the rest of
+// what ended the key wait) is dropped when it ends, so that none of it reaches the shell.
+TEST_F(ConsoleDemo, KeysQueuedAtTheEndAreDropped) {
   ASSERT_TRUE(start());
   Pty& pty = *pty_;
   ASSERT_TRUE(enter_line("x"));
   pty.type("yz");
   EXPECT_EQ(pty.wait_exit(), 0);
-  EXPECT_EQ(pty.take_unread_input(), "yz");
+  EXPECT_EQ(pty.take_unread_input(), "");
 }
 
+// A terminal smaller than 80x25 shows the part of the screen that fits, its last row
+// given to a notice in reverse video.
 TEST_F(ConsoleDemo, SmallTerminalShowsThePartThatFitsWithoutWrapping) {
   ASSERT_TRUE(start({60, 20}));
   Pty& pty = *pty_;
   EXPECT_EQ(pty.screen().row_text(1).substr(0, 3), "\u2593");
   EXPECT_EQ(pty.screen().row_text(2), ruler(60));
-  for (int y = 4; y <= 20; ++y) EXPECT_EQ(pty.screen().row_text(y), "") << "row " << y;
+  for (int y = 4; y <= 19; ++y) EXPECT_EQ(pty.screen().row_text(y), "") << "row " << y;
+  EXPECT_EQ(pty.screen().row_text(20), "terminal 60x20: needs 80x25");
+  EXPECT_TRUE(pty.screen().cell(1, 20).reverse);
   ASSERT_TRUE(enter_line("fits"));
   EXPECT_EQ(pty.screen().row_text(4), "Echo: fits");
   pty.type("k");
@@ -291,12 +297,19 @@ TEST_F(ConsoleDemo, ResizeRepaintsForTheNewSize) {
   Pty& pty = *pty_;
   pty.resize({60, 20});
   ASSERT_TRUE(pty.wait_for([&] {
-    return pty.screen().row_text(2) == ruler(60) && pty.screen().row_text(3) == "Type a line:";
+    return pty.screen().row_text(2) == ruler(60) && pty.screen().row_text(3) == "Type a line:" &&
+           pty.screen().row_text(20) == "terminal 60x20: needs 80x25";
   }));
   EXPECT_EQ(pty.screen().cell(4, 1).ch, U'\u2588');
+  EXPECT_TRUE(pty.screen().cell(1, 20).reverse);
+  pty.resize({100, 24});
+  ASSERT_TRUE(pty.wait_for(row_is(24, "terminal 100x24: needs 80x25")));
+  EXPECT_EQ(pty.screen().row_text(2), ruler(80));
   pty.resize({80, 25});
   ASSERT_TRUE(pty.wait_for(row_is(25, "bottom row")));
   EXPECT_EQ(pty.screen().row_text(2), ruler(80));
+  EXPECT_EQ(pty.screen().row_text(20), "");
+  EXPECT_EQ(pty.screen().row_text(24), "");
   ASSERT_TRUE(enter_line("after"));
   EXPECT_EQ(pty.screen().row_text(4), "Echo: after");
   pty.type("k");

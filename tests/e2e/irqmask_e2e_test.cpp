@@ -75,18 +75,32 @@ TEST_F(IrqmaskE2e, TheWaitDoesNotBurnACore) {
   EXPECT_LT(children_cpu_time() - before, waited / 5);
 }
 
-// The key ends the wait without being read: it is still in the terminal's input queue
-// for whatever runs next, and nothing more appears on the screen.
-TEST_F(IrqmaskE2e, AnyKeyEndsItWithStatusZeroAndStaysQueued) {
+// The key ends the wait without being read or shown, and it does not outlive the
+// program: the terminal's input queue is empty once it has ended.
+TEST_F(IrqmaskE2e, AnyKeyEndsItWithStatusZeroAndIsDroppedAtTheEnd) {
   for (const char* key : {"q", "\r", "\x1b", "\x1bOP"}) {
     Pty pty(IRQMASK_PATH, dir_.string());
     ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
     pty.type(key);
     EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_dump();
     EXPECT_TRUE(shows_mask(pty.screen())) << pty.screen_dump();
-    EXPECT_EQ(pty.take_unread_input(), key);
+    EXPECT_EQ(pty.take_unread_input(), "");
     EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
   }
+}
+
+// A shell that reads after the program finds none of what was typed for the program:
+// neither the key that ended the wait nor a line typed ahead with it.
+TEST_F(IrqmaskE2e, KeysTypedForItNeverReachTheShell) {
+  const std::filesystem::path script = dir_ / "then_read.sh";
+  std::ofstream(script) << "#!/bin/bash\n'" << IRQMASK_PATH << "'\nstatus=$?\n"
+                        << "IFS= read -r -t 0.3 line\necho \"shell read [$line] after $status\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  Pty pty(script.string(), dir_.string());
+  ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
+  pty.type("typed ahead\n");
+  EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_dump();
+  EXPECT_NE(pty.output().find("shell read [] after 0"), std::string::npos) << pty.screen_dump();
 }
 
 TEST_F(IrqmaskE2e, CtrlCDuringTheWaitShowsTheBreakAndEndsWith255) {

@@ -1,11 +1,14 @@
 // The memory terminal's script semantics: wait_input reaches the marks in order. A break
-// mark calls request_break() and ends the wait early (as SIGINT ends a poll); a gap ends
-// a wait that has a time-out, and simply passes for a wait without one. drop_input drops
+// mark calls request_break() and ends the wait early (as SIGINT ends a poll); a resize
+// mark raises the event and ends the wait early, as SIGWINCH does; a gap ends a wait that
+// has a time-out, the whole time-out passing on the attached clock, and simply passes for
+// a wait without one. drop_input drops
 // the bytes queued up to the next gap: keys typed after a gap were not yet typed when
 // the queue was flushed.
 #include "tests/support/memory_terminal.h"
 
 #include "console/terminal/break_request.h"
+#include "tests/support/scripted_clock.h"
 
 MemoryTerminal::MemoryTerminal(bool terminal) : terminal_(terminal) {}
 
@@ -15,6 +18,14 @@ void MemoryTerminal::type(std::string_view bytes) {
 
 void MemoryTerminal::press_break() { script_.push_back({Mark::BreakKey, 0}); }
 void MemoryTerminal::pause_input() { script_.push_back({Mark::Gap, 0}); }
+
+void MemoryTerminal::resize_during_wait(TerminalSize new_size, std::chrono::milliseconds after) {
+  script_.push_back({Mark::Resize, 0, new_size, after});
+}
+
+void MemoryTerminal::pass_time(std::chrono::milliseconds span) {
+  if (clock_ != nullptr) clock_->advance(span);
+}
 
 void MemoryTerminal::resize(TerminalSize new_size) {
   size_ = new_size;
@@ -43,13 +54,21 @@ void MemoryTerminal::restore() {
 
 bool MemoryTerminal::wait_input(int timeout_ms) {
   while (!script_.empty() && script_.front().mark != Mark::Byte) {
-    const Mark mark = script_.front().mark;
+    const Item item = script_.front();
     script_.pop_front();
-    if (mark == Mark::BreakKey) {
+    if (item.mark == Mark::BreakKey) {
       request_break();
       return false;
     }
-    if (timeout_ms >= 0) return false;
+    if (item.mark == Mark::Resize) {
+      resize(item.size);
+      pass_time(item.after);
+      return false;
+    }
+    if (timeout_ms >= 0) {
+      pass_time(std::chrono::milliseconds(timeout_ms));
+      return false;
+    }
   }
   return true;
 }

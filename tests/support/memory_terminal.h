@@ -1,15 +1,20 @@
 #pragma once
 // A terminal in memory for in-process console tests. The script is the keyboard: bytes
-// as a terminal sends them, with two kinds of marks between them, a break (Ctrl-C
-// reached while the console waits for input) and a gap (longer than the escape
-// time-out). Once the script is used up, input has ended. Every byte the console writes
-// is kept in output().
+// as a terminal sends them, with marks between them: a break (Ctrl-C reached while the
+// console waits for input), a gap (longer than the escape time-out) and a resize that
+// lands while the console waits (a signal that wakes the wait without input). Once the
+// script is used up, input has ended. Every byte the console writes is kept in output().
+// With a scripted clock attached (run_in_memory attaches its own), a wait that a gap
+// times out moves the clock on by its time-out, and a resize mark by its delay.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 
 #include "console/terminal/terminal_port.h"
+
+class ScriptedClock;
 
 class MemoryTerminal : public TerminalPort {
  public:
@@ -18,6 +23,10 @@ class MemoryTerminal : public TerminalPort {
   void type(std::string_view bytes);
   void press_break();
   void pause_input();
+  // The wait going on at this point of the script is woken `after` into it by a resize
+  // to `new_size`, without input.
+  void resize_during_wait(TerminalSize new_size, std::chrono::milliseconds after);
+  void attach_clock(ScriptedClock* clock) { clock_ = clock; }
   // The next take_events() reports a resize to `size` (size() answers it from then on),
   // or a return from a stop.
   void resize(TerminalSize new_size);
@@ -41,13 +50,17 @@ class MemoryTerminal : public TerminalPort {
   uint32_t take_events() override;
 
  private:
-  enum class Mark : uint8_t { Byte, BreakKey, Gap };
+  enum class Mark : uint8_t { Byte, BreakKey, Gap, Resize };
   struct Item {
     Mark mark;
     char byte;
+    TerminalSize size{};                // Resize: the new size
+    std::chrono::milliseconds after{};  // Resize: how far into the wait
   };
+  void pass_time(std::chrono::milliseconds span);
 
   bool terminal_;
+  ScriptedClock* clock_ = nullptr;
   std::deque<Item> script_;
   std::string output_;
   TerminalSize size_{};

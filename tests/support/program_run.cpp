@@ -13,7 +13,9 @@ ProgramRun run_in_memory(int (*routine)(), MemoryTerminal& terminal, ScriptedClo
   platform.clock = &clock;
   platform.report = [&report](std::string_view text) { report.append(text); };
   set_console_platform(std::move(platform));
+  terminal.attach_clock(&clock);
   const int status = run_console_program(routine);
+  terminal.attach_clock(nullptr);
   set_console_platform(ConsolePlatform{});
   return ProgramRun{status, report};
 }

@@ -213,8 +213,37 @@ void Pty::resize(PtySize size) {
   screen_ = std::make_unique<VtermScreen>(size.rows, size.columns);
 }
 
+void Pty::hang_up() {
+  drain();
+  close_fd(master_);
+}
+
+void Pty::set_mode(const termios& mode) { tcsetattr(slave_, TCSANOW, &mode); }
+
+bool Pty::wait_stopped(std::chrono::milliseconds timeout) {
+  constexpr int check_slice_ms = 2;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int wait_status = 0;
+    const pid_t done = waitpid(pid_, &wait_status, WNOHANG | WUNTRACED);
+    if (done == pid_ && WIFSTOPPED(wait_status)) return true;
+    if (done == pid_) {
+      reap(wait_status);
+      return false;
+    }
+    if (remaining_ms(deadline) == 0) return false;
+    poll(nullptr, 0, check_slice_ms);
+  }
+}
+
+bool Pty::still_running(int wait_ms) {
+  if (running_) pump(wait_ms);
+  return running_;
+}
+
 // Feeds whatever the child wrote to the screen and returns libvterm's answers to it.
 void Pty::drain() {
+  if (master_ < 0) return;
   std::string chunk;
   read_available(master_, chunk);
   if (chunk.empty()) return;

@@ -9,7 +9,9 @@
 // child has exited. Waits never spin: they sleep in poll() on the master and on a pidfd of
 // the child, and each has a time-out, after which the child is killed so that a broken
 // program fails its test instead of hanging the suite. A child still running when its Pty
-// goes away is killed and reaped.
+// goes away is killed and reaped. The child's output is read only inside the calls that
+// wait (wait_for, wait_exit, still_running): between them a test can hold the terminal's
+// output up, as a stalled terminal does, once the child has filled its buffer.
 //
 // Exit statuses are the shell's: the code passed to exit(), or 128 + the signal number
 // when a signal ended the child. exit_signal() tells the two apart.
@@ -60,6 +62,17 @@ class Pty {
   // Changes the terminal's size; the kernel sends SIGWINCH to the child. The emulated
   // screen starts blank at the new size, so only what the child repaints shows on it.
   void resize(PtySize size);
+  // Hangs the terminal up, as a closed terminal window or a dropped line does: the master
+  // is closed (the kernel sends SIGHUP to the child), after reading what the child wrote
+  // so far. Nothing more can be typed or read from the screen; wait_exit still works.
+  void hang_up();
+  // Sets the terminal's mode, as a shell does while the child is stopped.
+  void set_mode(const termios& mode);
+  // Waits until the child is stopped (SIGSTOP, SIGTSTP); false at the time-out.
+  bool wait_stopped(std::chrono::milliseconds timeout = pty_default_timeout);
+  // Reads what the child wrote for up to `wait_ms` (0: only what is there) and tells
+  // whether it is still running; never kills it.
+  bool still_running(int wait_ms = 0);
 
   // Reads the child's output until `done` holds (checked after every chunk) or the
   // time-out passes or the child ends without making it hold.

@@ -56,7 +56,8 @@ VtCell VtermScreen::cell(int x, int y) const {
   vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &raw);
   const char32_t ch = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
   return VtCell{ch, colour_index(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg)),
-                colour_index(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)), raw.attrs.blink != 0};
+                colour_index(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)), raw.attrs.blink != 0,
+                raw.attrs.reverse != 0};
 }
 
 int VtermScreen::cursor_column() const {

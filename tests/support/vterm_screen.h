@@ -2,7 +2,8 @@
 // A terminal emulated in memory by libvterm, for reading back what our bytes would show.
 // Coordinates are 1-based, column first, like the console's own. Colours are the
 // terminal's ANSI indexes 0-15 (SGR 30-37 are 0-7, 90-97 are 8-15), or -1 where the
-// cell still has the terminal's default colour. A blank cell reads back as ' '.
+// cell still has the terminal's default colour. A blank cell reads back as ' '. Reverse
+// video is told apart from swapped colours: the colours read back as set.
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@ struct VtCell {
   int fg;
   int bg;
   bool blink;
+  bool reverse = false;
 };
 
 class VtermScreen {

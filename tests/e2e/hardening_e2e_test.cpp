@@ -1,0 +1,162 @@
+// The console's defences against what a real terminal and the signals do to a program,
+// end to end on a pseudo terminal: an escape sequence split by a signal, a hang-up under
+// nohup, a flood of SIGINT, and an ending signal while the final restore is held up by a
+// terminal that reads nothing. The programs are the test helpers console_demo (see its
+// layout in console_e2e_test.cpp) and held_restore_demo.
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_harness.h"
+#include "tests/support/terminal_mode.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string demo_program = PROGRAMS_DIR "/console_demo";
+const std::string held_restore_program = PROGRAMS_DIR "/held_restore_demo";
+constexpr int break_status = 255;
+
+class HardeningE2e : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hardening_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    pty_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  std::function<bool()> row_is(int y, std::string_view text) {
+    return [this, y, text = std::string(text)] { return pty_->screen().row_text(y) == text; };
+  }
+
+  // A shell script in the scratch directory that runs `program` under `nohup`.
+  std::string nohup_script(const std::string& program) {
+    const std::filesystem::path script = directory_ / "under_nohup.sh";
+    std::ofstream(script) << "#!/bin/sh\nexec nohup '" << program << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script.string();
+  }
+
+  void start_demo() {
+    pty_.emplace(demo_program, directory_.string());
+    ASSERT_TRUE(pty_->wait_for(row_is(3, "Type a line:")));
+  }
+
+  std::filesystem::path directory_;
+  std::optional<Pty> pty_;
+};
+
+// Esc, a SIGWINCH 3 ms later, then "[A" 7 ms later: still one cursor key (ignored), so
+// the line is what was typed around it. Taking the wake-up for the Esc's time-out would
+// erase the line at the Esc and leave "[A" in it.
+TEST_F(HardeningE2e, AnEscapeSequenceSplitByASignalStaysOneKey) {
+  ASSERT_NO_FATAL_FAILURE(start_demo());
+  Pty& pty = *pty_;
+  pty.type("ab");
+  ASSERT_TRUE(pty.wait_for(row_is(3, "Type a line: ab")));
+  pty.type("\x1b");
+  std::this_thread::sleep_for(3ms);
+  pty.send_signal(SIGWINCH);
+  std::this_thread::sleep_for(7ms);
+  pty.type("[Ac\r");
+  ASSERT_TRUE(pty.wait_for(row_is(5, "Press a key"))) << pty.screen_dump();
+  EXPECT_EQ(pty.screen().row_text(4), "Echo: abc");
+  pty.type("k");
+  EXPECT_EQ(pty.wait_exit(), 0);
+}
+
+// Under nohup SIGHUP stays ignored, so a hang-up does not end the run: the terminal acts
+// as an input that has ended (the key wait finds a key) and the program ends normally.
+TEST_F(HardeningE2e, AHangUpUnderNohupLetsTheProgramEndNormally) {
+  pty_.emplace(nohup_script(demo_program), directory_.string());
+  Pty& pty = *pty_;
+  ASSERT_TRUE(pty.wait_for(row_is(3, "Type a line:"))) << pty.screen_dump();
+  pty.type("x\r");
+  ASSERT_TRUE(pty.wait_for(row_is(5, "Press a key")));
+  pty.hang_up();
+  EXPECT_EQ(pty.wait_exit(3s), 0);
+  EXPECT_EQ(pty.exit_signal(), std::nullopt);
+}
+
+// The same hang-up without nohup still ends the program by SIGHUP, as before.
+TEST_F(HardeningE2e, AHangUpWithoutNohupEndsTheProgramBySighup) {
+  ASSERT_NO_FATAL_FAILURE(start_demo());
+  pty_->hang_up();
+  EXPECT_EQ(pty_->wait_exit(3s), 128 + SIGHUP);
+  EXPECT_EQ(pty_->exit_signal(), std::optional<int>(SIGHUP));
+}
+
+// SIGINT sent as fast as the test can for 0.5 s: the first is the break key, every later
+// one is ignored, so the status is 255 every time and never death by signal 2, and the
+// program has ended well within the flood.
+TEST_F(HardeningE2e, AFloodOfSigintAlwaysEndsWith255) {
+  constexpr auto flood = 500ms;
+  constexpr int runs = 6;
+  for (int run = 0; run < runs; ++run) {
+    const bool in_line_read = run % 2 == 0;
+    SCOPED_TRACE(testing::Message() << "run " << run << (in_line_read ? ", line read" : ", key wait"));
+    ASSERT_NO_FATAL_FAILURE(start_demo());
+    Pty& pty = *pty_;
+    if (!in_line_read) {
+      pty.type("x\r");
+      ASSERT_TRUE(pty.wait_for(row_is(5, "Press a key")));
+    }
+    const auto start = Clock::now();
+    std::optional<Clock::duration> ended_after;
+    while (Clock::now() - start < flood) {
+      pty.send_signal(SIGINT);
+      if (!ended_after && !pty.still_running()) ended_after = Clock::now() - start;
+      std::this_thread::sleep_for(100us);
+    }
+    EXPECT_EQ(pty.wait_exit(1s), break_status);
+    EXPECT_EQ(pty.exit_signal(), std::nullopt);
+    ASSERT_TRUE(ended_after.has_value()) << "still running after the flood";
+    EXPECT_LT(*ended_after, flood);
+  }
+}
+
+// The terminal reads nothing, so the final restore write blocks; SIGTERM comes then. The
+// program still dies of SIGTERM, and the terminal is back in its mode once the test reads
+// the terminal again (the signal's restore writes too, after it has put the mode back).
+TEST_F(HardeningE2e, SigtermWhileTheRestoreIsHeldUpStillRestoresTheTerminal) {
+  pty_.emplace(held_restore_program, directory_.string());
+  Pty& pty = *pty_;
+  ASSERT_TRUE(pty.wait_for(row_is(1, "Press a key")));
+  pty.type("k");
+  const auto deadline = Clock::now() + pty_default_timeout;
+  while (!std::filesystem::exists(directory_ / "filled") && Clock::now() < deadline)
+    std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(std::filesystem::exists(directory_ / "filled"));
+  // From "filled" to the blocked restore write is a return and two calls.
+  std::this_thread::sleep_for(200ms);
+  pty.send_signal(SIGTERM);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()))
+      << "the mode is back even while the output is still held up";
+  EXPECT_EQ(pty.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(pty.exit_signal(), std::optional<int>(SIGTERM));
+  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
+  const std::string& output = pty.output();
+  EXPECT_NE(output.find("\x1b[?7h", output.size() - 64), std::string::npos) << "restore bytes sent last";
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// timeprobe and the signals that reach a long run, end to end in a pseudo terminal: the
+// break key in the 18.384 s pause, a stop and continue or a resize in the pause, a
+// hang-up under nohup, and a flood of SIGINT in each state of a run. Timing is checked
+// here; that a break in the pause leaves exactly the files a break at the next mark
+// would is checked in-process (tests/timeprobe/break_in_pause_test.cpp) with a scripted
+// clock. One test runs a real pass to its end and so takes the full pause.
+#include <signal.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_harness.h"
+#include "tests/support/terminal_mode.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string program = TIMEPROBE_PATH;
+constexpr std::string_view waiting_prompt = "Press any key continue to research...";
+constexpr std::string_view exploration_line = "During the exploration...";
+// One pass's four lines in the counter log (its fields have fixed widths).
+constexpr std::size_t one_pass_log_size = 41 + 41 + 47 + 51;
+constexpr int break_status = 255;
+
+const char* const run_files[] = {"Inputval.lst", "BlackEvn.lst", "BlueEvn.lst",  "RedEvn.lst",
+                                 "GreenEvn.lst", "WhiteEvn.lst", "bcounter.lst", "tdatheap.da0",
+                                 "tdatheap.da1", "tdatheap.da2", "tdatheap.da3", "tdatheap.da4",
+                                 "tdatheap.da5", "tdatheap.da6", "tdatmxdh.dat"};
+
+bool in_console_mode(const termios& mode) { return (mode.c_lflag & (ICANON | ECHO)) == 0; }
+
+class TimeprobeSignals : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "timeprobe_signals_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    pty_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  std::function<bool()> row_starts_with(int y, std::string_view text) {
+    return [this, y, text] { return pty_->screen().row_text(y).rfind(text, 0) == 0; };
+  }
+
+  // Starts `path` (timeprobe itself or a script that runs it) and answers the prompts
+  // given, each once it is shown.
+  void start(const std::vector<std::string>& answers, const std::string& path = program) {
+    pty_ = std::make_unique<Pty>(path, directory_.string());
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      ASSERT_NO_FATAL_FAILURE(wait_for_prompt(4 + static_cast<int>(i)));
+      pty_->type(answers[i] + "\r");
+    }
+  }
+  void wait_for_prompt(int row) {
+    ASSERT_TRUE(pty_->wait_for([this, row] {
+      const std::string text = pty_->screen().row_text(row);
+      return text.size() >= 2 && text.compare(text.size() - 2, 2, "?:") == 0 &&
+             pty_->screen().cursor_row() == row;
+    })) << pty_->screen_dump();
+  }
+  void wait_for_notice() {
+    ASSERT_TRUE(pty_->wait_for(row_starts_with(24, waiting_prompt))) << pty_->screen_dump();
+  }
+  // Leaves the notice and waits until the first pass has written its files: its pause
+  // has begun.
+  void wait_for_first_pause() {
+    ASSERT_NO_FATAL_FAILURE(wait_for_notice());
+    pty_->type("k");
+    const auto deadline = Clock::now() + pty_default_timeout;
+    while (file("bcounter.lst").size() < one_pass_log_size && Clock::now() < deadline)
+      ASSERT_TRUE(pty_->still_running(2)) << pty_->screen_dump();
+    ASSERT_EQ(file("bcounter.lst").size(), one_pass_log_size);
+    ASSERT_TRUE(pty_->wait_for(row_starts_with(1, exploration_line)));
+  }
+
+  std::string file(const std::string& name) const {
+    std::ifstream in(directory_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::map<std::string, std::string> all_files() const {
+    std::map<std::string, std::string> files;
+    for (const char* name : run_files) files[name] = file(name);
+    return files;
+  }
+
+  // Waits (briefly, bounded) until `done` holds; how long it took, or nothing.
+  std::optional<Clock::duration> time_until(const std::function<bool()>& done,
+                                            Clock::duration limit = 1s) {
+    const auto start = Clock::now();
+    while (Clock::now() - start < limit) {
+      if (done()) return Clock::now() - start;
+      if (!pty_->still_running(1)) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  std::filesystem::path directory_;
+  std::unique_ptr<Pty> pty_;
+};
+
+// Ctrl-C in the pause after the first of two passes: the program ends at once with 255,
+// "^C" at the next mark's place, and no file has changed since the pass before.
+TEST_F(TimeprobeSignals, CtrlCInThePauseEndsTheRunAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(start({"0", "1", "0", "0"}));
+  ASSERT_NO_FATAL_FAILURE(wait_for_first_pause());
+  std::this_thread::sleep_for(20ms);
+  const auto files_in_pause = all_files();
+  const auto pressed = Clock::now();
+  pty_->type("\x03");
+  EXPECT_EQ(pty_->wait_exit(2s), break_status) << pty_->screen_dump();
+  EXPECT_LT(Clock::now() - pressed, 100ms);
+  EXPECT_EQ(pty_->exit_signal(), std::nullopt);
+  EXPECT_NE(pty_->output().find("^C"), std::string::npos);
+  EXPECT_EQ(all_files(), files_in_pause);
+  EXPECT_EQ(file("bcounter.lst").size(), one_pass_log_size);
+  EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+}
+
+// A stop in the pause gives the shell its line mode; the continue sets the console's
+// mode again and repaints within milliseconds, not at the end of the pause. Either kind
+// of stop: SIGTSTP (the program restores the terminal itself) or SIGSTOP (the shell
+// sets its mode while the program is stopped).
+TEST_F(TimeprobeSignals, ContinueInThePauseSetsTheModeAgainAtOnce) {
+  for (const int stop : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(strsignal(stop));
+    ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}));
+    ASSERT_NO_FATAL_FAILURE(wait_for_first_pause());
+    ASSERT_TRUE(in_console_mode(pty_->current_mode()));
+    pty_->send_signal(stop);
+    ASSERT_TRUE(pty_->wait_stopped(2s));
+    if (stop == SIGSTOP) pty_->set_mode(pty_->initial_mode());
+    EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+    const std::size_t output_before = pty_->output().size();
+    pty_->send_signal(SIGCONT);
+    const auto mode_back = time_until([this] { return in_console_mode(pty_->current_mode()); });
+    ASSERT_TRUE(mode_back.has_value()) << "still in line mode a second after the continue";
+    EXPECT_LT(*mode_back, 100ms);
+    EXPECT_TRUE(pty_->wait_for([&] { return pty_->output().size() > output_before; }, 500ms))
+        << "repainted";
+    pty_->type("\x03");
+    EXPECT_EQ(pty_->wait_exit(2s), break_status);
+  }
+}
+
+// A resize in the pause repaints for the new size at once: below 80x25 with the notice,
+// back at 80x25 the whole screen again.
+TEST_F(TimeprobeSignals, ResizeInThePauseRepaintsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}));
+  ASSERT_NO_FATAL_FAILURE(wait_for_first_pause());
+  pty_->resize({60, 20});
+  const auto small = time_until([this] {
+    return pty_->screen().row_text(20) == "terminal 60x20: needs 80x25" &&
+           pty_->screen().row_text(1).rfind(exploration_line, 0) == 0;
+  });
+  ASSERT_TRUE(small.has_value()) << pty_->screen_dump();
+  EXPECT_LT(*small, 100ms);
+  pty_->resize({80, 25});
+  const auto large = time_until([this] { return pty_->screen().row_text(1).rfind(exploration_line, 0) == 0; });
+  ASSERT_TRUE(large.has_value()) << pty_->screen_dump();
+  EXPECT_LT(*large, 100ms);
+  EXPECT_EQ(pty_->screen().row_text(20), "");
+  pty_->type("\x03");
+  EXPECT_EQ(pty_->wait_exit(2s), break_status);
+}
+
+// Under nohup a hang-up at the notice does not end the run: the wait ends as at the end
+// of input, the pass runs and writes its files, its pause runs out, the closing reads
+// find no more data and the program ends normally. Takes the pass's full pause.
+TEST_F(TimeprobeSignals, AHangUpUnderNohupLetsTheRunGoOnToItsNormalEnd) {
+  const std::filesystem::path script = directory_ / "under_nohup.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec nohup '" << program << "'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}, script.string()));
+  ASSERT_NO_FATAL_FAILURE(wait_for_notice());
+  pty_->hang_up();
+  EXPECT_EQ(pty_->wait_exit(30s), 0);
+  EXPECT_EQ(pty_->exit_signal(), std::nullopt);
+  EXPECT_EQ(file("bcounter.lst").rfind("Counter progress value in decimal: ...0\r\n", 0), 0u);
+  std::size_t record_lines = 0;
+  for (const char* list : {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "GreenEvn.lst", "WhiteEvn.lst"}) {
+    const std::string text = file(list);
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++record_lines;
+  }
+  EXPECT_TRUE(record_lines == 13 || record_lines == 26) << record_lines;
+  EXPECT_EQ(std::filesystem::file_size(directory_ / "tdatheap.da0"), 4u);
+}
+
+// SIGINT as fast as the test can send it for 0.5 s, in each state of a run: the first is
+// the break key, the rest are ignored; the run ends within the flood, always with 255.
+TEST_F(TimeprobeSignals, AFloodOfSigintEndsEveryStateWith255) {
+  struct State {
+    const char* name;
+    std::vector<std::string> answers;
+    std::function<void()> reach;
+  };
+  const State states[] = {
+      {"dialogue", {"7"}, [this] { ASSERT_NO_FATAL_FAILURE(wait_for_prompt(5)); }},
+      {"notice wait", {"0", "0", "0", "0"}, [this] { ASSERT_NO_FATAL_FAILURE(wait_for_notice()); }},
+      {"pause", {"0", "0", "0", "0"}, [this] { ASSERT_NO_FATAL_FAILURE(wait_for_first_pause()); }},
+      {"closing read", {"5", "3", "0", "0"},
+       [this] {
+         ASSERT_NO_FATAL_FAILURE(wait_for_notice());
+         pty_->type("k");
+         ASSERT_TRUE(pty_->wait_for(row_starts_with(1, exploration_line)));
+       }},
+  };
+  constexpr auto flood = 500ms;
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    ASSERT_NO_FATAL_FAILURE(start(state.answers));
+    ASSERT_NO_FATAL_FAILURE(state.reach());
+    const auto begin = Clock::now();
+    std::optional<Clock::duration> ended_after;
+    while (Clock::now() - begin < flood) {
+      pty_->send_signal(SIGINT);
+      if (!ended_after && !pty_->still_running()) ended_after = Clock::now() - begin;
+      std::this_thread::sleep_for(100us);
+    }
+    EXPECT_EQ(pty_->wait_exit(1s), break_status) << pty_->screen_dump();
+    EXPECT_EQ(pty_->exit_signal(), std::nullopt);
+    ASSERT_TRUE(ended_after.has_value()) << "still running after the flood";
+    EXPECT_LT(*ended_after, flood);
+    EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+  }
+}
+
+}  // namespace

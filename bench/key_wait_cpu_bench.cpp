@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/terminal/break_request.h"
-#include "console/text_console/console.h"
 #include "console/terminal/tty_terminal.h"
+#include "console/text_console/console.h"
 
 namespace {
 
@@ -33,7 +33,9 @@ constexpr auto wait_before_event = std::chrono::milliseconds(700);
 double cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -97,9 +99,10 @@ void report_latency(const char* name, int master, void (*event)(int)) {
     settle(master);
   }
   std::sort(latencies.begin(), latencies.end());
-  std::printf("%s -> key_waiting() true, %d rounds after %lld ms of waiting: median %.3f ms, max %.3f ms\n", name,
-              latency_rounds, static_cast<long long>(wait_before_event.count()), latencies[latencies.size() / 2],
-              latencies.back());
+  std::printf(
+      "%s -> key_waiting() true, %d rounds after %lld ms of waiting: median %.3f ms, max %.3f ms\n",
+      name, latency_rounds, static_cast<long long>(wait_before_event.count()),
+      latencies[latencies.size() / 2], latencies.back());
 }
 
 }  // namespace
@@ -123,12 +126,14 @@ int main() {
   console_show();
   drain(master);
 
-  std::printf("key_waiting() loop for %lld s, no key:\n", static_cast<long long>(wait_span.count()));
+  std::printf("key_waiting() loop for %lld s, no key:\n",
+              static_cast<long long>(wait_span.count()));
   const double waiting = cpu_over_span(key_waiting);
   std::printf("busy loop for %lld s:\n", static_cast<long long>(wait_span.count()));
   const double busy = cpu_over_span(never);
   const double span = static_cast<double>(wait_span.count());
-  std::printf("CPU while waiting: %.6f s = %.4f %% of a core (target < 0.1 %%)\n", waiting, 100.0 * waiting / span);
+  std::printf("CPU while waiting: %.6f s = %.4f %% of a core (target < 0.1 %%)\n", waiting,
+              100.0 * waiting / span);
   std::printf("CPU busy loop:     %.6f s = %.2f %% of a core\n", busy, 100.0 * busy / span);
 
   report_latency("key typed", master, type_key);

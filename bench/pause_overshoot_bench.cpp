@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/terminal/break_request.h"
-#include "console/text_console/console.h"
 #include "console/terminal/terminal_signals.h"
+#include "console/text_console/console.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ std::vector<double> overshoots_ms(int count, uint16_t (*length)(int)) {
 }
 
 void print(const char* name, const std::vector<double>& o) {
-  std::printf("%-34s n=%3zu  min %+.3f ms  median %.3f ms  max %.3f ms\n", name, o.size(), o.front(), o[o.size() / 2],
-              o.back());
+  std::printf("%-34s n=%3zu  min %+.3f ms  median %.3f ms  max %.3f ms\n", name, o.size(),
+              o.front(), o[o.size() / 2], o.back());
 }
 
 uint16_t short_pause(int i) { return static_cast<uint16_t>(1 + i % 20); }
@@ -60,12 +60,13 @@ void print_break_latency() {
     const auto returned = Clock::now();
     breaker.join();
     clear_break_request();
-    latencies.push_back(std::chrono::duration<double, std::milli>(returned - sent_at.load()).count());
+    latencies.push_back(
+        std::chrono::duration<double, std::milli>(returned - sent_at.load()).count());
   }
   uninstall_terminal_signals();
   std::sort(latencies.begin(), latencies.end());
-  std::printf("SIGINT -> 18384 ms pause_ms returns, %d rounds: median %.3f ms, max %.3f ms\n", rounds,
-              latencies[latencies.size() / 2], latencies.back());
+  std::printf("SIGINT -> 18384 ms pause_ms returns, %d rounds: median %.3f ms, max %.3f ms\n",
+              rounds, latencies[latencies.size() / 2], latencies.back());
 }
 
 }  // namespace

@@ -140,8 +140,8 @@ std::optional<Key> KeyDecoder::in_final_only(uint8_t byte) {
 
 std::optional<Key> KeyDecoder::in_utf8(uint8_t byte) {
   if (!in_range(byte, next_lowest_, next_highest_)) return abort_and_refeed(byte);
-  code_point_ = (code_point_ << continuation_bits) |
-                static_cast<char32_t>(byte & continuation_payload);
+  code_point_ =
+      (code_point_ << continuation_bits) | static_cast<char32_t>(byte & continuation_payload);
   next_lowest_ = continuation_low;
   next_highest_ = continuation_high;
   if (--continuations_left_ > 0) return std::nullopt;

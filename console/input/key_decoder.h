@@ -52,11 +52,11 @@ class KeyDecoder {
   std::optional<Key> abort_and_refeed(uint8_t byte);
 
   State state_ = State::Ground;
-  bool after_cr_ = false;       // the last byte was CR: an LF now is its other half
-  bool sequence_start_ = false; // in `sequence`, no byte after ESC [ read yet
-  bool alt_ = false;            // the UTF-8 character in progress followed an Esc
+  bool after_cr_ = false;        // the last byte was CR: an LF now is its other half
+  bool sequence_start_ = false;  // in `sequence`, no byte after ESC [ read yet
+  bool alt_ = false;             // the UTF-8 character in progress followed an Esc
   uint8_t continuations_left_ = 0;
-  uint8_t next_lowest_ = 0;     // the range the next continuation byte must fall in;
-  uint8_t next_highest_ = 0;    // narrower than 80h-BFh only right after some leads
+  uint8_t next_lowest_ = 0;   // the range the next continuation byte must fall in;
+  uint8_t next_highest_ = 0;  // narrower than 80h-BFh only right after some leads
   char32_t code_point_ = 0;
 };

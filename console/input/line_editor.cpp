@@ -45,9 +45,7 @@ LineEcho LineEditor::feed(const Key& key) {
     case KeyKind::Backspace: return erase(1);
     case KeyKind::Escape: return erase(line_.size());
     case KeyKind::Control: return apply_control(key.value);
-    case KeyKind::Enter:
-      previous_ = line_;
-      return ended();
+    case KeyKind::Enter: previous_ = line_; return ended();
     case KeyKind::NoCharacter: return {};
   }
   return {};

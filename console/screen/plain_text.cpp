@@ -10,13 +10,10 @@ void append_plain_text(std::string_view cp437_bytes, std::string& out) {
   for (const char c : cp437_bytes) {
     const auto byte = static_cast<uint8_t>(c);
     switch (byte) {
-      case '\n':
-        out += '\n';
-        break;
+      case '\n': out += '\n'; break;
       case '\r':
       case '\b':
-      case '\a':
-        break;
+      case '\a': break;
       default: {
         char glyph[4];
         out.append(glyph, static_cast<std::size_t>(cp437_to_utf8(byte, glyph)));

@@ -123,7 +123,8 @@ void Renderer::invalidate(int columns, int rows) {
 }
 
 int Renderer::notice_row() const {
-  const bool small = shadow_.terminal_columns < screen_columns || shadow_.terminal_rows < screen_rows;
+  const bool small =
+      shadow_.terminal_columns < screen_columns || shadow_.terminal_rows < screen_rows;
   return small ? shadow_.rows : 0;
 }
 

@@ -33,19 +33,13 @@ bool ScreenModel::move_cursor(int x, int y) {
 
 WriteEffect ScreenModel::put(uint8_t byte) {
   switch (byte) {
-    case '\r':
-      column_ = 1;
-      return WriteEffect::None;
-    case '\n':
-      line_feed();
-      return WriteEffect::None;
+    case '\r': column_ = 1; return WriteEffect::None;
+    case '\n': line_feed(); return WriteEffect::None;
     case '\b':
       if (column_ > 1) --column_;
       return WriteEffect::None;
-    case '\a':
-      return WriteEffect::Bell;
-    default:
-      break;
+    case '\a': return WriteEffect::Bell;
+    default: break;
   }
   cells_[index(column_, row_)] = Cell{byte, attr_};
   DirtySpan& span = dirty_[row_index(row_)];

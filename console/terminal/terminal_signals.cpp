@@ -57,8 +57,10 @@ void restore_terminal_now() {
   std::size_t done = 0;
   while (done < restore_length) {
     const ssize_t n = ::write(restore_fd, restore_text + done, restore_length - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR) break;
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      break;
   }
 }
 
@@ -104,8 +106,8 @@ struct HandlerEntry {
 };
 
 constexpr HandlerEntry handler_table[] = {
-    {SIGINT, on_break, false},   {SIGWINCH, on_resize, false}, {SIGCONT, on_continue, false},
-    {SIGTSTP, on_stop, true},    {SIGTERM, on_fatal, true},    {SIGHUP, on_fatal, true},
+    {SIGINT, on_break, false}, {SIGWINCH, on_resize, false}, {SIGCONT, on_continue, false},
+    {SIGTSTP, on_stop, true},  {SIGTERM, on_fatal, true},    {SIGHUP, on_fatal, true},
     {SIGQUIT, on_fatal, true},
 };
 constexpr std::size_t handler_count = sizeof handler_table / sizeof handler_table[0];
@@ -115,7 +117,7 @@ bool handled[handler_count];  // false: found ignored, left alone
 
 bool break_ignored = false;       // SIGINT set to "ignore" since the break began
 bool break_left_ignored = false;  // ... and left so by uninstall;
-struct sigaction break_found{};   // what SIGINT's action was before that
+struct sigaction break_found {};  // what SIGINT's action was before that
 
 // The action a signal had before the console came: SIGINT's from before a break that
 // left it ignored (unless someone has set it since), every other one as it is now.

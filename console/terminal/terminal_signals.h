@@ -32,8 +32,8 @@ int signal_wakeup_fd();
 void drain_signal_wakeup();
 
 // What an ending or stopping signal restores: the input queue of `fd` dropped, `saved`
-// set on it, then `text` written to it. `text` must stay valid while armed. Armed while the console's mode is on the
-// terminal.
+// set on it, then `text` written to it. `text` must stay valid while armed. Armed while the
+// console's mode is on the terminal.
 void arm_signal_restore(int fd, const termios& saved, std::string_view text);
 void disarm_signal_restore();
 

@@ -50,8 +50,10 @@ bool write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR) return errno != EIO;
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      return errno != EIO;
   }
   return true;
 }
@@ -81,7 +83,8 @@ constexpr short input_gone = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
-TtyTerminal::TtyTerminal() : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {}
+TtyTerminal::TtyTerminal()
+    : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {}
 
 TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) {}
 

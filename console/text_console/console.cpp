@@ -240,15 +240,18 @@ void write_fd1(std::string_view report) {
   std::size_t done = 0;
   while (done < report.size()) {
     const ssize_t n = ::write(STDOUT_FILENO, report.data() + done, report.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR) return;
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      return;
   }
 }
 
 int next_key_slice_ms() {
   Console& c = state();
   const bool in_wait_loop = c.clock->now() - c.last_no < back_to_back;
-  c.key_slice_ms = in_wait_loop ? std::min(2 * c.key_slice_ms, longest_key_slice_ms) : first_key_slice_ms;
+  c.key_slice_ms =
+      in_wait_loop ? std::min(2 * c.key_slice_ms, longest_key_slice_ms) : first_key_slice_ms;
   return c.key_slice_ms;
 }
 
@@ -400,8 +403,10 @@ void console_write_report(std::string_view report) noexcept {
   Console& c = state();
   const auto& sink = c.platform.report;
   const auto send = [&sink](std::string_view text) {
-    if (sink) sink(text);
-    else write_fd1(text);
+    if (sink)
+      sink(text);
+    else
+      write_fd1(text);
   };
   if (c.plain_mid_line) send("\n");
   c.plain_mid_line = false;

@@ -18,7 +18,7 @@ class ScreenModel;
 // report sink before console_start; a null member means the real one.
 struct ConsolePlatform {
   TerminalPort* terminal = nullptr;  // null: /dev/tty, or plain stdin/stdout without one
-  ConsoleClock* clock = nullptr;       // null: the monotonic clock
+  ConsoleClock* clock = nullptr;     // null: the monotonic clock
   // The process's standard output (fd 1), used only for the run-time error report.
   std::function<void(std::string_view)> report;
 };

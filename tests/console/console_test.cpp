@@ -13,12 +13,12 @@
 
 #include "console/terminal/tty_terminal.h"
 
-#include "console/terminal/break_request.h"
-#include "console/text_console/console.h"
-#include "console/streams/io_error.h"
 #include "console/program/program.h"
 #include "console/screen/renderer.h"
+#include "console/streams/io_error.h"
 #include "console/streams/text_stream.h"
+#include "console/terminal/break_request.h"
+#include "console/text_console/console.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"
@@ -106,7 +106,13 @@ TEST_F(ConsoleTest, LineReadsFollowTheScript) {
          t.type("2\r");
        },
        {"2"}},
-      {"backspace", [](MemoryTerminal& t) { t.type("ab\x7f" "c\r"); }, {"ac"}},
+      {"backspace",
+       [](MemoryTerminal& t) {
+         t.type(
+             "ab\x7f"
+             "c\r");
+       },
+       {"ac"}},
       {"end of input keeps typed text", [](MemoryTerminal& t) { t.type("5\r67"); }, {"5", "67"}},
       {"end of input alone", [](MemoryTerminal&) {}, {}},
   };
@@ -155,19 +161,33 @@ TEST_F(ConsoleTest, ErasingBackOverTheRowEdgeClearsTheRowAbove) {
     int top;                        // the first row checked
     std::vector<std::string> rows;  // rows from `top` on
   } cases[] = {
-      {"backspace", 5, [](MemoryTerminal& t) { t.type("abcd\x7f\x7f\x7f"); }, "a", 4,
+      {"backspace",
+       5,
+       [](MemoryTerminal& t) { t.type("abcd\x7f\x7f\x7f"); },
+       "a",
+       4,
        {"", before_79 + "a", ""}},
-      {"typing on after the erase", 5,
-       [](MemoryTerminal& t) { t.type("abcd\x7f\x7f\x7fZY"); }, "aZY", 4,
+      {"typing on after the erase",
+       5,
+       [](MemoryTerminal& t) { t.type("abcd\x7f\x7f\x7fZY"); },
+       "aZY",
+       4,
        {"", before_79 + "aZ", "Y"}},
-      {"esc erases both rows", 5,
+      {"esc erases both rows",
+       5,
        [](MemoryTerminal& t) {
          t.type("abcd\x1b");
          t.pause_input();
          t.type("Q");
        },
-       "Q", 4, {"", before_79 + "Q", ""}},
-      {"ctrl-s after a scroll", 25, [](MemoryTerminal& t) { t.type("abc\x13\x13Z"); }, "aZ", 22,
+       "Q",
+       4,
+       {"", before_79 + "Q", ""}},
+      {"ctrl-s after a scroll",
+       25,
+       [](MemoryTerminal& t) { t.type("abc\x13\x13Z"); },
+       "aZ",
+       22,
        {"", before_79 + "aZ", "", ""}},  // the line end scrolled once more
   };
   for (const auto& c : cases) {
@@ -315,7 +335,11 @@ TEST_F(ConsoleTest, ResizeOrContinueInAPauseIsShownAndThePauseGoesOn) {
     int enters;
   };
   const Event events[] = {
-      {"resize", [](MemoryTerminal& t) { t.resize({100, 40}); }, 1},
+      {"resize",
+       [](MemoryTerminal& t) {
+         t.resize({100, 40});
+       },
+       1},
       {"continue", [](MemoryTerminal& t) { t.resume(); }, 2},
   };
   for (const Event& e : events) {
@@ -402,7 +426,8 @@ TEST_F(ConsoleTest, ErrorReportGoesToTheSinkAfterTheTerminalIsRestored) {
   EXPECT_EQ(status, 101);
   EXPECT_EQ(report.rfind("Runtime error 101 at ", 0), 0u) << report;
   EXPECT_FALSE(mode_on_at_report);
-  EXPECT_EQ(terminal.output().find("Runtime"), std::string::npos) << "the report is not screen output";
+  EXPECT_EQ(terminal.output().find("Runtime"), std::string::npos)
+      << "the report is not screen output";
 }
 
 struct EndCase {
@@ -414,7 +439,12 @@ struct EndCase {
 
 TEST_F(ConsoleTest, TerminalIsRestoredOnEveryWayOut) {
   const EndCase cases[] = {
-      {"normal return", [](MemoryTerminal&) {}, [] { console_start(); return 3; }, 3},
+      {"normal return", [](MemoryTerminal&) {},
+       [] {
+         console_start();
+         return 3;
+       },
+       3},
       {"early end", [](MemoryTerminal&) {},
        []() -> int {
          console_start();
@@ -541,7 +571,7 @@ TEST_F(ConsoleTest, PlainModeBreaksItsLineWhereTheScreenWraps) {
     console_write(std::string(78, '-'));
     console_write("ab\x01z\r\n");  // b ends row 1; the control glyph starts row 2
     move_cursor(80, 3);
-    console_write("\r*");           // a CR in column 80 is no wrap
+    console_write("\r*");  // a CR in column 80 is no wrap
     return 0;
   });
   EXPECT_EQ(terminal.output(), std::string(78, '-') + "ab\n\u263Az\n*");
@@ -676,7 +706,11 @@ TEST_F(ConsoleTest, ResizeAndResumeRepaintEverything) {
     int enters;
   };
   const Event events[] = {
-      {"resize", [](MemoryTerminal& t) { t.resize({100, 40}); }, 1},
+      {"resize",
+       [](MemoryTerminal& t) {
+         t.resize({100, 40});
+       },
+       1},
       {"resume", [](MemoryTerminal& t) { t.resume(); }, 2},
   };
   for (const Event& e : events) {
@@ -827,7 +861,9 @@ TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
       check_io_error();
       return 0;
     });
-    EXPECT_EQ(result.report.rfind(c.line_break ? "\nRuntime error 106 at " : "Runtime error 106 at ", 0), 0u)
+    EXPECT_EQ(
+        result.report.rfind(c.line_break ? "\nRuntime error 106 at " : "Runtime error 106 at ", 0),
+        0u)
         << result.report;
   }
 }

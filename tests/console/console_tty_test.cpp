@@ -86,8 +86,7 @@ TEST_F(TtyTest, EnterSetsTheConsoleModeAndRestoreBringsBackTheExactMode) {
   }
   const std::string sent = drain_master(master);
   EXPECT_EQ(sent.find(tty_enter_sequence), 0u);
-  EXPECT_EQ(sent.size() - sent.rfind(tty_restore_sequence),
-            tty_restore_sequence.size())
+  EXPECT_EQ(sent.size() - sent.rfind(tty_restore_sequence), tty_restore_sequence.size())
       << "restore sent last, once";
 }
 
@@ -282,7 +281,8 @@ TEST_F(TtyTest, StopRestoresTheTerminalAndContinueAsksForTheModeAgain) {
   ASSERT_TRUE(WIFSTOPPED(status));
   termios stopped{};
   ASSERT_EQ(tcgetattr(slave, &stopped), 0);
-  EXPECT_TRUE(same_terminal_mode(original, stopped)) << "the shell gets its mode back while we are stopped";
+  EXPECT_TRUE(same_terminal_mode(original, stopped))
+      << "the shell gets its mode back while we are stopped";
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));

@@ -16,15 +16,24 @@ struct Glyph {
 
 // The five mark blocks, the pictures of control bytes, letters of each UTF-8 length.
 constexpr Glyph known_glyphs[] = {
-    {0xB0, U'\u2591', "\xE2\x96\x91"}, {0xB1, U'\u2592', "\xE2\x96\x92"},
-    {0xB2, U'\u2593', "\xE2\x96\x93"}, {0xDB, U'\u2588', "\xE2\x96\x88"},
-    {0xDD, U'\u258C', "\xE2\x96\x8C"}, {0x00, U' ', " "},
-    {0x01, U'\u263A', "\xE2\x98\xBA"}, {0x03, U'\u2665', "\xE2\x99\xA5"},
-    {0x1B, U'\u2190', "\xE2\x86\x90"}, {0x7F, U'\u2302', "\xE2\x8C\x82"},
-    {0x41, U'A', "A"},                 {0x7E, U'~', "~"},
-    {0x82, U'\u00E9', "\xC3\xA9"},     {0x9F, U'\u0192', "\xC6\x92"},
-    {0xE1, U'\u00DF', "\xC3\x9F"},     {0xE3, U'\u03C0', "\xCF\x80"},
-    {0xC9, U'\u2554', "\xE2\x95\x94"}, {0xFF, U'\u00A0', "\xC2\xA0"},
+    {0xB0, U'\u2591', "\xE2\x96\x91"},
+    {0xB1, U'\u2592', "\xE2\x96\x92"},
+    {0xB2, U'\u2593', "\xE2\x96\x93"},
+    {0xDB, U'\u2588', "\xE2\x96\x88"},
+    {0xDD, U'\u258C', "\xE2\x96\x8C"},
+    {0x00, U' ', " "},
+    {0x01, U'\u263A', "\xE2\x98\xBA"},
+    {0x03, U'\u2665', "\xE2\x99\xA5"},
+    {0x1B, U'\u2190', "\xE2\x86\x90"},
+    {0x7F, U'\u2302', "\xE2\x8C\x82"},
+    {0x41, U'A', "A"},
+    {0x7E, U'~', "~"},
+    {0x82, U'\u00E9', "\xC3\xA9"},
+    {0x9F, U'\u0192', "\xC6\x92"},
+    {0xE1, U'\u00DF', "\xC3\x9F"},
+    {0xE3, U'\u03C0', "\xCF\x80"},
+    {0xC9, U'\u2554', "\xE2\x95\x94"},
+    {0xFF, U'\u00A0', "\xC2\xA0"},
 };
 
 std::string utf8_of(uint8_t byte) {
@@ -72,8 +81,8 @@ TEST(Cp437, EveryByteExceptNulRoundTrips) {
 }
 
 TEST(Cp437, ReverseLookupRefusesControlsAndUnknownCodePoints) {
-  constexpr char32_t refused[] = {U'\0', U'\x1B', U'\r', U'\x7F', U'\u0085', U'\u20AC',
-                                  U'\u4E2D', U'\U0001F600'};
+  constexpr char32_t refused[] = {U'\0',     U'\x1B',   U'\r',     U'\x7F',
+                                  U'\u0085', U'\u20AC', U'\u4E2D', U'\U0001F600'};
   for (const char32_t cp : refused) {
     EXPECT_EQ(unicode_to_cp437(cp), std::nullopt) << std::hex << static_cast<uint32_t>(cp);
   }

@@ -19,16 +19,11 @@ std::string key_name(const Key& key) {
     case KeyKind::Character:
       if (key.value >= 0x20 && key.value < 0x7F) return std::string("'") + char(key.value) + "'";
       return std::string("ch:") + hex;
-    case KeyKind::Enter:
-      return "enter";
-    case KeyKind::Backspace:
-      return "bs";
-    case KeyKind::Escape:
-      return "esc";
-    case KeyKind::Control:
-      return std::string("ctl:") + hex;
-    case KeyKind::NoCharacter:
-      return "none";
+    case KeyKind::Enter: return "enter";
+    case KeyKind::Backspace: return "bs";
+    case KeyKind::Escape: return "esc";
+    case KeyKind::Control: return std::string("ctl:") + hex;
+    case KeyKind::NoCharacter: return "none";
   }
   return "?";
 }

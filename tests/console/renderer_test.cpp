@@ -38,16 +38,19 @@ struct Rig {
 
 // What a terminal smaller than 80x25 shows on its last visible row of the screen.
 std::string notice_text(TerminalSize size) {
-  const std::string text =
-      "terminal " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + ": needs 80x25";
+  const std::string text = "terminal " + std::to_string(size.columns) + "x" +
+                           std::to_string(size.rows) + ": needs 80x25";
   return text.substr(0, static_cast<std::size_t>(size.columns));
 }
 
-bool too_small(TerminalSize size) { return size.columns < screen_columns || size.rows < screen_rows; }
+bool too_small(TerminalSize size) {
+  return size.columns < screen_columns || size.rows < screen_rows;
+}
 
 // The notice row of a small terminal holds the notice in reverse video; every other
 // visible cell is the model's.
-void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal, TerminalSize size) {
+void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal,
+                           TerminalSize size) {
   const int columns = std::min(size.columns, screen_columns);
   const int rows = std::min(size.rows, screen_rows);
   const int notice_row = too_small(size) ? rows : 0;
@@ -60,11 +63,12 @@ void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal
     for (int x = 1; x <= columns; ++x) {
       const Cell want = model.cell(x, y);
       const VtCell got = terminal.cell(x, y);
-      ASSERT_TRUE(got.ch == cp437_to_unicode(want.ch) && got.fg == pc_to_ansi(attr_foreground(want.attr)) &&
-                  got.bg == pc_to_ansi(attr_background(want.attr)) && got.blink == attr_blinks(want.attr))
-          << "cell " << x << "," << y << ": want byte " << int{want.ch} << " attr " << int{want.attr}
-          << ", got U+" << std::hex << static_cast<uint32_t>(got.ch) << std::dec << " fg " << got.fg << " bg "
-          << got.bg << " blink " << got.blink;
+      ASSERT_TRUE(
+          got.ch == cp437_to_unicode(want.ch) && got.fg == pc_to_ansi(attr_foreground(want.attr)) &&
+          got.bg == pc_to_ansi(attr_background(want.attr)) && got.blink == attr_blinks(want.attr))
+          << "cell " << x << "," << y << ": want byte " << int{want.ch} << " attr "
+          << int{want.attr} << ", got U+" << std::hex << static_cast<uint32_t>(got.ch) << std::dec
+          << " fg " << got.fg << " bg " << got.bg << " blink " << got.blink;
     }
   }
   // The cursor stays where the model has it, on the notice row too.
@@ -79,14 +83,20 @@ class Activity {
   explicit Activity(unsigned seed) : random_(seed) {}
   void step(ScreenModel& model) {
     switch (pick(12)) {
-      case 0: case 1: case 2: model.put(any_byte()); break;
+      case 0:
+      case 1:
+      case 2: model.put(any_byte()); break;
       case 3: model.put(mark()); break;
       case 4: model.put(control()); break;
       case 5: model.move_cursor(pick(83), pick(28)); break;
       case 6: model.set_text_colour(static_cast<uint8_t>(pick(32))); break;
       case 7: model.set_attribute(static_cast<uint8_t>(pick(256))); break;
-      case 8: for (int n = pick(120); n > 0; --n) model.put(any_byte()); break;
-      case 9: if (pick(30) == 0) model.clear(); break;
+      case 8:
+        for (int n = pick(120); n > 0; --n) model.put(any_byte());
+        break;
+      case 9:
+        if (pick(30) == 0) model.clear();
+        break;
       default: model.put(static_cast<uint8_t>('a' + pick(26))); break;
     }
   }
@@ -125,10 +135,12 @@ TEST_P(RandomRoundTrip, TerminalAlwaysShowsTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalSizes, RandomRoundTrip,
-                         testing::Values(TerminalSize{80, 25}, TerminalSize{60, 20}, TerminalSize{100, 30},
-                                         TerminalSize{20, 3}, TerminalSize{1, 1}),
+                         testing::Values(TerminalSize{80, 25}, TerminalSize{60, 20},
+                                         TerminalSize{100, 30}, TerminalSize{20, 3},
+                                         TerminalSize{1, 1}),
                          [](const testing::TestParamInfo<TerminalSize>& size) {
-                           return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
+                           return std::to_string(size.param.columns) + "x" +
+                                  std::to_string(size.param.rows);
                          });
 
 struct UpdateCase {
@@ -151,11 +163,12 @@ const UpdateCase update_cases[] = {
     {"the next cell in the same colours: the glyph alone",
      [](ScreenModel& m) { m.move_cursor(10, 5), m.set_text_colour(14), m.put(0xDB); },
      [](ScreenModel& m) { m.put(0xB0); }, "\xE2\x96\x91"},
-    {"column 1 leaves the column out", nothing, [](ScreenModel& m) { m.move_cursor(1, 7), write(m, "x"); },
-     "\x1b[7Hx"},
+    {"column 1 leaves the column out", nothing,
+     [](ScreenModel& m) { m.move_cursor(1, 7), write(m, "x"); }, "\x1b[7Hx"},
     {"further along the row: forward", [](ScreenModel& m) { m.move_cursor(10, 5), write(m, "a"); },
      [](ScreenModel& m) { m.move_cursor(20, 5), write(m, "b"); }, "\x1b[9Cb"},
-    {"back along the row: to the column", [](ScreenModel& m) { m.move_cursor(30, 5), write(m, "a"); },
+    {"back along the row: to the column",
+     [](ScreenModel& m) { m.move_cursor(30, 5), write(m, "a"); },
      [](ScreenModel& m) { m.move_cursor(3, 5), write(m, "b"); }, "\x1b[3Gb"},
     {"back to column 1: CR", [](ScreenModel& m) { m.move_cursor(30, 5), write(m, "a"); },
      [](ScreenModel& m) { m.move_cursor(1, 5), write(m, "b"); }, "\rb"},
@@ -169,17 +182,19 @@ const UpdateCase update_cases[] = {
        m.move_cursor(12, 5), write(m, "b");
      },
      "\x1b[2D\x1b[37ma\x1b[Cb"},
-    {"blinking red", nothing, [](ScreenModel& m) { m.set_text_colour(20), m.move_cursor(5, 5), write(m, "x"); },
+    {"blinking red", nothing,
+     [](ScreenModel& m) { m.set_text_colour(20), m.move_cursor(5, 5), write(m, "x"); },
      "\x1b[5;5H\x1b[31;5mx"},
-    {"blink off alone", [](ScreenModel& m) { m.set_text_colour(20), m.move_cursor(5, 5), write(m, "x"); },
+    {"blink off alone",
+     [](ScreenModel& m) { m.set_text_colour(20), m.move_cursor(5, 5), write(m, "x"); },
      [](ScreenModel& m) { m.set_text_colour(4), write(m, "y"); }, "\x1b[25my"},
-    {"foreground and background", nothing, [](ScreenModel& m) { m.set_attribute(0x1E), write(m, "x"); },
-     "\x1b[93;44mx"},
+    {"foreground and background", nothing,
+     [](ScreenModel& m) { m.set_attribute(0x1E), write(m, "x"); }, "\x1b[93;44mx"},
     {"a reset when it is shorter than three changes",
      [](ScreenModel& m) { m.set_attribute(0x9E), write(m, "x"); },
      [](ScreenModel& m) { m.set_attribute(0x21), write(m, "y"); }, "\x1b[0;34;42my"},
-    {"column 80: autowrap is off, the cursor follows the model",
-     nothing, [](ScreenModel& m) { m.move_cursor(80, 5), write(m, "x"); }, "\x1b[5;80Hx\x1b[6H"},
+    {"column 80: autowrap is off, the cursor follows the model", nothing,
+     [](ScreenModel& m) { m.move_cursor(80, 5), write(m, "x"); }, "\x1b[5;80Hx\x1b[6H"},
     {"a cursor move alone", nothing, [](ScreenModel& m) { m.move_cursor(40, 12); }, "\x1b[12;40H"},
     {"nothing changed", [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); }, nothing, ""},
     {"a cell drawn again as it was", [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); },
@@ -295,7 +310,9 @@ TEST(VtermScreenFixture, ReadsBackCellsCursorAndReplies) {
   EXPECT_EQ(plain.bg, -1);
   EXPECT_FALSE(plain.blink);
   EXPECT_EQ(terminal.cell(5, 5).ch, U' ');
-  EXPECT_EQ(terminal.row_text(1), "\xE2\x96\x88" "A");
+  EXPECT_EQ(terminal.row_text(1),
+            "\xE2\x96\x88"
+            "A");
   EXPECT_EQ(terminal.row_text(2), "");
   EXPECT_EQ(terminal.cursor_column(), 4);
   EXPECT_EQ(terminal.cursor_row(), 3);

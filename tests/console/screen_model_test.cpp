@@ -108,7 +108,8 @@ TEST_F(ScreenModelTest, ControlBytesMoveTheCursorAndDrawNothing) {
 
 TEST_F(ScreenModelTest, OnlyBelReportsABell) {
   EXPECT_EQ(model.put('\a'), WriteEffect::Bell);
-  for (const uint8_t byte : {uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{'\b'}, uint8_t{'A'}, uint8_t{0x87}}) {
+  for (const uint8_t byte :
+       {uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{'\b'}, uint8_t{'A'}, uint8_t{0x87}}) {
     EXPECT_EQ(model.put(byte), WriteEffect::None) << int{byte};
   }
 }
@@ -141,7 +142,7 @@ struct MoveCase {
 };
 
 constexpr MoveCase move_cases[] = {
-    {1, 1, true},   {80, 25, true}, {80, 1, true},  {1, 25, true},   {0, 5, false},
+    {1, 1, true},   {80, 25, true}, {80, 1, true},  {1, 25, true},     {0, 5, false},
     {81, 5, false}, {5, 0, false},  {5, 26, false}, {255, 255, false},
 };
 

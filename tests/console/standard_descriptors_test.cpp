@@ -13,7 +13,8 @@
 namespace {
 
 bool is_dev_null(int fd) {
-  struct stat got {}, null {};
+  struct stat got {
+  }, null{};
   return ::fstat(fd, &got) == 0 && ::stat("/dev/null", &null) == 0 && S_ISCHR(got.st_mode) &&
          got.st_rdev == null.st_rdev;
 }
@@ -52,8 +53,11 @@ int check_in_child(bool close_in, bool close_out, bool close_err) {
 }
 
 TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullAndOpenOnesKept) {
-  const bool cases[][3] = {{false, true, false}, {true, true, true}, {true, false, false},
-                           {false, false, true}, {false, false, false}};
+  const bool cases[][3] = {{false, true, false},
+                           {true, true, true},
+                           {true, false, false},
+                           {false, false, true},
+                           {false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "closed 0/1/2: " << c[0] << c[1] << c[2]);
     const pid_t child = ::fork();

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/text_console/console.h"
-#include "console/streams/io_error.h"
 #include "console/program/program.h"
+#include "console/streams/io_error.h"
+#include "console/text_console/console.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
@@ -78,7 +78,8 @@ class StreamTest : public testing::Test {
 // ---- opening -----------------------------------------------------------------------
 
 TEST_F(StreamTest, CreateEmptiesAnExistingFileOfAnySize) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, stream_buffer_size, std::size_t{100000}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, stream_buffer_size, std::size_t{100000}}) {
     SCOPED_TRACE(size);
     make_file("old.dat", std::string(size, 'x'));
     TextStream s;
@@ -219,10 +220,17 @@ TEST_F(StreamTest, WriteInt32IsPlainDecimal) {
   const struct {
     int32_t value;
     const char* text;
-  } cases[] = {{0, "0"},          {7, "7"},          {-7, "-7"},
-               {10, "10"},        {99, "99"},        {100, "100"},
-               {-305, "-305"},    {9999, "9999"},    {-1000000, "-1000000"},
-               {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {-7, "-7"},
+               {10, "10"},
+               {99, "99"},
+               {100, "100"},
+               {-305, "-305"},
+               {9999, "9999"},
+               {-1000000, "-1000000"},
+               {INT32_MAX, "2147483647"},
+               {INT32_MIN, "-2147483648"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     TextStream s;
@@ -237,7 +245,8 @@ TEST_F(StreamTest, WriteInt32IsPlainDecimal) {
 // a full buffer is written at once, so no amount of output is ever too much.
 TEST_F(StreamTest, FileBytesAreWrittenWhenTheBufferFillsAndAtClose) {
   std::string big;
-  for (std::size_t i = 0; i < 3 * stream_buffer_size + 17; ++i) big += static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < 3 * stream_buffer_size + 17; ++i)
+    big += static_cast<char>('a' + i % 26);
   TextStream s;
   create(s, "big.dat");
   write_string(s, "small");
@@ -324,7 +333,8 @@ TEST_F(StreamTest, OpensRefuseASymbolicLinkAndLeaveItsTargetAlone) {
       write_string(s, "overwritten");
       close_stream(s);
       EXPECT_EQ(io_error, io_code::link_refused);
-      EXPECT_EQ(io_error_location(), std::string(append ? "append_stream(" : "create_stream(") + name + ")");
+      EXPECT_EQ(io_error_location(),
+                std::string(append ? "append_stream(" : "create_stream(") + name + ")");
     }
   }
   EXPECT_EQ(file_text("victim"), "precious");
@@ -339,7 +349,8 @@ void ignore_signal(int) {}
 
 TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
-  struct sigaction handler {}, saved {};
+  struct sigaction handler {
+  }, saved{};
   handler.sa_handler = ignore_signal;
   ASSERT_EQ(::sigaction(SIGUSR1, &handler, &saved), 0);
 
@@ -396,7 +407,8 @@ TEST_F(StreamTest, EveryWriteToAStreamNotOpenForWritingLatches105) {
   } cases[] = {
       {"write_string", [](TextStream& s) { write_string(s, "x"); }},
       {"write_char", [](TextStream& s) { write_char(s, 'x'); }},
-      {"write_zstring", [](TextStream& s) { write_zstring(s, reinterpret_cast<const uint8_t*>("x")); }},
+      {"write_zstring",
+       [](TextStream& s) { write_zstring(s, reinterpret_cast<const uint8_t*>("x")); }},
       {"write_int32", [](TextStream& s) { write_int32(s, 1); }},
       {"end_write", [](TextStream& s) { end_write(s); }},
       {"end_line", [](TextStream& s) { end_line(s); }},
@@ -420,7 +432,11 @@ TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
     void (*read)(TextStream&);
   } cases[] = {
       {"read_int32", [](TextStream& s) { EXPECT_EQ(read_int32(s), 0); }},
-      {"read_line_text", [](TextStream& s) { char line[line_text_max]; EXPECT_EQ(read_line_text(s, line), 0u); }},
+      {"read_line_text",
+       [](TextStream& s) {
+         char line[line_text_max];
+         EXPECT_EQ(read_line_text(s, line), 0u);
+       }},
       {"end_line_read", [](TextStream& s) { end_line_read(s); }},
   };
   for (const auto& c : cases) {
@@ -509,8 +525,14 @@ TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
       // a token is at most 32 bytes: the 33rd starts the next one
       {"000000000000000000000000000000001\r\n", 0, 0, "1"},
       // control bytes and space separate; DEL and bytes from 80h on belong to the token
-      {"\x01\x1f\x20" "5\x7f" "6 7\r\n", 0, io_code::bad_number, " 7"},
-      {"\x0c" "1\xDB" "2\r\n", 0, io_code::bad_number, ""},
+      {"\x01\x1f\x20"
+       "5\x7f"
+       "6 7\r\n",
+       0, io_code::bad_number, " 7"},
+      {"\x0c"
+       "1\xDB"
+       "2\r\n",
+       0, io_code::bad_number, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
@@ -682,7 +704,7 @@ TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
       {"\r   \r\r-5\r", -5, "", 0},
       {"$1f\r", 31, "", 0},
       {"abc\r", 0, "", io_code::bad_number},
-      {"", 0, "", 0},           // input ended before any token: 0 without error
+      {"", 0, "", 0},  // input ended before any token: 0 without error
       {"  \r", 0, "", 0},
   };
   for (const auto& c : cases) {
@@ -792,9 +814,18 @@ int report_case = 0;
 int fail_then_check() {
   TextStream s;
   switch (report_case) {
-    case 1: bind_stream(s, "missing.lst"); append_stream(s); break;
-    case 2: bind_stream(s, "folder"); create_stream(s); break;
-    case 3: bind_stream(s, "x.lst"); close_stream(s); break;
+    case 1:
+      bind_stream(s, "missing.lst");
+      append_stream(s);
+      break;
+    case 2:
+      bind_stream(s, "folder");
+      create_stream(s);
+      break;
+    case 3:
+      bind_stream(s, "x.lst");
+      close_stream(s);
+      break;
     case 4: seen.first = read_int32(standard_input); break;
     default: break;
   }

@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/terminal_mode.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_mode.h"
 
 namespace {
 
@@ -110,12 +110,12 @@ TEST_F(ConsoleDemo, GlyphsShowInTheirColoursOnAnExplicitBlackBackground) {
     bool blink;
   };
   static constexpr Expected glyphs[] = {
-      {1, U'\u2593', 1, false},  // PC 4 red
-      {2, U'\u2591', 4, false},  // PC 1 blue
-      {3, U'\u2592', 11, false}, // PC 14 yellow
-      {4, U'\u2588', 6, true},   // 19: PC 3 cyan, blinking
-      {5, U'\u258C', 15, false}, // PC 15 white
-      {6, U'\u2593', 8, false},  // PC 8 dark grey
+      {1, U'\u2593', 1, false},   // PC 4 red
+      {2, U'\u2591', 4, false},   // PC 1 blue
+      {3, U'\u2592', 11, false},  // PC 14 yellow
+      {4, U'\u2588', 6, true},    // 19: PC 3 cyan, blinking
+      {5, U'\u258C', 15, false},  // PC 15 white
+      {6, U'\u2593', 8, false},   // PC 8 dark grey
   };
   for (const Expected& want : glyphs) {
     SCOPED_TRACE(testing::Message() << "column " << want.x);
@@ -143,8 +143,10 @@ TEST_F(ConsoleDemo, TypedLineIsEchoedAndReadBack) {
   };
   static constexpr Case cases[] = {
       {"hello", "hello"},
-      {"helo\x7f" "lo", "hello"},       // DEL, what Backspace sends, erases one
-      {"caf\xc3\xa9", "caf\xc3\xa9"},   // UTF-8 in, code page 437 82h, UTF-8 out
+      {"helo\x7f"
+       "lo",
+       "hello"},                       // DEL, what Backspace sends, erases one
+      {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 in, code page 437 82h, UTF-8 out
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -195,9 +197,9 @@ TEST_F(ConsoleDemo, BreakKeyShowsCaretCAtTheCursorAndEndsWith255) {
 TEST_F(ConsoleDemo, EveryExitRestoresTheTerminal) {
   struct Case {
     const char* name;
-    const char* keys;  // typed at the key wait, or
-    int signal;        // sent there (0: none)
-    bool in_line_read; // act while the line is being read instead
+    const char* keys;   // typed at the key wait, or
+    int signal;         // sent there (0: none)
+    bool in_line_read;  // act while the line is being read instead
     int status;
   };
   static constexpr Case cases[] = {

@@ -34,7 +34,8 @@ constexpr int break_status = 255;
 class HardeningE2e : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hardening_e2e_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "hardening_e2e_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
   }
@@ -113,7 +114,8 @@ TEST_F(HardeningE2e, AFloodOfSigintAlwaysEndsWith255) {
   constexpr int runs = 6;
   for (int run = 0; run < runs; ++run) {
     const bool in_line_read = run % 2 == 0;
-    SCOPED_TRACE(testing::Message() << "run " << run << (in_line_read ? ", line read" : ", key wait"));
+    SCOPED_TRACE(testing::Message()
+                 << "run " << run << (in_line_read ? ", line read" : ", key wait"));
     ASSERT_NO_FATAL_FAILURE(start_demo());
     Pty& pty = *pty_;
     if (!in_line_read) {
@@ -156,7 +158,8 @@ TEST_F(HardeningE2e, SigtermWhileTheRestoreIsHeldUpStillRestoresTheTerminal) {
   EXPECT_EQ(pty.exit_signal(), std::optional<int>(SIGTERM));
   EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
   const std::string& output = pty.output();
-  EXPECT_NE(output.find("\x1b[?7h", output.size() - 64), std::string::npos) << "restore bytes sent last";
+  EXPECT_NE(output.find("\x1b[?7h", output.size() - 64), std::string::npos)
+      << "restore bytes sent last";
 }
 
 }  // namespace

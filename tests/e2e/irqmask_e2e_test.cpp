@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/terminal_mode.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_mode.h"
 
 namespace {
 

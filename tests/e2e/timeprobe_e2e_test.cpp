@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/terminal_mode.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_mode.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ constexpr std::string_view closing_line = "                            End of th
 class TimeprobeE2e : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "timeprobe_e2e_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "timeprobe_e2e_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
   }
@@ -76,7 +77,11 @@ class TimeprobeE2e : public testing::Test {
 TEST_F(TimeprobeE2e, DialogueWithNoPassEndsWithStatusZero) {
   enter_dialogue({"5", "3", "127", "8"});
   const VtermScreen& screen = pty_->screen();
-  struct Row { int y; std::string text; int fg; };
+  struct Row {
+    int y;
+    std::string text;
+    int fg;
+  };
   const Row rows[] = {
       {1, std::string(35, ' ') + "timeprobe", 15},
       {2, "           (Heap of research and data space-time intervention finder)", 7},
@@ -105,10 +110,11 @@ TEST_F(TimeprobeE2e, DialogueWithNoPassEndsWithStatusZero) {
   // No pass and no closing screen: the Enter that leaves the notice is the one closing read.
   pty_->type("\r");
   EXPECT_EQ(pty_->wait_exit(), 0) << pty_->screen_dump();
-  EXPECT_EQ(file("Inputval.lst"), "Current Drawings From (0) ?: 5\r\n"
-                                  "Current Drawings To (65535) ?: 3\r\n"
-                                  "Current Left Shift Factor Number (127) [-] ?: 127\r\n"
-                                  "Current Right Shift Factor Number (127) [+] ?: 8\r\n");
+  EXPECT_EQ(file("Inputval.lst"),
+            "Current Drawings From (0) ?: 5\r\n"
+            "Current Drawings To (65535) ?: 3\r\n"
+            "Current Left Shift Factor Number (127) [-] ?: 127\r\n"
+            "Current Right Shift Factor Number (127) [+] ?: 8\r\n");
   EXPECT_EQ(pty_->screen().row_text(1), "During the exploration...");
   EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
 }
@@ -167,7 +173,8 @@ TEST_F(TimeprobeE2e, OneRealPass) {
   int y = 0;
   const std::size_t line5 = record.find("Coord Where X: ");
   ASSERT_NE(line5, std::string::npos);
-  ASSERT_EQ(std::sscanf(record.c_str() + line5, "Coord Where X: %d...Coord Where Y: %d", &x, &y), 2);
+  ASSERT_EQ(std::sscanf(record.c_str() + line5, "Coord Where X: %d...Coord Where Y: %d", &x, &y),
+            2);
   // The record names the cell after the (last) mark; the mark is just before it.
   const int mark_x = x == 1 ? 80 : x - 1;
   const int mark_y = x == 1 ? y - 1 : y;

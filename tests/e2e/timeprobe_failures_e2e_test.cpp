@@ -116,17 +116,19 @@ TEST_F(TimeprobeFailuresE2e, AClosedStandardOutputDoesNotLetRunFilesTakeItsPlace
     _exit(121);
   }
   close(in_pipe[0]);
-  ASSERT_EQ(write(in_pipe[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  ASSERT_EQ(write(in_pipe[1], answers.data(), answers.size()),
+            static_cast<ssize_t>(answers.size()));
   close(in_pipe[1]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (std::string_view name : run_files) EXPECT_EQ(file(std::string(name)), "") << name;
-  EXPECT_EQ(file("Inputval.lst"), "Current Drawings From (0) ?: 5\r\n"
-                                  "Current Drawings To (65535) ?: 3\r\n"
-                                  "Current Left Shift Factor Number (127) [-] ?: 0\r\n"
-                                  "Current Right Shift Factor Number (127) [+] ?: 0\r\n");
+  EXPECT_EQ(file("Inputval.lst"),
+            "Current Drawings From (0) ?: 5\r\n"
+            "Current Drawings To (65535) ?: 3\r\n"
+            "Current Left Shift Factor Number (127) [-] ?: 0\r\n"
+            "Current Right Shift Factor Number (127) [+] ?: 0\r\n");
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ bool in_console_mode(const termios& mode) { return (mode.c_lflag & (ICANON | ECH
 class TimeprobeSignals : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "timeprobe_signals_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "timeprobe_signals_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
   }
@@ -175,7 +176,8 @@ TEST_F(TimeprobeSignals, ResizeInThePauseRepaintsAtOnce) {
   ASSERT_TRUE(small.has_value()) << pty_->screen_dump();
   EXPECT_LT(*small, 100ms);
   pty_->resize({80, 25});
-  const auto large = time_until([this] { return pty_->screen().row_text(1).rfind(exploration_line, 0) == 0; });
+  const auto large =
+      time_until([this] { return pty_->screen().row_text(1).rfind(exploration_line, 0) == 0; });
   ASSERT_TRUE(large.has_value()) << pty_->screen_dump();
   EXPECT_LT(*large, 100ms);
   EXPECT_EQ(pty_->screen().row_text(20), "");
@@ -197,9 +199,12 @@ TEST_F(TimeprobeSignals, AHangUpUnderNohupLetsTheRunGoOnToItsNormalEnd) {
   EXPECT_EQ(pty_->exit_signal(), std::nullopt);
   EXPECT_EQ(file("bcounter.lst").rfind("Counter progress value in decimal: ...0\r\n", 0), 0u);
   std::size_t record_lines = 0;
-  for (const char* list : {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "GreenEvn.lst", "WhiteEvn.lst"}) {
+  for (const char* list :
+       {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "GreenEvn.lst", "WhiteEvn.lst"}) {
     const std::string text = file(list);
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++record_lines;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2))
+      ++record_lines;
   }
   EXPECT_TRUE(record_lines == 13 || record_lines == 26) << record_lines;
   EXPECT_EQ(std::filesystem::file_size(directory_ / "tdatheap.da0"), 4u);
@@ -217,7 +222,8 @@ TEST_F(TimeprobeSignals, AFloodOfSigintEndsEveryStateWith255) {
       {"dialogue", {"7"}, [this] { ASSERT_NO_FATAL_FAILURE(wait_for_prompt(5)); }},
       {"notice wait", {"0", "0", "0", "0"}, [this] { ASSERT_NO_FATAL_FAILURE(wait_for_notice()); }},
       {"pause", {"0", "0", "0", "0"}, [this] { ASSERT_NO_FATAL_FAILURE(wait_for_first_pause()); }},
-      {"closing read", {"5", "3", "0", "0"},
+      {"closing read",
+       {"5", "3", "0", "0"},
        [this] {
          ASSERT_NO_FATAL_FAILURE(wait_for_notice());
          pty_->type("k");

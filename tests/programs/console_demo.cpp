@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/text_console/console.h"
 #include "console/program/program.h"
 #include "console/streams/text_stream.h"
+#include "console/text_console/console.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // platform that outlives it; the default platform is back before run_in_memory returns.
 #include "tests/support/program_run.h"
 
-#include "console/text_console/console.h"
 #include "console/program/program.h"
 #include "console/screen/screen_model.h"
+#include "console/text_console/console.h"
 
 ProgramRun run_in_memory(int (*routine)(), MemoryTerminal& terminal, ScriptedClock& clock) {
   std::string report;

@@ -15,8 +15,8 @@
 //
 // Exit statuses are the shell's: the code passed to exit(), or 128 + the signal number
 // when a signal ended the child. exit_signal() tells the two apart.
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>

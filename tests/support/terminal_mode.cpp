@@ -22,8 +22,8 @@ testing::AssertionResult same_terminal_mode(const termios& before, const termios
   }
   for (std::size_t i = 0; i < NCCS; ++i) {
     if (before.c_cc[i] != after.c_cc[i]) {
-      return testing::AssertionFailure() << "c_cc[" << i << "] was " << int{before.c_cc[i]}
-                                         << ", is " << int{after.c_cc[i]};
+      return testing::AssertionFailure()
+             << "c_cc[" << i << "] was " << int{before.c_cc[i]} << ", is " << int{after.c_cc[i]};
     }
   }
   return testing::AssertionSuccess();

@@ -43,14 +43,16 @@ TEST_F(BreakInPauseTest, ABreakInThePauseLeavesWhatABreakAtTheNextMarkLeaves) {
     keys.type("0\r2\r1\r1\rk");
     ScriptedClock pauses;
     // Pause 0 is the 1 ms after the exploration line, pause 2 the one after pass 1.
-    if (in_the_pause) pauses.on_pause = [](std::size_t index) {
-      if (index == 2) request_break();
-    };
+    if (in_the_pause)
+      pauses.on_pause = [](std::size_t index) {
+        if (index == 2) request_break();
+      };
     const auto start = pauses.now();
     const ProgramRun result = run_in_memory(timeprobe_program, keys, pauses);
     Outcome outcome{result.status, {}, {}, pauses.now() - start};
     outcome.files["Inputval.lst"] = file("Inputval.lst");
-    for (std::string_view name : output_files) outcome.files[std::string(name)] = file(std::string(name));
+    for (std::string_view name : output_files)
+      outcome.files[std::string(name)] = file(std::string(name));
     for (int y = 1; y <= screen_rows; ++y) outcome.rows.push_back(screen_row(y));
     EXPECT_EQ(pauses.pauses, pauses_of(2));
     return outcome;
@@ -62,13 +64,16 @@ TEST_F(BreakInPauseTest, ABreakInThePauseLeavesWhatABreakAtTheNextMarkLeaves) {
   EXPECT_EQ(at_mark.status, 255);
   EXPECT_EQ(in_pause.files, at_mark.files);
   EXPECT_EQ(in_pause.rows, at_mark.rows);
-  EXPECT_EQ(in_pause.files.at("bcounter.lst").size(), 2 * (41u + 41u + 47u + 51u)) << "two passes logged";
+  EXPECT_EQ(in_pause.files.at("bcounter.lst").size(), 2 * (41u + 41u + 47u + 51u))
+      << "two passes logged";
   std::size_t breaks_shown = 0;
-  for (const std::string& row : in_pause.rows) if (row.find("^C") != std::string::npos) ++breaks_shown;
+  for (const std::string& row : in_pause.rows)
+    if (row.find("^C") != std::string::npos) ++breaks_shown;
   EXPECT_EQ(breaks_shown, 1u);
   const auto full = std::chrono::milliseconds(1 + 2 * sample_pause_ms);
   EXPECT_EQ(at_mark.paused, full);
-  EXPECT_EQ(in_pause.paused, full - std::chrono::milliseconds(sample_pause_ms)) << "the second pause cut short";
+  EXPECT_EQ(in_pause.paused, full - std::chrono::milliseconds(sample_pause_ms))
+      << "the second pause cut short";
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ void unlink_open(TextStream& s) {
 // ---- writing out -------------------------------------------------------------------
 
 // Writes all bytes, retrying interruptions and short writes; false on a real failure.
-// Writes all bytes, retrying interruptions and short writes; false on a real failure.
 // `written` grows by every byte that reached the file, also on a failure part-way.
 bool write_all(int fd, const uint8_t* bytes, std::size_t length, std::size_t& written) {
   while (length > 0) {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -165,19 +166,10 @@ Outcome answer_without_terminal(const std::string& program,
 
 class CommandLineE2e : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "command_line_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
   bool directory_empty() const { return std::filesystem::is_empty(directory_); }
 
-  std::filesystem::path directory_;
+  const ScratchDirectory scratch_{"command_line_e2e"};
+  const std::filesystem::path& directory_ = scratch_.path();
 };
 
 struct Case {

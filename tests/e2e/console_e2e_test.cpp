@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 
 namespace {
@@ -37,26 +38,6 @@ std::string ruler(int columns) {
   for (int x = 1; x <= columns; ++x) text += static_cast<char>('0' + x % 10);
   return text;
 }
-
-// A fresh, empty working directory per test, removed afterwards.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "console_e2e_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A private mode (autowrap 7, cursor visibility 25) turned off while running must be
 // turned on again after the last time it was turned off.
@@ -96,7 +77,7 @@ class ConsoleDemo : public testing::Test {
     return [this, y, text = std::string(text)] { return pty_->screen().row_text(y) == text; };
   }
 
-  ScratchDirectory directory_;
+  const ScratchDirectory directory_{"console_e2e"};
   std::optional<Pty> pty_;
 };
 
@@ -330,7 +311,7 @@ TEST(ConsoleWithoutTerminal, RunsAsPlainTextOnStandardInputAndOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const ScratchDirectory directory;
+    const ScratchDirectory directory{"console_e2e"};
     const PlainRun run = run_without_terminal(demo_program, directory.path(), c.input);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 
 namespace {
@@ -33,18 +34,6 @@ constexpr int break_status = 255;
 
 class HardeningE2e : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "hardening_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    pty_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   std::function<bool()> row_is(int y, std::string_view text) {
     return [this, y, text = std::string(text)] { return pty_->screen().row_text(y) == text; };
   }
@@ -62,7 +51,8 @@ class HardeningE2e : public testing::Test {
     ASSERT_TRUE(pty_->wait_for(row_is(3, "Type a line:")));
   }
 
-  std::filesystem::path directory_;
+  const ScratchDirectory scratch_{"hardening_e2e"};
+  const std::filesystem::path& directory_ = scratch_.path();
   std::optional<Pty> pty_;
 };
 

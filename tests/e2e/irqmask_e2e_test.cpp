@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 
 namespace {
@@ -45,14 +46,8 @@ bool shows_mask(VtermScreen& screen) {
 
 class IrqmaskE2e : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = std::filesystem::temp_directory_path() / "irqmask-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::filesystem::path dir_;
+  const ScratchDirectory scratch_{"irqmask_e2e"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(IrqmaskE2e, ShowsTheMaskAndKeepsWaitingWithoutAKey) {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 
 namespace {
@@ -34,18 +35,6 @@ constexpr std::string_view closing_line = "                            End of th
 
 class TimeprobeE2e : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "timeprobe_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    pty_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   std::function<bool()> row_starts_with(int y, std::string_view text) {
     return [this, y, text] { return pty_->screen().row_text(y).rfind(text, 0) == 0; };
   }
@@ -70,7 +59,8 @@ class TimeprobeE2e : public testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  std::filesystem::path directory_;
+  const ScratchDirectory scratch_{"timeprobe_e2e"};
+  const std::filesystem::path& directory_ = scratch_.path();
   std::unique_ptr<Pty> pty_;
 };
 

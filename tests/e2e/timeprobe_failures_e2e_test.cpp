@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ constexpr std::string_view run_files[] = {
 
 class TimeprobeFailuresE2e : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "timeprobe_failures_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
   std::string file(const std::string& name) const {
     std::ifstream in(directory_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -52,7 +44,8 @@ class TimeprobeFailuresE2e : public testing::Test {
            pty.screen().cursor_row() == row;
   }
 
-  fs::path directory_;
+  const ScratchDirectory scratch_{"timeprobe_failures"};
+  const fs::path& directory_ = scratch_.path();
 };
 
 TEST_F(TimeprobeFailuresE2e, ABadNumberIsAskedAgainOnTheNextRow) {

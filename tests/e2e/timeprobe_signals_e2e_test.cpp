@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 
 namespace {
@@ -47,18 +48,6 @@ bool in_console_mode(const termios& mode) { return (mode.c_lflag & (ICANON | ECH
 
 class TimeprobeSignals : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "timeprobe_signals_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    pty_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   std::function<bool()> row_starts_with(int y, std::string_view text) {
     return [this, y, text] { return pty_->screen().row_text(y).rfind(text, 0) == 0; };
   }
@@ -115,7 +104,8 @@ class TimeprobeSignals : public testing::Test {
     return std::nullopt;
   }
 
-  std::filesystem::path directory_;
+  const ScratchDirectory scratch_{"timeprobe_signals"};
+  const std::filesystem::path& directory_ = scratch_.path();
   std::unique_ptr<Pty> pty_;
 };
 

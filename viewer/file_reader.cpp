@@ -24,18 +24,22 @@ FileReader::FileReader(int fd, uint64_t size)
 
 FileReader::~FileReader() { ::close(fd_); }
 
+std::size_t FileReader::read_more(std::size_t at) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.get() + at, chunk_size - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw RunError(std::string("read failed: ") + std::strerror(errno));
+    if (n == 0) eof_ = true;
+    return static_cast<std::size_t>(n);
+  }
+}
+
 bool FileReader::fill() {
   if (begin_ < end_) return true;
   if (eof_) return false;
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.get(), chunk_size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw RunError(std::string("read failed: ") + std::strerror(errno));
-    begin_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    if (n == 0) eof_ = true;
-    return n > 0;
-  }
+  begin_ = 0;
+  end_ = read_more(0);
+  return end_ > 0;
 }
 
 bool FileReader::ensure(std::size_t count) {
@@ -44,13 +48,7 @@ bool FileReader::ensure(std::size_t count) {
   std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
-  while (!eof_ && end_ < count) {
-    const ssize_t n = ::read(fd_, buffer_.get() + end_, chunk_size - end_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw RunError(std::string("read failed: ") + std::strerror(errno));
-    if (n == 0) eof_ = true;
-    end_ += static_cast<std::size_t>(n);
-  }
+  while (!eof_ && end_ < count) end_ += read_more(end_);
   return end_ >= count;
 }
 

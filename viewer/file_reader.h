@@ -51,6 +51,8 @@ class FileReader {
   uint64_t remaining() const { return size_ > offset_ ? size_ - offset_ : 0; }
 
  private:
+  // One read into the buffer from `at` to its end; the bytes it got, 0 at the end.
+  std::size_t read_more(std::size_t at);
   bool fill();
   // At least `count` bytes in the buffer from begin_, unless the file ends first.
   bool ensure(std::size_t count);

@@ -39,8 +39,7 @@ ParsedOptions refuse(std::string_view message) {
   ParsedOptions p;
   p.run = false;
   p.status = usage_error_status;
-  p.err = std::string(program_name) + ": " + std::string(message) + "\nTry '" +
-          std::string(program_name) + " --help' for more information.\n";
+  p.err = refusal_text(program_name, message);
   return p;
 }
 
@@ -128,8 +127,7 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
   }
   if (help || version) {
     parsed.run = false;
-    parsed.out = help ? std::string(help_text)
-                      : std::string(program_name) + " " + std::string(program_version()) + "\n";
+    parsed.out = help ? std::string(help_text) : version_text(program_name);
   }
   return parsed;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "console/program/program.h"
+#include "console/screen/pc_palette.h"
 #include "console/text_console/console.h"
 #include "viewer/pass_clocks.h"
 #include "viewer/pass_rebuild.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr uint16_t frame_pause_ms = 20;
 constexpr uint32_t replay_seconds = 10;
-constexpr uint8_t summary_colour = 7;
+constexpr uint8_t summary_colour = pc_colour::light_grey;
 
 // The console as a screen for draw_pass.
 struct ConsoleScreen {

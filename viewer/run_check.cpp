@@ -32,6 +32,9 @@ constexpr std::size_t max_block_lines = 13;
 // clock itself and the four that are fixed functions of it.
 constexpr std::array<std::size_t, 5> clock_files = {0, 4, 5, 6, 7};
 constexpr std::size_t clock_file = 0;
+constexpr bool is_clock_file(std::size_t file) {
+  return std::find(clock_files.begin(), clock_files.end(), file) != clock_files.end();
+}
 constexpr std::size_t inverse_file = 6;  // spread_2 is one to one on 0-99
 // Every low-memory run ends inside the view, so a pass's "tdatheap.da2" bytes fit here.
 constexpr std::size_t max_pass_bytes = 4 * (vector_table_size + 1);
@@ -114,11 +117,6 @@ std::string quoted_line(const Line& line) {
   return text;
 }
 
-bool same_clock(const ClockSample& a, const ClockSample& b) {
-  return a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
-         a.hundredths == b.hundredths;
-}
-
 bool in_range(const ClockSample& c) {
   return c.hour < 24 && c.minute < 60 && c.second < 60 && c.hundredths < 100;
 }
@@ -129,10 +127,7 @@ class RunChecker {
   CheckResult run();
 
  private:
-  std::string pass_name(uint32_t index) const {
-    return "pass " + std::to_string(index + 1) + " (counter " +
-           std::to_string(counter_of(result_.parameters, index)) + ")";
-  }
+  std::string pass_name(uint32_t index) const { return pass_label(result_.parameters, index); }
   int64_t pass_index(int32_t counter) const {
     return int64_t{counter} - result_.parameters.first_drawing;
   }
@@ -249,7 +244,7 @@ std::optional<ClockSample> RunChecker::vote_clock() {
     }
     if (whole) inverted = ClockSample{v[0], v[1], v[2], v[3]};
   }
-  if (direct && inverted && !same_clock(*direct, *inverted)) {
+  if (direct && inverted && *direct != *inverted) {
     const bool direct_wins = in_range(*direct) != in_range(*inverted)
                                  ? in_range(*direct)
                                  : score(*direct) >= score(*inverted);
@@ -346,7 +341,7 @@ void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample
   count += own.count;
   if (count == 0) return;  // this pass adds nothing to the file
 
-  const bool grouped = std::find(clock_files.begin(), clock_files.end(), file) != clock_files.end();
+  const bool grouped = is_clock_file(file);
   uint64_t offset = 0;
   std::size_t got = 0;
   const uint8_t* bytes = found_bytes_.data();
@@ -433,7 +428,7 @@ void RunChecker::check_unknown_pass(uint32_t index) {
       check_bytes(f, index, ClockSample{});
       continue;
     }
-    const bool grouped = std::find(clock_files.begin(), clock_files.end(), f) != clock_files.end();
+    const bool grouped = is_clock_file(f);
     const uint64_t offset = grouped ? groups_[f].offset : bytes_[f]->offset();
     const bool any = grouped ? groups_[f].got > 0 : !bytes_[f]->at_end();
     if (!any) {
@@ -508,6 +503,11 @@ CheckResult RunChecker::run() {
 
 int16_t counter_of(const RunParameters& p, uint32_t index) {
   return static_cast<int16_t>(p.first_drawing + static_cast<int32_t>(index));
+}
+
+std::string pass_label(const RunParameters& p, uint32_t index) {
+  return "pass " + std::to_string(index + 1) + " (counter " + std::to_string(counter_of(p, index)) +
+         ")";
 }
 
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {

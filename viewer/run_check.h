@@ -66,3 +66,5 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink);
 
 // The counter of the pass with 0-based index `index`.
 int16_t counter_of(const RunParameters& p, uint32_t index);
+// How reports name that pass: "pass 3 (counter -5)", numbered from 1.
+std::string pass_label(const RunParameters& p, uint32_t index);

@@ -33,15 +33,8 @@ struct Opened {
   uint64_t size;
 };
 
-std::string join(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 Opened open_regular(const std::string& dir, std::string_view name) {
-  const std::string path = join(dir, name);
+  const std::string path = run_file_path(dir, name);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -83,7 +76,7 @@ bool store(RunParameters& p, std::size_t field, int32_t v) {
 
 RunLog read_input_log(const std::string& dir) {
   const Opened file = open_regular(dir, input_log_file);
-  const std::string where = join(dir, input_log_file);
+  const std::string where = run_file_path(dir, input_log_file);
   if (file.size > input_log_ceiling) {
     ::close(file.fd);
     throw RunError(where + ": " + std::to_string(file.size) +
@@ -112,6 +105,13 @@ RunLog read_input_log(const std::string& dir) {
 
 }  // namespace
 
+std::string run_file_path(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 uint32_t planned_passes(const RunParameters& p) {
   if (p.first_drawing > p.last_drawing) return 0;
   return static_cast<uint32_t>(p.last_drawing - p.first_drawing + 1);
@@ -131,7 +131,7 @@ std::unique_ptr<FileReader> RunDirectory::open(std::size_t index) const {
   const uint64_t ceiling = ceiling_for(index, log_.complete() ? planned() : 0);
   if (file.size > ceiling) {
     ::close(file.fd);
-    throw RunError(join(path_, output_files[index]) + ": " + std::to_string(file.size) +
+    throw RunError(run_file_path(path_, output_files[index]) + ": " + std::to_string(file.size) +
                    " bytes, more than a run of " + std::to_string(planned()) +
                    " passes writes: not this run's file");
   }

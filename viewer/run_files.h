@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "timeprobe/model/run_values.h"
 #include "viewer/file_reader.h"
@@ -20,6 +21,9 @@ struct RunLog {
   std::size_t lines = 0;
   bool complete() const { return lines == 4; }
 };
+
+// The path of the run file `name` in the run directory `dir`.
+std::string run_file_path(const std::string& dir, std::string_view name);
 
 // The passes the logged range asks for: last - first + 1, or none when first > last.
 uint32_t planned_passes(const RunParameters& p);

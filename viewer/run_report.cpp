@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> class_names = {"Black", "Blue", "Red", "Green", "White"};
 
-std::string pass_text(const CheckResult& r, uint32_t number) {
-  return "pass " + std::to_string(number) + " (counter " +
-         std::to_string(counter_of(r.parameters, number - 1)) + ")";
-}
-
 std::string cut(std::string text, std::size_t width) {
   if (text.size() > width) text.resize(width);
   return text;
@@ -40,13 +35,13 @@ std::string run_end_text(const CheckResult& r) {
       return "no pass recorded: an input or output failure during the dialogue";
     case RunEnd::BeforePass:
       if (done == 0) return "cut short before the first pass (the break key, or a failure)";
-      return "cut short after " + pass_text(r, done) +
+      return "cut short after " + pass_label(r.parameters, done - 1) +
              ", the last complete pass (the break key, "
              "or a failure at the start of the next)";
     case RunEnd::InsidePass:
-      return "cut short by a failure in " + pass_text(r, done + 1) + " at " + r.stopped_in +
+      return "cut short by a failure in " + pass_label(r.parameters, done) + " at " + r.stopped_in +
              (done == 0 ? "; no pass complete"
-                        : "; the last complete pass is " + pass_text(r, done));
+                        : "; the last complete pass is " + pass_label(r.parameters, done - 1));
   }
   return {};
 }

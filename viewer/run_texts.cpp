@@ -4,8 +4,8 @@
 #include "viewer/run_texts.h"
 
 #include <charconv>
-#include <cstring>
 
+#include "console/streams/int_token.h"
 #include "timeprobe/model/counter_log_text.h"
 
 namespace {
@@ -36,22 +36,10 @@ class ShapeSink final : public TextSink {
 
 }  // namespace
 
-void StringSink::text(std::string_view piece) {
-  if (piece.size() > capacity - size_) {
-    overflowed_ = true;
-    return;
-  }
-  std::memcpy(buffer_.data() + size_, piece.data(), piece.size());
-  size_ += piece.size();
-}
-
 void StringSink::number(int32_t value) {
-  const auto result = std::to_chars(buffer_.data() + size_, buffer_.data() + capacity, value);
-  if (result.ec != std::errc()) {
-    overflowed_ = true;
-    return;
-  }
-  size_ = static_cast<std::size_t>(result.ptr - buffer_.data());
+  char digits[int32_text_max];
+  const char* first = int32_text(value, digits + sizeof digits);
+  text_.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
 }
 
 const BlockShape& record_shape() {

@@ -3,7 +3,6 @@
 // writing into memory, and the few captions the viewer must find in a file (where a
 // block starts, where its counter stands) taken from those same formatters' output, so
 // that no caption is spelled here.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,25 +12,18 @@
 #include "timeprobe/model/event_record.h"
 #include "timeprobe/model/text_sink.h"
 
-// Collects a text in a fixed buffer, far larger than any record or log block. A text
-// that would not fit is marked as overflowed (and then matches nothing).
+// Collects a text in memory. Cleared and refilled for every block, it keeps its storage,
+// so after the first record it allocates no more.
 class StringSink final : public TextSink {
  public:
-  static constexpr std::size_t capacity = 4096;
-  void text(std::string_view piece) override;
+  void text(std::string_view piece) override { text_.append(piece); }
   void number(int32_t value) override;
-  void line_end() override { text("\r\n"); }
-  void clear() {
-    size_ = 0;
-    overflowed_ = false;
-  }
-  std::string_view view() const { return {buffer_.data(), size_}; }
-  bool overflowed() const { return overflowed_; }
+  void line_end() override { text_.append("\r\n"); }
+  void clear() { text_.clear(); }
+  std::string_view view() const { return text_; }
 
  private:
-  std::array<char, capacity> buffer_{};
-  std::size_t size_ = 0;
-  bool overflowed_ = false;
+  std::string text_;
 };
 
 // Where a block of one kind starts and how to read its counter from its first line.

@@ -66,7 +66,7 @@ void refuse_run_file(const RunDirectory& run, const std::string& output) {
   if (output == "-" || ::stat(output.c_str(), &target) != 0) return;
   auto check = [&](std::string_view name) {
     struct stat st {};
-    const std::string path = run.path() + "/" + std::string(name);
+    const std::string path = run_file_path(run.path(), name);
     if (::stat(path.c_str(), &st) == 0 && same_file(st, target))
       throw RunError(output + ": is the run's own " + std::string(name) +
                      "; the viewer never writes a run's files");

@@ -8,7 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
+
+#include "console/terminal/descriptor_io.h"
 
 #ifndef PROGRAM_VERSION
 #error "PROGRAM_VERSION must come from the build's project version"
@@ -52,29 +53,26 @@ std::string help_text(const ProgramDescription& program) {
 
 CommandLineAnswer refusal(const ProgramDescription& program, Request request,
                           std::string_view argument) {
-  CommandLineAnswer answer{false, usage_error_status, {}, {}};
-  answer.err.append(program.name).append(": ");
-  answer.err.append(request == Request::bad_option ? "unrecognized option '"
-                                                   : "unexpected argument '");
-  answer.err.append(argument).append("'\n");
-  answer.err.append("Try '").append(program.name).append(" --help' for more information.\n");
-  return answer;
-}
-
-// Writes all of `text`; false with errno set when the descriptor refused some of it.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  std::string message(request == Request::bad_option ? "unrecognized option '"
+                                                     : "unexpected argument '");
+  message.append(argument).append("'");
+  return {false, usage_error_status, {}, refusal_text(program.name, message)};
 }
 
 }  // namespace
 
 std::string_view program_version() { return PROGRAM_VERSION; }
+
+std::string version_text(std::string_view program_name) {
+  std::string text(program_name);
+  return text.append(" ").append(program_version()).append("\n");
+}
+
+std::string refusal_text(std::string_view program_name, std::string_view message) {
+  std::string text(program_name);
+  text.append(": ").append(message).append("\n");
+  return text.append("Try '").append(program_name).append(" --help' for more information.\n");
+}
 
 CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
                                    const ProgramDescription& program) {
@@ -93,10 +91,7 @@ CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
   }
   switch (first) {
     case Request::help: return {false, 0, help_text(program), {}};
-    case Request::version: {
-      std::string line = std::string(program.name) + " " + std::string(program_version()) + "\n";
-      return {false, 0, std::move(line), {}};
-    }
+    case Request::version: return {false, 0, version_text(program.name), {}};
     default: return {};
   }
 }

@@ -34,6 +34,10 @@ struct CommandLineAnswer {
 
 // The release, the build's project version ("1.0.0").
 std::string_view program_version();
+// The --version answer: the name, a space, the version and a line end.
+std::string version_text(std::string_view program_name);
+// The answer to an argument that is refused: "NAME: MESSAGE" and the usage hint, two lines.
+std::string refusal_text(std::string_view program_name, std::string_view message);
 
 // The answer to `arguments` (argv without argv[0]). Every argument is checked before any
 // is acted on, so a bad one anywhere is refused; otherwise the first decides.

@@ -27,6 +27,7 @@
 #include "console/streams/console_device.h"
 #include "console/streams/int_token.h"
 #include "console/streams/io_error.h"
+#include "console/terminal/descriptor_io.h"
 
 TextStream standard_input;
 TextStream standard_output;
@@ -60,20 +61,6 @@ void unlink_open(TextStream& s) {
 
 // ---- writing out -------------------------------------------------------------------
 
-// Writes all bytes, retrying interruptions and short writes; false on a real failure.
-// `written` grows by every byte that reached the file, also on a failure part-way.
-bool write_all(int fd, const uint8_t* bytes, std::size_t length, std::size_t& written) {
-  while (length > 0) {
-    const ssize_t done = ::write(fd, bytes, length);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    length -= static_cast<std::size_t>(done);
-    written += static_cast<std::size_t>(done);
-  }
-  return true;
-}
-
 // Takes back what this opening of the file wrote, so that it ends where it ended when it
 // was opened. The size is asked for only here: the path that succeeds pays nothing.
 bool cut_back(const TextStream& s) {
@@ -94,7 +81,10 @@ void write_out(TextStream& s, std::string_view operation) {
   const std::size_t length = s.count;
   if (length == 0) return;
   s.count = 0;
-  if (write_all(s.fd, s.buffer, length, s.written)) return;
+  // `written` counts every byte that reached the file, also on a failure part-way.
+  const std::size_t done = write_all(s.fd, s.buffer, length);
+  s.written += done;
+  if (done == length) return;
   const bool was_first = io_error == 0;
   latch(io_code::write_failed, operation, s);
   if (was_first && cut_back(s)) note_io_error_cut_back();

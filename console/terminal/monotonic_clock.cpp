@@ -9,13 +9,13 @@
 //   and nothing is rounded to milliseconds. A signal with no handler of ours (EINTR and
 //   no pipe byte) does not end it.
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 #include "console/terminal/console_clock.h"
+#include "console/terminal/descriptor_io.h"
 
 namespace {
 
@@ -52,12 +52,6 @@ nanoseconds next_step(nanoseconds rest) {
   return rest <= short_rest ? rest : rest - rest / early_fraction;
 }
 
-void drain(int fd) {
-  char sink[64];
-  while (::read(fd, sink, sizeof sink) > 0) {
-  }
-}
-
 class MonotonicClock final : public ConsoleClock {
  public:
   time_point now() override { return std::chrono::steady_clock::now(); }
@@ -70,7 +64,7 @@ class MonotonicClock final : public ConsoleClock {
       pollfd wake{wake_fd, POLLIN, 0};
       const int ready = ppoll(&wake, wake_fd >= 0 ? 1 : 0, &step, nullptr);
       if (ready > 0) {
-        drain(wake_fd);
+        drain_descriptor(wake_fd);
         return false;
       }
     }

@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "console/terminal/break_request.h"
+#include "console/terminal/descriptor_io.h"
 #include "console/terminal/terminal_port.h"
 
 namespace {
@@ -48,20 +49,13 @@ void wake() {
   [[maybe_unused]] const ssize_t n = ::write(wake_write, &byte, 1);
 }
 
-// Async-signal-safe: tcflush(), tcsetattr() and write() only. Keys still queued were
+// Async-signal-safe: tcflush(), tcsetattr() and write_all() only. Keys still queued were
 // typed for us, not for the shell that gets the terminal back.
 void restore_terminal_now() {
   if (restore_armed == 0) return;
   tcflush(restore_fd, TCIFLUSH);
   tcsetattr(restore_fd, TCSANOW, &restore_mode);
-  std::size_t done = 0;
-  while (done < restore_length) {
-    const ssize_t n = ::write(restore_fd, restore_text + done, restore_length - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      break;
-  }
+  write_all(restore_fd, restore_text, restore_length);
 }
 
 void on_break(int) {
@@ -197,10 +191,7 @@ void ignore_break_key() {
 int signal_wakeup_fd() { return wake_read; }
 
 void drain_signal_wakeup() {
-  if (wake_read < 0) return;
-  char sink[64];
-  while (::read(wake_read, sink, sizeof sink) > 0) {
-  }
+  if (wake_read >= 0) drain_descriptor(wake_read);
 }
 
 void arm_signal_restore(int fd, const termios& saved, std::string_view text) {

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "console/terminal/descriptor_io.h"
 #include "console/terminal/terminal_signals.h"
 
 namespace {
@@ -43,19 +44,6 @@ termios console_mode(const termios& found) {
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   return mode;
-}
-
-// False when the terminal hung up (EIO); other failures leave nothing to tell.
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      return errno != EIO;
-  }
-  return true;
 }
 
 // Polls `fd` and the wake-up pipe. Returns the revents of `fd`, or 0 on time-out, on a
@@ -114,8 +102,9 @@ void TtyTerminal::restore() {
   entered_ = false;
 }
 
+// Only a hang-up (EIO) ends the terminal; other failures leave nothing to tell.
 void TtyTerminal::write(std::string_view bytes) {
-  if (!ended_ && !write_all(fd_, bytes)) ended_ = true;
+  if (!ended_ && !write_all(fd_, bytes) && errno == EIO) ended_ = true;
 }
 
 bool TtyTerminal::wait_input(int timeout_ms) {

@@ -26,7 +26,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -42,6 +41,7 @@
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
+#include "console/terminal/descriptor_io.h"
 #include "console/terminal/terminal_port.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
@@ -236,17 +236,6 @@ bool edit(const Key& key) {
   return echo.ended;
 }
 
-void write_fd1(std::string_view report) {
-  std::size_t done = 0;
-  while (done < report.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, report.data() + done, report.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      return;
-  }
-}
-
 int next_key_slice_ms() {
   Console& c = state();
   const bool in_wait_loop = c.clock->now() - c.last_no < back_to_back;
@@ -406,7 +395,7 @@ void console_write_report(std::string_view report) noexcept {
     if (sink)
       sink(text);
     else
-      write_fd1(text);
+      write_all(STDOUT_FILENO, text);
   };
   if (c.plain_mid_line) send("\n");
   c.plain_mid_line = false;

@@ -17,6 +17,7 @@ struct ClockSample {
   uint16_t minute = 0;      // 0-59
   uint16_t second = 0;      // 0-59
   uint16_t hundredths = 0;  // 0-99
+  friend bool operator==(const ClockSample&, const ClockSample&) = default;
 };
 
 // The pause after every pass, and the base of the record's "Delay / Speed value".

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,14 +35,6 @@ class HardeningE2e : public testing::Test {
  protected:
   std::function<bool()> row_is(int y, std::string_view text) {
     return [this, y, text = std::string(text)] { return pty_->screen().row_text(y) == text; };
-  }
-
-  // A shell script in the scratch directory that runs `program` under `nohup`.
-  std::string nohup_script(const std::string& program) {
-    const std::filesystem::path script = directory_ / "under_nohup.sh";
-    std::ofstream(script) << "#!/bin/sh\nexec nohup '" << program << "'\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return script.string();
   }
 
   void start_demo() {
@@ -78,7 +69,7 @@ TEST_F(HardeningE2e, AnEscapeSequenceSplitByASignalStaysOneKey) {
 // Under nohup SIGHUP stays ignored, so a hang-up does not end the run: the terminal acts
 // as an input that has ended (the key wait finds a key) and the program ends normally.
 TEST_F(HardeningE2e, AHangUpUnderNohupLetsTheProgramEndNormally) {
-  pty_.emplace(nohup_script(demo_program), directory_.string());
+  pty_.emplace(nohup_script(directory_, demo_program), directory_.string());
   Pty& pty = *pty_;
   ASSERT_TRUE(pty.wait_for(row_is(3, "Type a line:"))) << pty.screen_dump();
   pty.type("x\r");
@@ -112,13 +103,7 @@ TEST_F(HardeningE2e, AFloodOfSigintAlwaysEndsWith255) {
       pty.type("x\r");
       ASSERT_TRUE(pty.wait_for(row_is(5, "Press a key")));
     }
-    const auto start = Clock::now();
-    std::optional<Clock::duration> ended_after;
-    while (Clock::now() - start < flood) {
-      pty.send_signal(SIGINT);
-      if (!ended_after && !pty.still_running()) ended_after = Clock::now() - start;
-      std::this_thread::sleep_for(100us);
-    }
+    const auto ended_after = pty.flood_signal(SIGINT, flood);
     EXPECT_EQ(pty.wait_exit(1s), break_status);
     EXPECT_EQ(pty.exit_signal(), std::nullopt);
     ASSERT_TRUE(ended_after.has_value()) << "still running after the flood";

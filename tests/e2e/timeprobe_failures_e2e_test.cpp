@@ -2,16 +2,9 @@
 // a real terminal, a run that cannot create its files says so before the dialogue, a
 // run file that is a symbolic link is refused and its target left alone, and closed
 // standard descriptors do not let the run files take their place.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +12,7 @@
 
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
+#include "timeprobe/model/output_files.h"
 
 namespace {
 
@@ -26,15 +20,9 @@ namespace fs = std::filesystem;
 
 const std::string program = TIMEPROBE_PATH;
 
-constexpr std::string_view run_files[] = {
-    "tdatheap.da0", "tdatheap.da1", "tdatheap.da2", "tdatheap.da3", "tdatheap.da4",
-    "tdatheap.da5", "tdatheap.da6", "tdatmxdh.dat", "BlackEvn.lst", "BlueEvn.lst",
-    "RedEvn.lst",   "GreenEvn.lst", "WhiteEvn.lst", "bcounter.lst",
-};
-
 class TimeprobeFailuresE2e : public testing::Test {
  protected:
-  std::string file(const std::string& name) const {
+  std::string file(std::string_view name) const {
     std::ifstream in(directory_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
@@ -65,7 +53,7 @@ TEST_F(TimeprobeFailuresE2e, ABadNumberIsAskedAgainOnTheNextRow) {
 // Every run file's name taken by a folder: the report comes at once, with the first
 // file's code and name, and the four numbers typed meanwhile are never asked for.
 TEST_F(TimeprobeFailuresE2e, FilesThatCannotBeCreatedAreReportedBeforeTheDialogue) {
-  for (std::string_view name : run_files) fs::create_directory(directory_ / name);
+  for (std::string_view name : output_files) fs::create_directory(directory_ / name);
   Pty pty(program, directory_);
   pty.type("1\r2\r3\r4\r");
   EXPECT_EQ(pty.wait_exit(), 5);
@@ -73,51 +61,32 @@ TEST_F(TimeprobeFailuresE2e, FilesThatCannotBeCreatedAreReportedBeforeTheDialogu
   EXPECT_NE(output.find("Runtime error 005 at create_stream(tdatheap.da0)."), std::string::npos)
       << output;
   EXPECT_EQ(output.find("Drawings"), std::string::npos);
-  EXPECT_FALSE(fs::exists(directory_ / "Inputval.lst"));
+  EXPECT_FALSE(fs::exists(directory_ / input_log_file));
 }
 
 TEST_F(TimeprobeFailuresE2e, ARunFileThatIsASymbolicLinkIsRefused) {
   const fs::path victim = directory_ / "victim";
   std::ofstream(victim) << "precious";
   fs::create_directory(directory_ / "run");
-  fs::create_symlink(victim, directory_ / "run" / "bcounter.lst");
+  const fs::path counter_log = directory_ / "run" / output_files[counter_log_file];
+  fs::create_symlink(victim, counter_log);
   const PlainRun run = run_without_terminal(program, directory_ / "run", "5\n3\n0\n0\n\n");
   EXPECT_EQ(run.status, 18);
   EXPECT_NE(run.output.find("Runtime error 018 at create_stream(bcounter.lst).\r\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(file("victim"), "precious");
-  EXPECT_TRUE(fs::is_symlink(directory_ / "run" / "bcounter.lst"));
+  EXPECT_TRUE(fs::is_symlink(counter_log));
 }
 
 // Without a terminal and with standard output closed, the screen's text must not end up
 // in a run file that took descriptor 1. The answers run no pass: 5 to 3.
 TEST_F(TimeprobeFailuresE2e, AClosedStandardOutputDoesNotLetRunFilesTakeItsPlace) {
-  const std::string answers = "5\n3\n0\n0\n\n";
-  int in_pipe[2];
-  ASSERT_EQ(pipe(in_pipe), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setsid();
-    dup2(in_pipe[0], STDIN_FILENO);
-    close(in_pipe[0]);
-    close(in_pipe[1]);
-    close(STDOUT_FILENO);
-    if (chdir(directory_.c_str()) != 0) _exit(120);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(121);
-  }
-  close(in_pipe[0]);
-  ASSERT_EQ(write(in_pipe[1], answers.data(), answers.size()),
-            static_cast<ssize_t>(answers.size()));
-  close(in_pipe[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  for (std::string_view name : run_files) EXPECT_EQ(file(std::string(name)), "") << name;
-  EXPECT_EQ(file("Inputval.lst"),
+  const PlainRun run = run_without_terminal(program, directory_, "5\n3\n0\n0\n\n",
+                                            {.arguments = {}, .standard_output_closed = true});
+  EXPECT_EQ(run.status, 0) << run.error;
+  for (std::string_view name : output_files) EXPECT_EQ(file(name), "") << name;
+  EXPECT_EQ(file(input_log_file),
             "Current Drawings From (0) ?: 5\r\n"
             "Current Drawings To (65535) ?: 3\r\n"
             "Current Left Shift Factor Number (127) [-] ?: 0\r\n"

@@ -26,6 +26,7 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
+#include "timeprobe/model/output_files.h"
 
 namespace {
 
@@ -38,11 +39,9 @@ constexpr std::string_view exploration_line = "During the exploration...";
 // One pass's four lines in the counter log (its fields have fixed widths).
 constexpr std::size_t one_pass_log_size = 41 + 41 + 47 + 51;
 constexpr int break_status = 255;
+constexpr std::size_t list_file_count = 5;  // one per event class
 
-const char* const run_files[] = {"Inputval.lst", "BlackEvn.lst", "BlueEvn.lst",  "RedEvn.lst",
-                                 "GreenEvn.lst", "WhiteEvn.lst", "bcounter.lst", "tdatheap.da0",
-                                 "tdatheap.da1", "tdatheap.da2", "tdatheap.da3", "tdatheap.da4",
-                                 "tdatheap.da5", "tdatheap.da6", "tdatmxdh.dat"};
+const std::string_view counter_log = output_files[counter_log_file];
 
 bool in_console_mode(const termios& mode) { return (mode.c_lflag & (ICANON | ECHO)) == 0; }
 
@@ -77,19 +76,21 @@ class TimeprobeSignals : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(wait_for_notice());
     pty_->type("k");
     const auto deadline = Clock::now() + pty_default_timeout;
-    while (file("bcounter.lst").size() < one_pass_log_size && Clock::now() < deadline)
+    while (file(counter_log).size() < one_pass_log_size && Clock::now() < deadline)
       ASSERT_TRUE(pty_->still_running(2)) << pty_->screen_dump();
-    ASSERT_EQ(file("bcounter.lst").size(), one_pass_log_size);
+    ASSERT_EQ(file(counter_log).size(), one_pass_log_size);
     ASSERT_TRUE(pty_->wait_for(row_starts_with(1, exploration_line)));
   }
 
-  std::string file(const std::string& name) const {
+  std::string file(std::string_view name) const {
     std::ifstream in(directory_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // Every file a run makes, by name.
   std::map<std::string, std::string> all_files() const {
     std::map<std::string, std::string> files;
-    for (const char* name : run_files) files[name] = file(name);
+    files.emplace(input_log_file, file(input_log_file));
+    for (std::string_view name : output_files) files.emplace(name, file(name));
     return files;
   }
 
@@ -123,7 +124,7 @@ TEST_F(TimeprobeSignals, CtrlCInThePauseEndsTheRunAtOnce) {
   EXPECT_EQ(pty_->exit_signal(), std::nullopt);
   EXPECT_NE(pty_->output().find("^C"), std::string::npos);
   EXPECT_EQ(all_files(), files_in_pause);
-  EXPECT_EQ(file("bcounter.lst").size(), one_pass_log_size);
+  EXPECT_EQ(file(counter_log).size(), one_pass_log_size);
   EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
 }
 
@@ -179,25 +180,21 @@ TEST_F(TimeprobeSignals, ResizeInThePauseRepaintsAtOnce) {
 // of input, the pass runs and writes its files, its pause runs out, the closing reads
 // find no more data and the program ends normally. Takes the pass's full pause.
 TEST_F(TimeprobeSignals, AHangUpUnderNohupLetsTheRunGoOnToItsNormalEnd) {
-  const std::filesystem::path script = directory_ / "under_nohup.sh";
-  std::ofstream(script) << "#!/bin/sh\nexec nohup '" << program << "'\n";
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}, script.string()));
+  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}, nohup_script(directory_, program)));
   ASSERT_NO_FATAL_FAILURE(wait_for_notice());
   pty_->hang_up();
   EXPECT_EQ(pty_->wait_exit(30s), 0);
   EXPECT_EQ(pty_->exit_signal(), std::nullopt);
-  EXPECT_EQ(file("bcounter.lst").rfind("Counter progress value in decimal: ...0\r\n", 0), 0u);
+  EXPECT_EQ(file(counter_log).rfind("Counter progress value in decimal: ...0\r\n", 0), 0u);
   std::size_t record_lines = 0;
-  for (const char* list :
-       {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "GreenEvn.lst", "WhiteEvn.lst"}) {
-    const std::string text = file(list);
+  for (std::size_t list = first_list_file; list < first_list_file + list_file_count; ++list) {
+    const std::string text = file(output_files[list]);
     for (std::size_t at = text.find("\r\n"); at != std::string::npos;
          at = text.find("\r\n", at + 2))
       ++record_lines;
   }
   EXPECT_TRUE(record_lines == 13 || record_lines == 26) << record_lines;
-  EXPECT_EQ(std::filesystem::file_size(directory_ / "tdatheap.da0"), 4u);
+  EXPECT_EQ(std::filesystem::file_size(directory_ / output_files[first_data_file]), 4u);
 }
 
 // SIGINT as fast as the test can send it for 0.5 s, in each state of a run: the first is
@@ -225,13 +222,7 @@ TEST_F(TimeprobeSignals, AFloodOfSigintEndsEveryStateWith255) {
     SCOPED_TRACE(state.name);
     ASSERT_NO_FATAL_FAILURE(start(state.answers));
     ASSERT_NO_FATAL_FAILURE(state.reach());
-    const auto begin = Clock::now();
-    std::optional<Clock::duration> ended_after;
-    while (Clock::now() - begin < flood) {
-      pty_->send_signal(SIGINT);
-      if (!ended_after && !pty_->still_running()) ended_after = Clock::now() - begin;
-      std::this_thread::sleep_for(100us);
-    }
+    const auto ended_after = pty_->flood_signal(SIGINT, flood);
     EXPECT_EQ(pty_->wait_exit(1s), break_status) << pty_->screen_dump();
     EXPECT_EQ(pty_->exit_signal(), std::nullopt);
     ASSERT_TRUE(ended_after.has_value()) << "still running after the flood";

@@ -21,8 +21,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -67,6 +69,22 @@ class ChildEnvironment {
   std::vector<char*> pointers_;
 };
 
+// The program's path followed by its arguments, as execve() takes them.
+class ChildArguments {
+ public:
+  ChildArguments(const std::string& program, const std::vector<std::string>& arguments)
+      : storage_{program} {
+    storage_.insert(storage_.end(), arguments.begin(), arguments.end());
+    for (std::string& argument : storage_) pointers_.push_back(argument.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> storage_;
+  std::vector<char*> pointers_;
+};
+
 // The test runner may have signals ignored or blocked (CI shells often ignore SIGINT
 // for background jobs); the program under test must start with the defaults, or
 // Ctrl-C would do nothing. No core files from the signal tests either.
@@ -81,11 +99,10 @@ void reset_child_signals() {
   setrlimit(RLIMIT_CORE, &no_core);
 }
 
-[[noreturn]] void exec_child(const char* program, const char* directory, char* const* envp) {
+[[noreturn]] void exec_child(const char* directory, char* const* argv, char* const* envp) {
   reset_child_signals();
   if (chdir(directory) != 0) _exit(126);
-  char* const argv[] = {const_cast<char*>(program), nullptr};
-  execve(program, argv, envp);
+  execve(argv[0], argv, envp);
   _exit(127);
 }
 
@@ -164,30 +181,41 @@ int shell_status(int wait_status) {
   return WEXITSTATUS(wait_status);
 }
 
-Pty::Pty(const std::string& program, const std::string& directory, PtySize size)
+Pty::Pty(const std::string& program, const std::string& directory, PtySize size,
+         const std::vector<std::string>& arguments, ErrorOutput error)
     : screen_(std::make_unique<VtermScreen>(size.rows, size.columns)) {
   winsize window{static_cast<unsigned short>(size.rows), static_cast<unsigned short>(size.columns),
                  0, 0};
   if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) fail_system("openpty");
   set_flags(master_, FD_CLOEXEC, 0);
   set_flags(slave_, FD_CLOEXEC, 0);
+  int error_pipe[2] = {-1, -1};
+  if (error == ErrorOutput::apart && pipe2(error_pipe, O_CLOEXEC) != 0) fail_system("pipe2");
   tcgetattr(slave_, &initial_mode_);
+  const ChildArguments argv(program, arguments);
   const ChildEnvironment environment;
   pid_ = fork();
   if (pid_ < 0) fail_system("fork");
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave_) != 0) _exit(125);
-    exec_child(program.c_str(), directory.c_str(), environment.get());
+    if (error_pipe[1] >= 0) dup2(error_pipe[1], STDERR_FILENO);
+    exec_child(directory.c_str(), argv.get(), environment.get());
   }
   running_ = true;
   set_flags(master_, 0, O_NONBLOCK);
+  if (error_pipe[1] >= 0) {
+    close(error_pipe[1]);
+    error_ = error_pipe[0];
+    set_flags(error_, 0, O_NONBLOCK);
+  }
   pidfd_ = open_pidfd(pid_);
 }
 
 Pty::~Pty() {
   if (running_) kill_and_reap();
   close_fd(pidfd_);
+  close_fd(error_);
   close_fd(master_);
   close_fd(slave_);
 }
@@ -203,6 +231,20 @@ void Pty::type(std::string_view keys) { write_all(master_, keys); }
 
 void Pty::send_signal(int signal_number) {
   if (running_) kill(pid_, signal_number);
+}
+
+std::optional<Clock::duration> Pty::flood_signal(int signal_number,
+                                                 std::chrono::milliseconds flood) {
+  // Short enough that signals arrive while the child handles the one before.
+  constexpr auto between_sends = std::chrono::microseconds{100};
+  const auto start = Clock::now();
+  std::optional<Clock::duration> ended_after;
+  while (Clock::now() - start < flood) {
+    send_signal(signal_number);
+    if (!ended_after && !still_running()) ended_after = Clock::now() - start;
+    std::this_thread::sleep_for(between_sends);
+  }
+  return ended_after;
 }
 
 void Pty::resize(PtySize size) {
@@ -241,8 +283,10 @@ bool Pty::still_running(int wait_ms) {
   return running_;
 }
 
-// Feeds whatever the child wrote to the screen and returns libvterm's answers to it.
+// Feeds whatever the child wrote to the screen and returns libvterm's answers to it;
+// keeps what it wrote to a standard error of its own.
 void Pty::drain() {
+  if (error_ >= 0 && !read_available(error_, error_output_)) close_fd(error_);
   if (master_ < 0) return;
   std::string chunk;
   read_available(master_, chunk);
@@ -253,11 +297,12 @@ void Pty::drain() {
   if (!replies.empty()) write_all(master_, replies);
 }
 
-// Sleeps until the child writes or ends, at most `timeout_ms`; true if it wrote.
+// Sleeps until the child writes or ends, at most `timeout_ms`; true if it wrote to the
+// terminal. poll() passes over the descriptors that are -1 (no pidfd, no error pipe).
 bool Pty::pump(int timeout_ms) {
-  pollfd watched[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+  pollfd watched[3] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {error_, POLLIN, 0}};
   const int wait_ms = pidfd_ >= 0 ? timeout_ms : std::min(timeout_ms, exit_check_slice_ms);
-  const int ready = poll(watched, pidfd_ >= 0 ? 2 : 1, wait_ms);
+  const int ready = poll(watched, 3, wait_ms);
   if (ready < 0) return false;
   const std::size_t before = output_.size();
   drain();
@@ -328,27 +373,45 @@ std::string Pty::take_unread_input() {
   return unread;
 }
 
+std::string nohup_script(const std::filesystem::path& directory, const std::string& program) {
+  const std::filesystem::path script = directory / "under_nohup.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec nohup '" << program << "'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return script.string();
+}
+
 namespace {
 
 // Where the plain runner's parent stands: input still to send, output gathered so far.
+// A pipe is -1 once closed, or when the child has no such descriptor.
 struct PlainPipes {
   int to_child = -1;
-  int from_child = -1;
+  int from_output = -1;
+  int from_error = -1;
   std::string_view input;
   std::string output;
+  std::string error;
 };
 
+// Reads what `fd` holds into `out`, and closes it at its end.
+void read_until_end(int& fd, std::string& out) {
+  if (fd >= 0 && !read_available(fd, out)) close_fd(fd);
+}
+
 // One poll() round: sends what the child's input pipe takes (closing it once all is
-// sent), reads what its output pipe holds. False once the output pipe reached its end.
+// sent), reads what its output pipes hold. False once both have reached their end.
 bool exchange(PlainPipes& pipes, int timeout_ms) {
-  pollfd watched[2] = {{pipes.from_child, POLLIN, 0}, {pipes.to_child, POLLOUT, 0}};
-  poll(watched, pipes.to_child >= 0 ? 2 : 1, timeout_ms);
-  if (pipes.to_child >= 0 && watched[1].revents != 0) {
+  pollfd watched[3] = {
+      {pipes.from_output, POLLIN, 0}, {pipes.from_error, POLLIN, 0}, {pipes.to_child, POLLOUT, 0}};
+  poll(watched, 3, timeout_ms);
+  if (pipes.to_child >= 0 && watched[2].revents != 0) {
     const ssize_t n = ::write(pipes.to_child, pipes.input.data(), pipes.input.size());
     if (n > 0) pipes.input.remove_prefix(static_cast<std::size_t>(n));
     if (pipes.input.empty() || (n < 0 && errno == EPIPE)) close_fd(pipes.to_child);
   }
-  return read_available(pipes.from_child, pipes.output);
+  read_until_end(pipes.from_output, pipes.output);
+  read_until_end(pipes.from_error, pipes.error);
+  return pipes.from_output >= 0 || pipes.from_error >= 0;
 }
 
 // A child that stops reading its input makes our write fail with EPIPE; the signal that
@@ -377,34 +440,47 @@ class SigpipeBlocked {
 }  // namespace
 
 PlainRun run_without_terminal(const std::string& program, const std::string& directory,
-                              std::string_view input, std::chrono::milliseconds timeout) {
+                              std::string_view input, const PlainRunOptions& options) {
   int in_pipe[2];
-  int out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) fail_system("pipe2");
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
+      (!options.standard_output_closed && pipe2(out_pipe, O_CLOEXEC) != 0)) {
+    fail_system("pipe2");
+  }
+  const ChildArguments argv(program, options.arguments);
   const ChildEnvironment environment;
   const pid_t pid = fork();
   if (pid < 0) fail_system("fork");
   if (pid == 0) {
     setsid();  // leaves the test's terminal, if it has one: /dev/tty cannot be opened
     dup2(in_pipe[0], STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    exec_child(program.c_str(), directory.c_str(), environment.get());
+    if (out_pipe[1] >= 0) {
+      dup2(out_pipe[1], STDOUT_FILENO);
+    } else {
+      close(STDOUT_FILENO);
+    }
+    dup2(err_pipe[1], STDERR_FILENO);
+    exec_child(directory.c_str(), argv.get(), environment.get());
   }
   close(in_pipe[0]);
-  close(out_pipe[1]);
-  PlainPipes pipes{in_pipe[1], out_pipe[0], input, {}};
-  set_flags(pipes.to_child, 0, O_NONBLOCK);
-  set_flags(pipes.from_child, 0, O_NONBLOCK);
+  close_fd(out_pipe[1]);
+  close(err_pipe[1]);
+  PlainPipes pipes{in_pipe[1], out_pipe[0], err_pipe[0], input, {}, {}};
+  for (const int fd : {pipes.to_child, pipes.from_output, pipes.from_error}) {
+    if (fd >= 0) set_flags(fd, 0, O_NONBLOCK);
+  }
   if (input.empty()) close_fd(pipes.to_child);
   int pidfd = open_pidfd(pid);
-  const auto deadline = Clock::now() + timeout;
+  const auto deadline = Clock::now() + options.timeout;
   {
     const SigpipeBlocked quiet_pipe;
     while (remaining_ms(deadline) > 0 && exchange(pipes, remaining_ms(deadline))) {
     }
   }
   close_fd(pipes.to_child);
-  close_fd(pipes.from_child);
+  close_fd(pipes.from_output);
+  close_fd(pipes.from_error);
   int wait_status = 0;
   PlainRun run;
   if (!wait_child(pid, pidfd, deadline, wait_status)) {
@@ -414,5 +490,6 @@ PlainRun run_without_terminal(const std::string& program, const std::string& dir
   }
   close_fd(pidfd);
   run.output = std::move(pipes.output);
+  run.error = std::move(pipes.error);
   return run;
 }

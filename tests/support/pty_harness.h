@@ -1,6 +1,8 @@
 #pragma once
 // Runs a real program for end-to-end tests, either inside a pseudo terminal emulated by
-// libvterm or with no controlling terminal at all (standard input and output on pipes).
+// libvterm or with no controlling terminal at all (standard input, output and error on
+// pipes). Either way the program starts with every signal at its default, none blocked,
+// TERM=xterm-256color, and none of the harness's own descriptors (all close on exec).
 //
 // Invariants: every byte the child writes to the terminal is kept in output() and fed, in
 // order, to screen(); whatever libvterm answers goes back to the child as input. The
@@ -19,11 +21,13 @@
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,11 +44,16 @@ struct PtySize {
   int rows = 25;
 };
 
+// Where a Pty's child writes its standard error: to the terminal like the rest, or to a
+// pipe of its own, so that a test can tell what went to which descriptor.
+enum class ErrorOutput { terminal, apart };
+
 class Pty {
  public:
-  // Starts `program` (an absolute path) with no arguments in `directory`, on a new
-  // terminal of `size` with TERM=xterm-256color, as the session leader owning it.
-  Pty(const std::string& program, const std::string& directory, PtySize size = {});
+  // Starts `program` (an absolute path) with `arguments` in `directory`, on a new terminal
+  // of `size`, as the session leader owning it.
+  Pty(const std::string& program, const std::string& directory, PtySize size = {},
+      const std::vector<std::string>& arguments = {}, ErrorOutput error = ErrorOutput::terminal);
   ~Pty();
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
@@ -53,12 +62,19 @@ class Pty {
   VtermScreen& screen() { return *screen_; }
   // Every byte the child wrote to the terminal so far.
   const std::string& output() const { return output_; }
+  // With ErrorOutput::apart, every byte the child wrote to its standard error so far.
+  const std::string& error_output() const { return error_output_; }
   // The rows of screen() joined by newlines, for failure messages.
   std::string screen_dump() const;
 
   // Sends bytes as typed keys. 03h raises SIGINT in a child whose mode keeps ISIG.
   void type(std::string_view keys);
   void send_signal(int signal_number);
+  // Sends `signal_number` over and over for all of `flood`, as fast as a sender can that
+  // leaves the child time to run, reading its output meanwhile. Gives how long after the
+  // start the child was seen to have ended, or nothing when it outlived the flood.
+  std::optional<std::chrono::steady_clock::duration> flood_signal(int signal_number,
+                                                                  std::chrono::milliseconds flood);
   // Changes the terminal's size; the kernel sends SIGWINCH to the child. The emulated
   // screen starts blank at the new size, so only what the child repaints shows on it.
   void resize(PtySize size);
@@ -98,6 +114,7 @@ class Pty {
 
   int master_ = -1;
   int slave_ = -1;
+  int error_ = -1;  // the read end of the standard error pipe, until its end
   int pidfd_ = -1;
   pid_t pid_ = -1;
   bool running_ = false;
@@ -106,21 +123,35 @@ class Pty {
   termios initial_mode_{};
   std::unique_ptr<VtermScreen> screen_;
   std::string output_;
+  std::string error_output_;
 };
 
+// A shell script written into `directory` that runs `program` under nohup, so that
+// SIGHUP is ignored from the start as a user's `nohup program` has it; gives the script's
+// path, for a Pty to start in place of the program.
+std::string nohup_script(const std::filesystem::path& directory, const std::string& program);
+
 // A run of a program with no controlling terminal: it cannot open /dev/tty, and its
-// standard input and output are pipes (standard error stays the test's own).
+// standard input, output and error are pipes.
 struct PlainRun {
   int status = pty_no_exit;  // as Pty::wait_exit gives it
   std::string output;        // everything written to standard output
+  std::string error;         // everything written to standard error
+};
+
+struct PlainRunOptions {
+  std::vector<std::string> arguments;
+  // Starts the program with descriptor 1 closed, as `program >&-` in a shell does; the
+  // run's output then stays empty.
+  bool standard_output_closed = false;
+  std::chrono::milliseconds timeout = pty_default_timeout;
 };
 
 // Starts `program` in `directory` in a new session, writes `input` to its standard input
-// and closes it, and collects its standard output until it ends (or is killed at the
-// time-out).
+// and closes it, and collects its standard output and error until it ends (or is killed
+// at the time-out).
 PlainRun run_without_terminal(const std::string& program, const std::string& directory,
-                              std::string_view input,
-                              std::chrono::milliseconds timeout = pty_default_timeout);
+                              std::string_view input, const PlainRunOptions& options = {});
 
 // Shell status of a waitpid() result: the exit code, or 128 + the signal number.
 int shell_status(int wait_status);

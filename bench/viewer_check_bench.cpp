@@ -30,6 +30,7 @@
 #include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
 #include "tests/support/discarding_terminal.h"
+#include "tests/support/scratch_directory.h"
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_timeprobe.h"
@@ -137,11 +138,9 @@ int main(int argc, char** argv) {
     make_run(std::filesystem::absolute(argv[2]), -32768, 32767);
     return 0;
   }
-  char pattern[] = "/tmp/viewer-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  const std::filesystem::path base = pattern;
-  const std::filesystem::path full = base / "full";
-  const std::filesystem::path small = base / "small";
+  const ScratchDirectory base("viewer-bench");
+  const std::filesystem::path full = base.path() / "full";
+  const std::filesystem::path small = base.path() / "small";
   const auto made = Clock::now();
   make_run(full, -32768, 32767);
   make_run(small, 1, 10);
@@ -170,7 +169,6 @@ int main(int argc, char** argv) {
     in_process_ms.push_back(
         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::filesystem::remove_all(base);
 
   const double ratio = median(check_ms) / median(wc_ms);
   std::printf("wc -l over the 15 files:        %7.2f ms (median of %d)\n", median(wc_ms), rounds);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -109,20 +110,10 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwo) {
 // puts them back, so that what answer_command_line wrote can be read.
 class WrittenAnswer : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "command_line_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   std::optional<int> call(std::vector<const char*> argv, const char* stdout_path = nullptr) {
-    const std::string out_path = stdout_path ? stdout_path : (directory_ / "out").string();
+    const std::string out_path = stdout_path ? stdout_path : (directory_.path() / "out").string();
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open((directory_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((directory_.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_GE(out, 0);
     EXPECT_GE(err, 0);
     std::fflush(stdout);
@@ -141,11 +132,11 @@ class WrittenAnswer : public testing::Test {
   }
 
   std::string read(const char* name) const {
-    std::ifstream in(directory_ / name, std::ios::binary);
+    std::ifstream in(directory_.path() / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  std::filesystem::path directory_;
+  const ScratchDirectory directory_{"command_line"};
 };
 
 TEST_F(WrittenAnswer, EachTextGoesToItsDescriptor) {

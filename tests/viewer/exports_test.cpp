@@ -2,18 +2,17 @@
 // records timeprobe wrote, the SVG as a real renderer draws it, the summary, and the
 // refusals of what is not a readable run (status 2 with a message, never a crash).
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "console/screen/pc_palette.h"
 #include "console/terminal/break_request.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/output_files.h"
 #include "viewer/csv_export.h"
 #include "viewer/options.h"
 #include "viewer/svg_export.h"
@@ -145,9 +144,8 @@ TEST(SvgExport, RendererDrawsBlocksAsShapesAndTextAsText) {
   screen.set_text_colour(19);
   screen.move_cursor(1, 25);
   screen.put('W');  // text, blinking cyan
-  char dir[] = "/tmp/viewer-svg-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/screen.svg";
+  const ScratchDirectory dir("viewer-svg");
+  const std::string path = (dir.path() / "screen.svg").string();
   std::ofstream(path) << screen_svg(screen);
   const RenderedSvg image(path);
   ASSERT_TRUE(image.ok()) << "rsvg-convert could not draw " << path;
@@ -171,7 +169,6 @@ TEST(SvgExport, RendererDrawsBlocksAsShapesAndTextAsText) {
     for (int dx = 0; dx < svg_cell_width; ++dx) lit += !(image.in_cell(1, 25, dx, dy) == black);
   EXPECT_GT(lit, 4);
   EXPECT_EQ(image.not_of(40, 12, black), 0);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ExportTest, SvgOfARunShowsItsFinalScreen) {
@@ -269,18 +266,10 @@ TEST_F(ExportTest, WhatIsNotAReadableRunGetsStatusTwoAndAMessage) {
        [] { write_file("Inputval.lst", "Current Drawings From (0) ?: 1\r\nhello\r\n"); },
        "Inputval.lst:2: expected"},
   };
-  const std::filesystem::path pristine = directory_ / "pristine";
-  std::filesystem::create_directory(pristine);
-  for (const auto& entry : std::filesystem::directory_iterator(directory_))
-    if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(), pristine / entry.path().filename());
+  save_run();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& entry : std::filesystem::directory_iterator(pristine)) {
-      const std::filesystem::path target = directory_ / entry.path().filename();
-      std::filesystem::remove_all(target);
-      std::filesystem::copy_file(entry.path(), target);
-    }
+    restore_run();
     c.spoil();
     for (ViewMode mode : {ViewMode::Check, ViewMode::Summary, ViewMode::Csv}) {
       const ModeRun r = run_mode({mode, directory_.string(), "-", 0});

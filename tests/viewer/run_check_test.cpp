@@ -2,11 +2,11 @@
 // short by the break key and cut short by a failure. Each is consistent, rebuilt to the
 // screen timeprobe showed after its last pass, and each kind of damage to its files is
 // reported at the place it was done.
-#include <unistd.h>
+#include <optional>
 
-#include <fstream>
-
+#include "console/streams/io_error.h"
 #include "console/terminal/break_request.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "timeprobe/model/output_files.h"
 #include "viewer/run_report.h"
@@ -56,16 +56,28 @@ TEST_F(ViewerRunTest, BreakMidRunLeavesAConsistentRunCutBeforeAPass) {
             "failure at the start of the next)");
 }
 
-// A file that turns into a full device inside a pause: the next pass writes everything
-// before that file and nothing after it, and timeprobe ends there with its report. The
-// file is put back afterwards with what it held, as a full disk leaves it.
+// A file fails inside a pause: the next pass writes everything before that file and
+// nothing after it, and timeprobe ends there with its report.
+enum class Failure {
+  // The disk fills: a file-size limit a few bytes past the file's end stops the pass's
+  // write to it part-way, and the stream cuts the file back to what it held. The limit
+  // holds for every file, so each file the pass writes first must end below it: only a
+  // file larger than those can fail this way.
+  DiskFull,
+  // The file is taken away, and the append, which never creates a file, fails at the
+  // open. It is put back afterwards with what it held, for the viewer to read.
+  FileRemoved,
+};
+
 struct FailureCase {
   std::size_t file;
   std::size_t after_pass;
+  Failure failure;
   RunEnd end;
   bool clock_on_disk;  // the failing pass's clock reached tdatheap.da0
   friend void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << output_files[c.file] << " after pass " << c.after_pass;
+    *os << (c.failure == Failure::DiskFull ? "disk full at " : "removed ") << output_files[c.file]
+        << " after pass " << c.after_pass;
   }
 };
 
@@ -76,15 +88,30 @@ TEST_P(FailureMidRunTest, LeavesAConsistentRunCutAtTheFailingFile) {
   const FailureCase c = GetParam();
   const std::string name(output_files[c.file]);
   std::string kept;
+  std::optional<FileSizeLimit> disk;
   const ProgramRun result = make_run(first_counter, last_counter, [&](std::size_t index) {
     if (index != c.after_pass) return;
     kept = file(name);
-    std::filesystem::remove(name);
-    std::filesystem::create_symlink("/dev/full", name);
+    if (c.failure == Failure::DiskFull)
+      disk.emplace(kept.size() + 10);
+    else
+      std::filesystem::remove(name);
   });
-  std::filesystem::remove(name);
-  write_file(name, kept);
-  EXPECT_NE(result.status, 0);
+  disk.reset();
+  ASSERT_FALSE(kept.empty()) << "the hook did not run, or the file was empty";
+  if (c.failure == Failure::DiskFull) {
+    EXPECT_EQ(result.status, io_code::write_failed) << result.report;
+    EXPECT_EQ(result.report.rfind("Runtime error 101 at close_stream(" + name + ").\r\n", 0), 0u)
+        << result.report;
+    EXPECT_NE(result.report.find("cut back"), std::string::npos) << result.report;
+    // Ten bytes of the pass's step got through before the limit; none of them stays.
+    EXPECT_EQ(file(name), kept);
+  } else {
+    EXPECT_EQ(result.status, io_code::file_not_found) << result.report;
+    EXPECT_EQ(result.report, "Runtime error 002 at append_stream(" + name + ").\r\n");
+    EXPECT_FALSE(std::filesystem::exists(name));
+    write_file(name, kept);
+  }
   const CheckResult r = check();
   EXPECT_TRUE(r.consistent()) << r.first_difference->file << ":" << r.first_difference->place
                               << ": " << r.first_difference->text;
@@ -106,16 +133,18 @@ TEST_P(FailureMidRunTest, LeavesAConsistentRunCutAtTheFailingFile) {
   expect_same_screen(r.screen, ended_with);
 }
 
-// Pass 5 reads 00:55:00.02 (Blue), pass 6 14:03:09.37 (Green), pass 7 00:00:43.27
-// (Green, the first of the readings' second round). A failing record is the first thing
-// its pass writes, so from the files alone that run was cut before the pass; a failing
-// clock file leaves a record whose pass has no clock on disk.
+// Pass 5 reads 00:55:00.02 (Blue), pass 6 14:03:09.37 (Green), pass 7 23:59:59.99
+// (Black). A failing record is the first thing its pass writes, so from the files alone
+// that run was cut before the pass; a failing clock file leaves a record whose pass has
+// no clock on disk. A byte file is smaller than the record its pass writes first, so a
+// full disk would stop that record instead: byte files are taken away.
 INSTANTIATE_TEST_SUITE_P(
     Files, FailureMidRunTest,
-    ::testing::Values(FailureCase{counter_log_file, 6, RunEnd::InsidePass, true},
-                      FailureCase{3, 4, RunEnd::InsidePass, true},
-                      FailureCase{first_list_file + 3, 5, RunEnd::BeforePass, false},
-                      FailureCase{0, 4, RunEnd::InsidePass, false}));
+    ::testing::Values(FailureCase{counter_log_file, 6, Failure::DiskFull, RunEnd::InsidePass, true},
+                      FailureCase{3, 4, Failure::FileRemoved, RunEnd::InsidePass, true},
+                      FailureCase{first_list_file + 3, 5, Failure::DiskFull, RunEnd::BeforePass,
+                                  false},
+                      FailureCase{0, 4, Failure::FileRemoved, RunEnd::InsidePass, false}));
 
 // A dialogue that failed while writing the input log leaves it short and every other
 // file empty: a run of no pass, and nothing drawn but the cleared screen.
@@ -131,15 +160,6 @@ TEST_F(ViewerRunTest, ShortInputLogIsARunThatRecordedNoPass) {
   EXPECT_EQ(run_end_text(r), "no pass recorded: an input or output failure during the dialogue");
 }
 
-// The text of a file, changed by `damage`, written back.
-void damage_file(const std::string& name, const std::function<void(std::string&)>& damage) {
-  std::ifstream in(name, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  damage(text);
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
-}
-
 // The offset where line `number` (1-based) starts.
 std::size_t line_start(const std::string& text, int number) {
   std::size_t at = 0;
@@ -149,11 +169,7 @@ std::size_t line_start(const std::string& text, int number) {
 
 TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
   ASSERT_EQ(make_run(first_counter, last_counter).status, 0);
-  const std::filesystem::path pristine = directory_ / "pristine";
-  std::filesystem::create_directory(pristine);
-  for (const auto& entry : std::filesystem::directory_iterator(directory_))
-    if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(), pristine / entry.path().filename());
+  save_run();
 
   struct Case {
     const char* what;
@@ -187,10 +203,10 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& entry : std::filesystem::directory_iterator(pristine))
-      std::filesystem::copy_file(entry.path(), directory_ / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-    damage_file(c.file, c.damage);
+    restore_run();
+    std::string text = file(c.file);
+    c.damage(text);
+    write_file(c.file, text);
     CollectingSink sink;
     const CheckResult r = check_run(RunDirectory("."), &sink);
     ASSERT_FALSE(sink.all.empty());

@@ -3,8 +3,8 @@
 // keeps a copy of timeprobe's screen at every pause, so a test can compare a rebuilt
 // screen with the one timeprobe showed after any pass: pause 0 is the 1 ms after the
 // exploration line, pause k the one after pass k; the screen timeprobe left at its end
-// is kept too. A hook may act inside a pause (press the break key, swap a file for a
-// full device) before the next pass runs.
+// is kept too. A hook may act inside a pause (press the break key, fill the disk, take a
+// file away) before the next pass runs.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -47,6 +47,23 @@ class ViewerRunTest : public TimeprobeTest {
 
   CheckResult check() { return check_run(RunDirectory("."), nullptr); }
 
+  // A copy of the run's files, for a table of cases that each spoil the run: restore_run
+  // puts every file back as it was, also one a case replaced by a folder or a link.
+  void save_run() {
+    std::filesystem::create_directory(saved_run());
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      if (entry.is_regular_file())
+        std::filesystem::copy_file(entry.path(), saved_run() / entry.path().filename());
+  }
+
+  void restore_run() {
+    for (const auto& entry : std::filesystem::directory_iterator(saved_run())) {
+      const std::filesystem::path target = directory_ / entry.path().filename();
+      std::filesystem::remove_all(target);
+      std::filesystem::copy_file(entry.path(), target);
+    }
+  }
+
   static void expect_same_screen(const ScreenModel& rebuilt, const ScreenModel& shown) {
     int differing = 0;
     for (int y = 1; y <= screen_rows; ++y)
@@ -60,6 +77,10 @@ class ViewerRunTest : public TimeprobeTest {
 
   std::vector<ScreenModel> screens;
   ScreenModel ended_with;  // the screen as timeprobe left it on its way out
+
+ private:
+  // Inside the run's directory, which goes with it; the viewer reads only the run's files.
+  std::filesystem::path saved_run() const { return directory_ / "saved-run"; }
 };
 
 // Collects every difference a check reports.

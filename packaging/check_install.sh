@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs a build into a temporary DESTDIR under a prefix of its own and checks that
-# exactly the expected files arrive there, with the right modes, and that the installed
-# timeprobe, irqmask and timeprobe-view answer --version with this build's version
-# without leaving a file behind.
+# exactly the expected files arrive there, with the right modes, and that each installed
+# PROGRAM answers --version with its name and this build's version without leaving a
+# file behind.
 # Usage: check_install.sh BUILD_DIR VERSION "pages=MAN PAGE..." PROGRAM...
 set -eu
 build=$1 version=$2 man_pages=${3#pages=}
@@ -14,7 +14,7 @@ dest=$work/dest
 
 DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >/dev/null
 
-expected=$(for program in "$@"; do [ -z "$program" ] || echo "$prefix/bin/$program 755"; done)
+expected=$(for program in "$@"; do echo "$prefix/bin/$program 755"; done)
 expected="$expected
 $prefix/share/doc/timeprobe/README.md 644
 $prefix/share/doc/timeprobe/changelog.gz 644
@@ -34,7 +34,7 @@ dirs=$(cd "$dest" && find . -type d ! -perm 755 -printf '/%P %m\n')
 [ -z "$dirs" ] || { echo "folders not 0755: $dirs" >&2; exit 1; }
 
 mkdir "$work/cwd"
-for program in timeprobe irqmask timeprobe-view; do
+for program in "$@"; do
   answer=$(cd "$work/cwd" && "$dest$prefix/bin/$program" --version </dev/null)
   [ "$answer" = "$program $version" ] || { echo "$program --version: '$answer'" >&2; exit 1; }
 done

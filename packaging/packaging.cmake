@@ -1,17 +1,11 @@
 # What `cmake --install` puts beside the programs, and the Debian package built from the
 # same install with `cpack -G DEB`. The one package holds every program; its
 # dependencies are worked out from the binaries by dpkg-shlibdeps, not listed by hand.
-find_program(GZIP_EXECUTABLE gzip REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake)
 
-# Debian keeps a package's change log compressed; -n keeps the name and time out so the
-# file builds the same bytes every time.
+# Debian keeps a package's change log compressed.
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(OUTPUT ${changelog_gz}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packaging
-  COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${GZIP_EXECUTABLE}
-          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${changelog_gz}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog
-  VERBATIM)
+add_gzip_command(${changelog_gz} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
 add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
 
 install(FILES README.md packaging/copyright ${changelog_gz}
@@ -54,5 +48,5 @@ if(BUILD_TESTS)
   add_test(NAME install_into_destdir
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_install.sh
             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} "pages=${man_page_names}"
-            timeprobe irqmask $<$<TARGET_EXISTS:timeprobe-view>:timeprobe-view>)
+            timeprobe irqmask timeprobe-view)
 endif()

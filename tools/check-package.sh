@@ -19,13 +19,12 @@ echo "lintian $deb"
 lintian --fail-on error "$deb"
 
 version=$(dpkg-deb --field "$deb" Version)
-$sudo dpkg -i "$deb"
+work=$(mktemp -d)
 removed=false
 remove() { $removed || $sudo dpkg --purge timeprobe; removed=true; }
-trap remove EXIT
-
-work=$(mktemp -d)
 trap 'remove; rm -rf "$work"' EXIT
+$sudo dpkg -i "$deb"
+
 # The installed programs, from the path as a user finds them, in an empty folder that
 # must stay empty. Standard input is /dev/null: a run that started by mistake ends there.
 answer=$(cd "$work" && timeprobe --version </dev/null)

@@ -20,24 +20,32 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }
 
-# GCC, optimised: every test, the benchmarks built.
+# GCC, optimised: every test, the benchmarks and the manual pages built.
 gcc_build() {
   configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   run_tests build
 }
 
-# GCC with the address and undefined-behaviour sanitizers: every test.
+# The sanitizer and clang builds leave out two things that do not depend on the compiler
+# and that the GCC build checks: the manual pages (with them their render test; the
+# install test then expects no page), and the layer probes, which build or fail by each
+# layer's include root, the same CMake in every build.
+except_gcc_checked=(-E '^LayerDirection\.')
+
+# GCC with the address and undefined-behaviour sanitizers: every other test.
 sanitizer_build() {
-  configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-sanitize
+  configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF \
+    -DBUILD_MAN=OFF
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_tests build-sanitize "${except_gcc_checked[@]}"
 }
 
-# clang, optimised: everything but the benchmarks compiles warning-free, and every test
-# runs.
+# clang, optimised: everything but the benchmarks and the manual pages compiles
+# warning-free, and every other test runs.
 clang_build() {
   configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DBUILD_BENCH=OFF
-  run_tests build-clang
+    -DBUILD_BENCH=OFF -DBUILD_MAN=OFF
+  run_tests build-clang "${except_gcc_checked[@]}"
 }
 
 # clang with libFuzzer: each fuzz target for a bounded time on its seed corpus.

@@ -326,23 +326,26 @@ TEST_F(ConsoleTest, BreakDuringAPauseEndsItAndIsCarriedOutAtTheNextWrite) {
   }
 }
 
+// What makes the console repaint the whole screen: a resize (to 100x40) and a continue
+// after a stop, which also sets the mode again and so leaves a second enter.
+struct RepaintEvent {
+  const char* name;
+  void (*cause)(MemoryTerminal&);
+  int enters;
+};
+constexpr RepaintEvent repaint_events[] = {
+    {"resize",
+     [](MemoryTerminal& t) {
+       t.resize({100, 40});
+     },
+     1},
+    {"continue", [](MemoryTerminal& t) { t.resume(); }, 2},
+};
+
 // A resize or a continue inside a pause is shown at once (a continue also sets the mode
 // again), and the pause then sleeps on to the deadline it had: no shorter, no longer.
 TEST_F(ConsoleTest, ResizeOrContinueInAPauseIsShownAndThePauseGoesOn) {
-  struct Event {
-    const char* name;
-    void (*cause)(MemoryTerminal&);
-    int enters;
-  };
-  const Event events[] = {
-      {"resize",
-       [](MemoryTerminal& t) {
-         t.resize({100, 40});
-       },
-       1},
-      {"continue", [](MemoryTerminal& t) { t.resume(); }, 2},
-  };
-  for (const Event& e : events) {
+  for (const RepaintEvent& e : repaint_events) {
     SCOPED_TRACE(e.name);
     terminal = MemoryTerminal();
     clock = ScriptedClock();
@@ -700,20 +703,7 @@ TEST_F(ConsoleTest, BellIsSentAtTheNextShowAndDrawsNothing) {
 }
 
 TEST_F(ConsoleTest, ResizeAndResumeRepaintEverything) {
-  struct Event {
-    const char* name;
-    void (*cause)(MemoryTerminal&);
-    int enters;
-  };
-  const Event events[] = {
-      {"resize",
-       [](MemoryTerminal& t) {
-         t.resize({100, 40});
-       },
-       1},
-      {"resume", [](MemoryTerminal& t) { t.resume(); }, 2},
-  };
-  for (const Event& e : events) {
+  for (const RepaintEvent& e : repaint_events) {
     SCOPED_TRACE(e.name);
     terminal = MemoryTerminal();
     std::string idle_frame;

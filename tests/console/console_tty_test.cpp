@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -56,6 +58,28 @@ class TtyTest : public ::testing::Test {
     clear_break_request();
     if (master >= 0) close(master);
     close(slave);
+  }
+
+  // In a child: the console's mode on the pty with the signal handlers installed, `typed`
+  // sent by the other side and seen waiting (never read), then `signal_number` raised.
+  // The parent sees the child die of that very signal.
+  void run_child_ending_by(int signal_number, std::string_view typed) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TtyTerminal tty(slave);
+      install_terminal_signals();
+      tty.enter();
+      if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()) ||
+          !tty.wait_input(1000))
+        _exit(98);
+      raise(signal_number);
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
   }
 
   int master = -1;
@@ -127,19 +151,7 @@ TEST_F(TtyTest, RestoreDropsTheKeysStillQueued) {
     tty.restore();
     EXPECT_EQ(queued_input(slave), 0);
   }
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    TtyTerminal tty(slave);
-    install_terminal_signals();
-    tty.enter();
-    if (write(master, "typed", 5) != 5 || !tty.wait_input(1000)) _exit(98);
-    raise(SIGTERM);
-    _exit(99);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  ASSERT_NO_FATAL_FAILURE(run_child_ending_by(SIGTERM, "typed"));
   EXPECT_EQ(queued_input(slave), 0);
 }
 
@@ -240,24 +252,14 @@ TEST_F(TtyTest, SignalsWakeASleepButNeverMakeItShort) {
   EXPECT_EQ(take_signal_events(), terminal_resized);
 }
 
-// In a child: the console's mode on the pty, then an ending signal. The parent sees the
-// child die of that very signal and the pty back in its original mode.
+// In a child: the console's mode on the pty, keys typed ahead, then an ending signal. The
+// parent sees the child die of that very signal, the pty back in its original mode and
+// none of the keys left for the shell.
 TEST_F(TtyTest, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      TtyTerminal tty(slave);
-      install_terminal_signals();
-      tty.enter();
-      raise(signal_number);
-      _exit(99);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), signal_number);
+    ASSERT_NO_FATAL_FAILURE(run_child_ending_by(signal_number, "ahead\r"));
+    EXPECT_EQ(queued_input(slave), 0);
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_TRUE(same_terminal_mode(original, after));

@@ -38,19 +38,19 @@ struct Script {
   }
 };
 
+std::string erased(std::size_t count) {
+  std::string echo;
+  for (std::size_t i = 0; i < count; ++i) echo += "\b \b";
+  return echo;
+}
+
 // Feeds one key and notes its echo; true when the line ended.
 bool feed(LineEditor& editor, const Key& key, std::string& echo) {
   const LineEcho edit = editor.feed(key);
-  for (std::size_t i = 0; i < edit.erased; ++i) echo += "\b \b";
+  echo += erased(edit.erased);
   echo += edit.appended;
   if (edit.ended) echo += "\r\n";
   return edit.ended;
-}
-
-std::string erased(int count) {
-  std::string echo;
-  for (int i = 0; i < count; ++i) echo += "\b \b";
-  return echo;
 }
 
 struct EditCase {

@@ -9,8 +9,6 @@
 #include <random>
 #include <string>
 
-#include "console/screen/cp437.h"
-#include "console/screen/pc_palette.h"
 #include "console/terminal/terminal_port.h"
 #include "console/terminal/tty_terminal.h"
 #include "tests/support/vterm_screen.h"
@@ -63,12 +61,11 @@ void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal
     for (int x = 1; x <= columns; ++x) {
       const Cell want = model.cell(x, y);
       const VtCell got = terminal.cell(x, y);
-      ASSERT_TRUE(
-          got.ch == cp437_to_unicode(want.ch) && got.fg == pc_to_ansi(attr_foreground(want.attr)) &&
-          got.bg == pc_to_ansi(attr_background(want.attr)) && got.blink == attr_blinks(want.attr))
+      ASSERT_TRUE(shows_cell(got, want))
           << "cell " << x << "," << y << ": want byte " << int{want.ch} << " attr "
           << int{want.attr} << ", got U+" << std::hex << static_cast<uint32_t>(got.ch) << std::dec
-          << " fg " << got.fg << " bg " << got.bg << " blink " << got.blink;
+          << " fg " << got.fg << " bg " << got.bg << " blink " << got.blink << " reverse "
+          << got.reverse;
     }
   }
   // The cursor stays where the model has it, on the notice row too.

@@ -40,15 +40,17 @@ class FuzzTerminal final : public MemoryTerminal {
  public:
   FuzzTerminal(bool terminal, TerminalSize size) : MemoryTerminal(terminal), mirror(size) {
     mirror.feed(tty_enter_sequence);  // what the real terminal port sends on entering
-    resize(size);                     // console_start drops this first event
+    MemoryTerminal::resize(size);     // console_start drops this first event
   }
 
-  void resize_now(TerminalSize size) {
+  void resize(TerminalSize size) override {
     catch_up();
     mirror.resize(size);
-    resize(size);
+    MemoryTerminal::resize(size);
   }
-  void resize_during_wait(TerminalSize size, int waits_from_now) {
+  // Unlike a resize mark of the script, which waits its turn behind the keys typed before
+  // it, this resize ends a wait counted from now (1: the next one), keys queued or not.
+  void resize_at_wait(TerminalSize size, int waits_from_now) {
     wait_resize_size_ = size;
     waits_to_resize_ = waits_from_now;
   }
@@ -60,7 +62,7 @@ class FuzzTerminal final : public MemoryTerminal {
 
   bool wait_input(int timeout_ms) override {
     if (waits_to_resize_ > 0 && --waits_to_resize_ == 0) {
-      resize_now(wait_resize_size_);
+      resize(wait_resize_size_);
       return false;
     }
     const bool before = break_requested();
@@ -77,12 +79,6 @@ class FuzzTerminal final : public MemoryTerminal {
   int waits_to_resize_ = 0;
   TerminalSize wait_resize_size_{};
 };
-
-TerminalSize any_size(FuzzInput& in) {
-  const int columns = 1 + in.below(120);
-  const int rows = 1 + in.below(40);
-  return TerminalSize{columns, rows};
-}
 
 // What the running program saw, for the checks after it ended.
 struct Run {
@@ -157,8 +153,8 @@ void step(FuzzInput& in) {
     case 11: read_and_check_line(); break;
     case 12: key_waiting(); break;
     case 13: pause_ms(in.next()); break;
-    case 14: terminal.resize_now(any_size(in)); break;
-    case 15: terminal.resize_during_wait(any_size(in), 1 + in.below(4)); break;
+    case 14: terminal.resize(any_size(in)); break;
+    case 15: terminal.resize_at_wait(any_size(in), 1 + in.below(4)); break;
     case 16: terminal.resume(); break;
     case 17:
       console_show();

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/terminal/terminal_port.h"
+
 // Declared here because clang's -Wmissing-prototypes wants a declaration first.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
@@ -47,3 +49,11 @@ class FuzzInput {
   std::size_t size_;
   std::size_t at_ = 0;
 };
+
+// A terminal size of up to 120 columns and 40 rows, from two bytes: either side of 80x25,
+// down to a single cell.
+inline TerminalSize any_size(FuzzInput& in) {
+  const int columns = 1 + in.below(120);
+  const int rows = 1 + in.below(40);
+  return TerminalSize{columns, rows};
+}

@@ -19,13 +19,6 @@ namespace {
 constexpr uint8_t marks[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDD};
 constexpr uint8_t controls[] = {'\r', '\n', '\b', '\a'};
 
-// Up to 120 columns and 40 rows: either side of 80x25, down to a single cell.
-TerminalSize any_size(FuzzInput& in) {
-  const int columns = 1 + in.below(120);
-  const int rows = 1 + in.below(40);
-  return TerminalSize{columns, rows};
-}
-
 struct Rig {
   explicit Rig(TerminalSize size) : terminal(size) {
     terminal.feed(tty_enter_sequence);

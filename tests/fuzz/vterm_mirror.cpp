@@ -10,38 +10,12 @@
 #include <algorithm>
 #include <string>
 
-#include "console/screen/cp437.h"
-#include "console/screen/pc_palette.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
-// What each byte and colour must look like, looked up once.
-struct Expected {
-  std::array<char32_t, 256> glyph;
-  std::array<int, 16> colour;
-};
-
-const Expected& expected() {
-  static const Expected tables = [] {
-    Expected e{};
-    for (int byte = 0; byte < 256; ++byte)
-      e.glyph[static_cast<std::size_t>(byte)] = cp437_to_unicode(static_cast<uint8_t>(byte));
-    for (int pc = 0; pc < 16; ++pc)
-      e.colour[static_cast<std::size_t>(pc)] = pc_to_ansi(static_cast<uint8_t>(pc));
-    return e;
-  }();
-  return tables;
-}
-
 constexpr VtermMirror::Span no_span{1 << 20, -1};
-
-// -1 for the terminal's default colour, -2 for a colour we never send (RGB).
-int colour_index(const VTermColor& colour, bool is_default) {
-  if (is_default) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;
-}
 
 VtermMirror::Events& events_of(void* user) { return *static_cast<VtermMirror::Events*>(user); }
 
@@ -101,21 +75,12 @@ int VtermMirror::notice_row() const {
   return small ? std::min(size_.rows, screen_rows) : 0;
 }
 
-VtermMirror::ShownCell VtermMirror::shown(int x, int y) const {
-  VTermScreenCell raw{};
-  vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &raw);
-  return ShownCell{raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]),
-                   colour_index(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg)),
-                   colour_index(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)), raw.attrs.blink != 0,
-                   raw.attrs.reverse != 0};
-}
-
 void VtermMirror::check_notice_row() const {
   const int y = notice_row();
   const std::string notice = "terminal " + std::to_string(size_.columns) + "x" +
                              std::to_string(size_.rows) + ": needs 80x25";
   for (int x = 1; x <= size_.columns; ++x) {
-    const ShownCell cell = shown(x, y);
+    const VtCell cell = vterm_cell(screen_, x, y);
     const auto i = static_cast<std::size_t>(x - 1);
     if (i < notice.size()) {
       FUZZ_CHECK(cell.ch == static_cast<char32_t>(notice[i]) && cell.reverse);
@@ -139,17 +104,12 @@ VtermMirror::Span VtermMirror::model_changes(const ScreenModel& model, int y, in
 }
 
 void VtermMirror::check_cell(const ScreenModel& model, int x, int y) const {
-  const ShownCell cell = shown(x, y);
+  const VtCell cell = vterm_cell(screen_, x, y);
   if (x > screen_columns || y > screen_rows) {
     FUZZ_CHECK(cell.ch == U' ');
     return;
   }
-  const Expected& want_of = expected();
-  const Cell want = model.cell(x, y);
-  FUZZ_CHECK(cell.ch == want_of.glyph[want.ch]);
-  FUZZ_CHECK(cell.fg == want_of.colour[attr_foreground(want.attr)]);
-  FUZZ_CHECK(cell.bg == want_of.colour[attr_background(want.attr)]);
-  FUZZ_CHECK(cell.blink == attr_blinks(want.attr) && !cell.reverse);
+  FUZZ_CHECK(shows_cell(cell, model.cell(x, y)));
 }
 
 void VtermMirror::remember(const ScreenModel& model) {

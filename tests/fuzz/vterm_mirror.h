@@ -1,8 +1,9 @@
 #pragma once
 // A terminal emulated by libvterm that follows the console's output and can be resized,
-// for the fuzz targets. Unlike the tests' VtermScreen it notices what must never happen:
-// a line scrolled off the top while our bytes were fed, and any answer the terminal sent
-// back. Sizes are the terminal's own (they may exceed 80x25).
+// for the fuzz targets. It reads and judges a cell as the tests do (vterm_cell,
+// shows_cell), but unlike their VtermScreen it notices what must never happen: a line
+// scrolled off the top while our bytes were fed, and any answer the terminal sent back.
+// Sizes are the terminal's own (they may exceed 80x25).
 //
 // The check is incremental, so that it can run after every frame without eating the
 // fuzzer's time: a cell that matched at the last check can only stop matching if the
@@ -53,14 +54,6 @@ class VtermMirror {
   };
 
  private:
-  struct ShownCell {
-    char32_t ch;
-    int fg;
-    int bg;
-    bool blink;
-    bool reverse;
-  };
-  ShownCell shown(int x, int y) const;
   void check_notice_row() const;
   Span model_changes(const ScreenModel& model, int y, int columns) const;
   void check_cell(const ScreenModel& model, int x, int y) const;

@@ -28,8 +28,10 @@ class MemoryTerminal : public TerminalPort {
   void resize_during_wait(TerminalSize new_size, std::chrono::milliseconds after);
   void attach_clock(ScriptedClock* clock) { clock_ = clock; }
   // The next take_events() reports a resize to `size` (size() answers it from then on),
-  // or a return from a stop.
-  void resize(TerminalSize new_size);
+  // or a return from a stop. Every resize, a script's resize mark's too, comes through
+  // here, so that a terminal built on this one can follow it at the point of the output
+  // where it happens.
+  virtual void resize(TerminalSize new_size);
   void resume();
 
   std::string pending_input() const;

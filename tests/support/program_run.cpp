@@ -20,12 +20,13 @@ ProgramRun run_in_memory(int (*routine)(), MemoryTerminal& terminal, ScriptedClo
   return ProgramRun{status, report};
 }
 
-std::string screen_row(int y) {
-  const ScreenModel& screen = console_screen();
+std::string screen_row(const ScreenModel& screen, int y) {
   std::string row;
   for (int x = 1; x <= screen_columns; ++x) row += static_cast<char>(screen.cell(x, y).ch);
   row.erase(row.find_last_not_of(' ') + 1);
   return row;
 }
+
+std::string screen_row(int y) { return screen_row(console_screen(), y); }
 
 uint8_t screen_attr(int x, int y) { return console_screen().cell(x, y).attr; }

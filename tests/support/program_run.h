@@ -7,6 +7,8 @@
 #include "tests/support/memory_terminal.h"
 #include "tests/support/scripted_clock.h"
 
+class ScreenModel;
+
 struct ProgramRun {
   int status;
   std::string report;  // what went to the process's standard output (the error report)
@@ -17,7 +19,9 @@ struct ProgramRun {
 // the next run.
 ProgramRun run_in_memory(int (*routine)(), MemoryTerminal& terminal, ScriptedClock& clock);
 
-// Row y (1-25) of console_screen() as its code page 437 bytes, trailing spaces cut.
+// Row y (1-25) of `screen` as its code page 437 bytes, trailing spaces cut.
+std::string screen_row(const ScreenModel& screen, int y);
+// The same row of console_screen().
 std::string screen_row(int y);
 // The PC attribute byte of cell (x, y).
 uint8_t screen_attr(int x, int y);

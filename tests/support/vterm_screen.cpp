@@ -5,6 +5,10 @@
 
 #include <vterm.h>
 
+#include "console/screen/cp437.h"
+#include "console/screen/pc_palette.h"
+#include "console/screen/screen_model.h"
+
 namespace {
 
 int colour_index(const VTermColor& colour, bool is_default) {
@@ -33,6 +37,22 @@ void append_utf8(char32_t cp, std::string& out) {
 
 }  // namespace
 
+bool shows_cell(const VtCell& shown, const Cell& want) {
+  return shown.ch == cp437_to_unicode(want.ch) &&
+         shown.fg == pc_to_ansi(attr_foreground(want.attr)) &&
+         shown.bg == pc_to_ansi(attr_background(want.attr)) &&
+         shown.blink == attr_blinks(want.attr) && !shown.reverse;
+}
+
+VtCell vterm_cell(const VTermScreen* screen, int x, int y) {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen, VTermPos{y - 1, x - 1}, &raw);
+  const char32_t ch = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
+  return VtCell{ch, colour_index(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg)),
+                colour_index(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)), raw.attrs.blink != 0,
+                raw.attrs.reverse != 0};
+}
+
 VtermScreen::VtermScreen(int rows, int columns)
     : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vt_, 1);
@@ -51,14 +71,7 @@ void VtermScreen::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-VtCell VtermScreen::cell(int x, int y) const {
-  VTermScreenCell raw{};
-  vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &raw);
-  const char32_t ch = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
-  return VtCell{ch, colour_index(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg)),
-                colour_index(raw.bg, VTERM_COLOR_IS_DEFAULT_BG(&raw.bg)), raw.attrs.blink != 0,
-                raw.attrs.reverse != 0};
-}
+VtCell VtermScreen::cell(int x, int y) const { return vterm_cell(screen_, x, y); }
 
 int VtermScreen::cursor_column() const {
   VTermPos pos{};

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct Cell;
+
 struct VtCell {
   char32_t ch;
   int fg;
@@ -14,6 +16,15 @@ struct VtCell {
   bool blink;
   bool reverse = false;
 };
+
+// Whether `shown` is what the console means by `want`: the byte's code page 437 glyph,
+// the PC colours as their ANSI indexes, blink, and no reverse video (the model has none,
+// so a reversed cell is left over from something else, such as the size notice).
+bool shows_cell(const VtCell& shown, const Cell& want);
+
+// Cell (x, y) of a libvterm screen, read back as VtermScreen::cell does, for checkers that
+// drive libvterm with callbacks of their own.
+VtCell vterm_cell(const struct VTermScreen* screen, int x, int y);
 
 class VtermScreen {
  public:

@@ -18,17 +18,10 @@ struct ExpectedRow {
   uint8_t attr;  // of every cell the text covers, leading spaces included
 };
 
-std::string row_of(const ScreenModel& screen, int y) {
-  std::string row;
-  for (int x = 1; x <= screen_columns; ++x) row += static_cast<char>(screen.cell(x, y).ch);
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 void expect_rows(const ScreenModel& screen, const std::vector<ExpectedRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const int y = static_cast<int>(i) + 1;
-    EXPECT_EQ(row_of(screen, y), rows[i].text) << "row " << y;
+    EXPECT_EQ(screen_row(screen, y), rows[i].text) << "row " << y;
     for (int x = 1; x <= static_cast<int>(rows[i].text.size()); ++x)
       EXPECT_EQ(screen.cell(x, y).attr, rows[i].attr) << "row " << y << " column " << x;
     for (int x = static_cast<int>(rows[i].text.size()) + 1; x <= screen_columns; ++x)
@@ -72,10 +65,7 @@ TEST_F(DialogueTest, NormalDialogueFillsTwentyFourRows) {
               });
   EXPECT_EQ(screen.column(), static_cast<int>(waiting_prompt.size()) + 1);
   EXPECT_EQ(screen.row(), 24);
-  EXPECT_EQ(file("Inputval.lst"),
-            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
-                        "Current Left Shift Factor Number (127) [-] ?: 127",
-                        "Current Right Shift Factor Number (127) [+] ?: 8"}));
+  EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "127", "8"));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "");
 }
@@ -87,20 +77,17 @@ TEST_F(DialogueTest, BlankLinesKeepTheReadWaitingWithoutANewPrompt) {
   // the waiting prompt is on the last row.
   const ScreenModel& screen = *terminal.dialogue_screen;
   EXPECT_EQ(screen.row(), 25);
-  EXPECT_EQ(row_of(screen, 1),
+  EXPECT_EQ(screen_row(screen, 1),
             "           (Heap of research and data space-time intervention finder)");
-  EXPECT_EQ(row_of(screen, 3), "Drawings from (0) ?:");
-  EXPECT_EQ(row_of(screen, 4), "5");
-  EXPECT_EQ(row_of(screen, 5), "Drawing to (65535) ?: 3");
-  EXPECT_EQ(row_of(screen, 6), "Left Shift Factor Number (127) [-] ?:");
-  EXPECT_EQ(row_of(screen, 7), "1");
-  EXPECT_EQ(row_of(screen, 8), "Right Shift Factor Number (127) [+] ?: 2");
-  EXPECT_EQ(row_of(screen, 9), "");
-  EXPECT_EQ(row_of(screen, 10), "Help for shapes:");
-  EXPECT_EQ(file("Inputval.lst"),
-            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
-                        "Current Left Shift Factor Number (127) [-] ?: 1",
-                        "Current Right Shift Factor Number (127) [+] ?: 2"}));
+  EXPECT_EQ(screen_row(screen, 3), "Drawings from (0) ?:");
+  EXPECT_EQ(screen_row(screen, 4), "5");
+  EXPECT_EQ(screen_row(screen, 5), "Drawing to (65535) ?: 3");
+  EXPECT_EQ(screen_row(screen, 6), "Left Shift Factor Number (127) [-] ?:");
+  EXPECT_EQ(screen_row(screen, 7), "1");
+  EXPECT_EQ(screen_row(screen, 8), "Right Shift Factor Number (127) [+] ?: 2");
+  EXPECT_EQ(screen_row(screen, 9), "");
+  EXPECT_EQ(screen_row(screen, 10), "Help for shapes:");
+  EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "1", "2"));
 }
 
 TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
@@ -130,12 +117,7 @@ TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
     EXPECT_EQ(p.last_drawing, c.stored.last_drawing);
     EXPECT_EQ(p.left_shift, c.stored.left_shift);
     EXPECT_EQ(p.right_shift, c.stored.right_shift);
-    EXPECT_EQ(
-        file("Inputval.lst"),
-        crlf_lines({std::string("Current Drawings From (0) ?: ") + c.log[0],
-                    std::string("Current Drawings To (65535) ?: ") + c.log[1],
-                    std::string("Current Left Shift Factor Number (127) [-] ?: ") + c.log[2],
-                    std::string("Current Right Shift Factor Number (127) [+] ?: ") + c.log[3]}));
+    EXPECT_EQ(file("Inputval.lst"), input_log(c.log[0], c.log[1], c.log[2], c.log[3]));
     EXPECT_EQ(result.status, 0);
   }
 }
@@ -160,16 +142,13 @@ TEST_F(DialogueTest, ABadNumberIsAskedAgainAtEachPrompt) {
       "",
       "Help for shapes:",
   };
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(row_of(screen, i + 1), rows[i]) << "row " << i + 1;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(screen_row(screen, i + 1), rows[i]) << "row " << i + 1;
   const RunParameters& p = tested_run.parameters;
   EXPECT_EQ(p.first_drawing, 5);
   EXPECT_EQ(p.last_drawing, 3);
   EXPECT_EQ(p.left_shift, 127);
   EXPECT_EQ(p.right_shift, 8);
-  EXPECT_EQ(file("Inputval.lst"),
-            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
-                        "Current Left Shift Factor Number (127) [-] ?: 127",
-                        "Current Right Shift Factor Number (127) [+] ?: 8"}));
+  EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "127", "8"));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "");
 }
@@ -222,10 +201,7 @@ TEST_F(DialogueTest, ExistingOutputFilesAreEmptiedAtTheStart) {
     write_file(std::string(output_files[i]), std::string(1 + i * 7919, 'x'));
   run("5\r3\r0\r0\rk\r");
   for (std::string_view name : output_files) EXPECT_EQ(file(std::string(name)), "") << name;
-  EXPECT_EQ(file("Inputval.lst"),
-            crlf_lines({"Current Drawings From (0) ?: 5", "Current Drawings To (65535) ?: 3",
-                        "Current Left Shift Factor Number (127) [-] ?: 0",
-                        "Current Right Shift Factor Number (127) [+] ?: 0"}));
+  EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "0", "0"));
 }
 
 // Where the run's files cannot be created the program says so before it asks for

@@ -74,6 +74,18 @@ inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+// Inputval.lst after a dialogue: each of the four entries as stored, after its caption.
+inline std::string input_log(std::string_view first, std::string_view last, std::string_view left,
+                             std::string_view right) {
+  const auto entry = [](std::string_view caption, std::string_view value) {
+    return std::string(caption) + std::string(value);
+  };
+  return crlf_lines({entry("Current Drawings From (0) ?: ", first),
+                     entry("Current Drawings To (65535) ?: ", last),
+                     entry("Current Left Shift Factor Number (127) [-] ?: ", left),
+                     entry("Current Right Shift Factor Number (127) [+] ?: ", right)});
+}
+
 inline std::string bytes_of(std::initializer_list<int> bytes) {
   std::string text;
   for (int b : bytes) text += static_cast<char>(b);

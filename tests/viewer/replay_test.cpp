@@ -4,8 +4,6 @@
 // screen, the next shows the summary, the next ends; q ends at once; Ctrl-C ends with 255.
 #include "viewer/replay.h"
 #include "console/program/program.h"
-#include "console/screen/cp437.h"
-#include "console/screen/pc_palette.h"
 #include "console/text_console/console.h"
 #include "tests/support/pty_harness.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -21,13 +19,6 @@ class KeySnapshotTerminal : public MemoryTerminal {
   }
   std::vector<ScreenModel> at_key;
 };
-
-std::string row_of(const ScreenModel& s, int y) {
-  std::string row;
-  for (int x = 1; x <= screen_columns; ++x) row += static_cast<char>(s.cell(x, y).ch);
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
 
 using ReplayTest = ViewerRunTest;
 
@@ -46,26 +37,20 @@ TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   ASSERT_EQ(keys.at_key.size(), 3u);
   expect_same_screen(keys.at_key[1], screens.back());
   const ScreenModel& summary = keys.at_key[2];
-  EXPECT_EQ(row_of(summary, 1), "Run in .");
+  EXPECT_EQ(screen_row(summary, 1), "Run in .");
   bool verdict = false;
   for (int y = 1; y <= screen_rows; ++y)
-    verdict = verdict || row_of(summary, y) == "  Check: ok: 24 passes, 28 records";
+    verdict = verdict || screen_row(summary, y) == "  Check: ok: 24 passes, 28 records";
   EXPECT_TRUE(verdict);
   EXPECT_EQ(default_replay_speed(24), 3u);
   EXPECT_EQ(default_replay_speed(65536), 6554u);
 }
 
-// The cells of a pseudo terminal's screen against a screen model: glyph, colours, blink.
+// The cells of a pseudo terminal's screen against a screen model, as shows_cell judges them.
 bool shows(VtermScreen& vt, const ScreenModel& s) {
   for (int y = 1; y <= screen_rows; ++y)
-    for (int x = 1; x <= screen_columns; ++x) {
-      const Cell& c = s.cell(x, y);
-      const VtCell v = vt.cell(x, y);
-      const char32_t glyph = c.ch == ' ' ? U' ' : cp437_to_unicode(c.ch);
-      if (v.ch != glyph || v.fg != pc_to_ansi(attr_foreground(c.attr)) ||
-          v.bg != pc_to_ansi(attr_background(c.attr)) || v.blink != attr_blinks(c.attr))
-        return false;
-    }
+    for (int x = 1; x <= screen_columns; ++x)
+      if (!shows_cell(vt.cell(x, y), s.cell(x, y))) return false;
   return true;
 }
 

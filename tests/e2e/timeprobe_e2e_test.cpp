@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,53 +129,65 @@ constexpr ClassLook class_looks[] = {{"BlackEvn.lst", U'\u2591', 8},
                                      {"GreenEvn.lst", U'\u2588', 2},
                                      {"WhiteEvn.lst", U'\u258C', 15}};
 
-bool is_mark(char32_t ch) {
-  for (const ClassLook& look : class_looks)
-    if (look.glyph == ch) return true;
-  return false;
-}
+// The pass's list record, once it is whole: the class it went to and its text. Nothing
+// while no list file holds a complete record yet.
+struct PassRecord {
+  const ClassLook* look = nullptr;
+  std::string text;
+  int x = 0;
+  int y = 0;
+};
 
 TEST_F(TimeprobeE2e, OneRealPass) {
   enter_dialogue({"0", "0", "0", "0"});
   pty_->type("\r");
-  // The legend shows every glyph too: a mark counts once the exploration line is up.
-  ASSERT_TRUE(pty_->wait_for([this] {
-    if (pty_->screen().row_text(1).rfind("During the exploration...", 0) != 0) return false;
-    for (int y = 1; y <= 25; ++y)
-      for (int x = 1; x <= 80; ++x)
-        if (is_mark(pty_->screen().cell(x, y).ch)) return true;
+  // The record is whole once its thirteenth line ("Current time values: ...") has its
+  // line end; only then are its coordinates final.
+  PassRecord record;
+  const auto record_complete = [&] {
+    for (const ClassLook& candidate : class_looks) {
+      const std::string text = file(candidate.list);
+      const std::size_t last = text.find("Current time values: ");
+      if (last == std::string::npos || text.find("\r\n", last) == std::string::npos) continue;
+      const std::size_t line5 = text.find("Coord Where X: ");
+      if (line5 == std::string::npos) continue;
+      record.look = &candidate;
+      record.text = text;
+      return std::sscanf(text.c_str() + line5, "Coord Where X: %d...Coord Where Y: %d", &record.x,
+                         &record.y) == 2;
+    }
     return false;
-  })) << pty_->screen_dump();
-  // The record is written right after the mark is shown; the pause gives it ample time.
-  std::this_thread::sleep_for(500ms);
-  const ClassLook* look = nullptr;
-  std::string record;
-  for (const ClassLook& candidate : class_looks) {
-    const std::string text = file(candidate.list);
-    if (text.empty()) continue;
-    EXPECT_EQ(look, nullptr) << "a second list file has records: " << candidate.list;
-    look = &candidate;
-    record = text;
-  }
-  ASSERT_NE(look, nullptr);
-  int x = 0;
-  int y = 0;
-  const std::size_t line5 = record.find("Coord Where X: ");
-  ASSERT_NE(line5, std::string::npos);
-  ASSERT_EQ(std::sscanf(record.c_str() + line5, "Coord Where X: %d...Coord Where Y: %d", &x, &y),
-            2);
-  // The record names the cell after the (last) mark; the mark is just before it.
-  const int mark_x = x == 1 ? 80 : x - 1;
-  const int mark_y = x == 1 ? y - 1 : y;
-  const VtCell cell = pty_->screen().cell(mark_x, mark_y);
-  EXPECT_EQ(cell.ch, look->glyph) << pty_->screen_dump();
-  EXPECT_EQ(cell.fg, look->fg);
-  EXPECT_EQ(pty_->screen().cursor_column(), x);
-  EXPECT_EQ(pty_->screen().cursor_row(), y);
+  };
+  // The screen shows the pass once the mark is in the cell before the cursor the record
+  // names and the cursor stands there: the mark and the cursor move may reach the
+  // terminal in separate frames, so both are waited for.
+  const auto screen_shows_record = [&] {
+    if (!record_complete()) return false;
+    if (pty_->screen().row_text(1).rfind("During the exploration...", 0) != 0) return false;
+    const int mark_x = record.x == 1 ? 80 : record.x - 1;
+    const int mark_y = record.x == 1 ? record.y - 1 : record.y;
+    const VtCell cell = pty_->screen().cell(mark_x, mark_y);
+    return cell.ch == record.look->glyph && pty_->screen().cursor_column() == record.x &&
+           pty_->screen().cursor_row() == record.y;
+  };
+  ASSERT_TRUE(pty_->wait_for(screen_shows_record)) << pty_->screen_dump() << record.text;
+  int list_files_with_records = 0;
+  for (const ClassLook& candidate : class_looks)
+    if (!file(candidate.list).empty()) ++list_files_with_records;
+  EXPECT_EQ(list_files_with_records, 1) << "a pass writes to one list file";
+  const int mark_x = record.x == 1 ? 80 : record.x - 1;
+  const int mark_y = record.x == 1 ? record.y - 1 : record.y;
+  EXPECT_EQ(pty_->screen().cell(mark_x, mark_y).fg, record.look->fg);
 
-  ASSERT_TRUE(pty_->wait_for(row_starts_with(1, closing_line), 25s)) << pty_->screen_dump();
-  EXPECT_EQ(pty_->screen().row_text(2),
-            "       Press \"ENTER\" key to exit and view your research informations...");
+  // Both closing rows are written in one frame, but a read can split it: wait for both.
+  const std::string press_enter =
+      "       Press \"ENTER\" key to exit and view your research informations...";
+  ASSERT_TRUE(pty_->wait_for(
+      [&] {
+        return row_starts_with(1, closing_line)() && pty_->screen().row_text(2) == press_enter;
+      },
+      25s))
+      << pty_->screen_dump();
   for (const char* four : {"tdatheap.da0", "tdatheap.da1", "tdatheap.da4", "tdatheap.da5",
                            "tdatheap.da6", "tdatmxdh.dat"})
     EXPECT_EQ(std::filesystem::file_size(directory_ / four), 4u) << four;

@@ -157,7 +157,7 @@ TEST_F(ViewerRunTest, ShortInputLogIsARunThatRecordedNoPass) {
   EXPECT_EQ(r.end, RunEnd::DialogueFailed);
   EXPECT_EQ(r.complete_passes, 0u);
   EXPECT_EQ(r.screen.cell(1, 1), (Cell{' ', 0x07}));
-  EXPECT_EQ(run_end_text(r), "no pass recorded: an input or output failure during the dialogue");
+  EXPECT_EQ(run_end_text(r), "no pass recorded: the dialogue did not finish");
 }
 
 // The offset where line `number` (1-based) starts.
@@ -198,8 +198,11 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
        "pass 3 (counter -1) is missing", 1},
       {"a record cut in the middle at the end", "GreenEvn.lst",
        [](std::string& t) { t.resize(t.size() - 30); }, "", "", 1},
-      {"bytes after the last pass", "tdatheap.da3", [](std::string& t) { t += "xyz"; }, "",
-       "after the run's last pass", 1},
+      {"bytes after the last pass", "tdatheap.da3", [](std::string& t) { t += "xyz"; }, "byte 56",
+       "found 3 bytes after the last pass", 1},
+      {"a whole pass more in the clock file", "tdatheap.da0",
+       [](std::string& t) { t += t.substr(0, 4); }, "byte 96", "found 4 bytes after the last pass",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -225,4 +225,36 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
   }
 }
 
+// A logged number in a form the dialogue never writes is read for its value and is a
+// difference at its line.
+TEST_F(ViewerRunTest, InputLogNumbersInAnotherFormAreDifferences) {
+  ASSERT_EQ(make_run(first_counter, last_counter).status, 0);
+  save_run();
+  struct Case {
+    const char* what;
+    std::string from;
+    std::string to;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"a leading zero", "?: -3\r", "?: -03\r", "1"},
+      {"a plus sign", "?: 20\r", "?: +20\r", "2"},
+      {"-0", "[-] ?: 0\r", "[-] ?: -0\r", "3"},
+      {"zeros alone", "[-] ?: 0\r", "[-] ?: 00\r", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore_run();
+    std::string log = file("Inputval.lst");
+    ASSERT_NE(log.find(c.from), std::string::npos);
+    write_file("Inputval.lst", log.replace(log.find(c.from), c.from.size(), c.to));
+    CollectingSink sink;
+    const CheckResult r = check_run(RunDirectory("."), &sink);
+    ASSERT_EQ(sink.all.size(), 1u);
+    EXPECT_EQ(sink.all[0].file, "Inputval.lst");
+    EXPECT_EQ(sink.all[0].place, c.place);
+    EXPECT_EQ(r.planned, passes);
+  }
+}
+
 }  // namespace

@@ -32,7 +32,8 @@ constexpr std::string_view help_text =
     "\n"
     "Exit status: 0 the files are consistent; 1 they disagree (--check, --summary);\n"
     "2 unreadable, not a run directory, a replay or export of a run whose files\n"
-    "disagree, or an argument not understood; 255 Ctrl-C.\n"
+    "disagree, an output onto one of the run's files, or an argument not understood;\n"
+    "255 Ctrl-C.\n"
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";
 

@@ -5,12 +5,14 @@
 // a range of values is tried at every length that reads as such a value.
 #include "viewer/record_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <vector>
 
 #include "console/streams/int_token.h"
+#include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/event_record.h"
 #include "timeprobe/model/text_sink.h"
 #include "viewer/run_texts.h"
@@ -148,6 +150,82 @@ std::optional<UnfitLine> first_unfit_line(std::span<const Line> lines, int16_t c
     const Line& line = lines[i];
     if (line.end != LineEnd::CrLf || !matcher.match(shape[i], 0, line.text))
       return UnfitLine{i, matcher.describe(shape[i])};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr std::size_t log_lines = 4;
+constexpr std::size_t second_line = 2;
+constexpr std::size_t hundredths_line = 3;
+
+// The block's lines for this counter and clock, without their line ends.
+std::array<std::string, log_lines> log_block_lines(int16_t counter, const ClockSample& clock) {
+  StringSink sink;
+  format_counter_log(counter, clock, sink);
+  std::array<std::string, log_lines> lines;
+  std::string_view text = sink.view();
+  for (std::string& line : lines) {
+    const std::size_t end = text.find("\r\n");
+    line = text.substr(0, end);
+    text.remove_prefix(std::min(text.size(), end + 2));
+  }
+  return lines;
+}
+
+// Every text the second's line and the hundredths' line can take, made once.
+struct LogLineChoices {
+  std::array<std::string, 60> seconds;
+  std::array<std::string, 100> hundredths;
+  std::string any_second;
+  std::string any_hundredths;
+};
+
+// The line's text up to the "..." that comes before its field, then the field's range.
+std::string line_with_range(const std::string& first, const std::string& last) {
+  const std::size_t at = first.rfind("...") + 3;
+  return first.substr(0, at) + "<" + first.substr(at) + "-" + last.substr(at) + ">";
+}
+
+const LogLineChoices& log_line_choices() {
+  static const LogLineChoices choices = [] {
+    LogLineChoices c;
+    for (uint16_t s = 0; s < c.seconds.size(); ++s)
+      c.seconds[s] = log_block_lines(0, ClockSample{0, 0, s, 0})[second_line];
+    for (uint16_t h = 0; h < c.hundredths.size(); ++h)
+      c.hundredths[h] = log_block_lines(0, ClockSample{0, 0, 0, h})[hundredths_line];
+    c.any_second = line_with_range(c.seconds.front(), c.seconds.back());
+    c.any_hundredths = line_with_range(c.hundredths.front(), c.hundredths.back());
+    return c;
+  }();
+  return choices;
+}
+
+template <std::size_t N>
+bool one_of(const std::array<std::string, N>& choices, const std::string& text) {
+  return std::find(choices.begin(), choices.end(), text) != choices.end();
+}
+
+}  // namespace
+
+std::optional<UnfitLine> first_unfit_log_line(std::span<const Line> lines, int16_t counter,
+                                              std::optional<uint16_t> hundredths) {
+  const LogLineChoices& choices = log_line_choices();
+  const std::array<std::string, log_lines> fixed =
+      log_block_lines(counter, ClockSample{0, 0, 0, hundredths.value_or(0)});
+  for (std::size_t i = 0; i < log_lines; ++i) {
+    const bool ranged = i == second_line || (i == hundredths_line && !hundredths);
+    const std::string& expected = !ranged                ? fixed[i]
+                                  : i == second_line ? choices.any_second
+                                                     : choices.any_hundredths;
+    if (i >= lines.size()) return UnfitLine{lines.size(), expected};
+    const Line& line = lines[i];
+    bool fits = line.end == LineEnd::CrLf;
+    if (fits && !ranged) fits = line.text == fixed[i];
+    if (fits && i == second_line) fits = one_of(choices.seconds, line.text);
+    if (fits && ranged && i == hundredths_line) fits = one_of(choices.hundredths, line.text);
+    if (!fits) return UnfitLine{i, expected};
   }
   return std::nullopt;
 }

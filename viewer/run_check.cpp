@@ -418,9 +418,9 @@ void RunChecker::check_pass(uint32_t index) {
 }
 
 // No byte file holds this pass's clock: it is past the run's end, or the run failed
-// before its clock was written. Its records are recognised by their counter and checked
-// against what the hundredths of their first line fix (record_fields.h); its log block
-// by its counter only. The constant file is checked as usual.
+// before its clock was written. Its records and log block are recognised by their
+// counter and checked against what the counter and the hundredths of the records fix
+// (record_fields.h). The constant file is checked as usual.
 void RunChecker::check_unknown_pass(uint32_t index) {
   const std::optional<int32_t> counter = counter_of(result_.parameters, index);
   auto own_block = [&](TextFile& t) {
@@ -460,6 +460,16 @@ void RunChecker::check_unknown_pass(uint32_t index) {
   for (; own_block(log); log_found = true) {
     found(counter_log_file);
     log.has_block = false;
+    if (ended_[counter_log_file]) continue;
+    if (log_found) {
+      report(counter_log_file, std::to_string(log.block.lines[0].number),
+             "found a second log block of " + pass_name(index));
+      continue;
+    }
+    const std::optional<UnfitLine> unfit =
+        first_unfit_log_line(std::span(log.block.lines.data(), log.block.count),
+                             counter_of(result_.parameters, index), pass_hundredths);
+    if (unfit) report_unfit_line(counter_log_file, log.block, *unfit);
   }
   if (log_found) return;
   if (log.at_end()) {

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "tests/viewer/viewer_fixture.h"
+#include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/output_files.h"
 #include "viewer/run_report.h"
+#include "viewer/run_texts.h"
 
 namespace {
 
@@ -164,6 +166,50 @@ TEST_F(UnclockedRecordTest, MadeUpRecordsAreDifferences) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].file, blue);
   EXPECT_NE(found[0].text.find("which makes one record"), std::string::npos) << found[0].text;
+}
+
+// A log block for that pass, appended by hand: only its own fields are its differences
+// (the byte files it shows the pass was meant to reach are others').
+TEST_F(UnclockedRecordTest, ALogBlockOfThePassIsCheckedFieldByField) {
+  make_unclocked_run(failing_after);
+  save_run();
+  StringSink made;
+  format_counter_log(failing_counter, ClockSample{0, 55, 0, 2}, made);
+  const std::string block(made.view());
+  struct Case {
+    const char* what;
+    int line;  // in the block, from 0, where the change is; -1: none
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {"as the pass writes it", -1, "", ""},
+      {"the counter with a leading zero", 0, "...1", "...01"},
+      {"the hexadecimal counter", 1, "   1", "   2"},
+      {"a second past 59", 2, "   0", "  3C"},
+      {"other hundredths than the record's", 3, "   2", "   3"},
+  };
+  const std::string log = file("bcounter.lst");
+  const int first = 1 + static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore_run();
+    std::string appended = block;
+    if (c.line >= 0) {
+      const std::size_t at = appended.find(c.from, line_start_after(appended, 0, c.line));
+      appended.replace(at, c.from.size(), c.to);
+    }
+    write_file("bcounter.lst", log + appended);
+    std::vector<Difference> in_log;
+    for (const Difference& d : differences())
+      if (d.file == "bcounter.lst") in_log.push_back(d);
+    if (c.line < 0) {
+      EXPECT_TRUE(in_log.empty()) << in_log.front().place << ": " << in_log.front().text;
+      continue;
+    }
+    ASSERT_EQ(in_log.size(), 1u);
+    EXPECT_EQ(in_log[0].place, std::to_string(first + c.line)) << in_log[0].text;
+  }
 }
 
 // Pass 4 (counter 0) reads 00:00:00.01: two Blue records, and a third is one too many.

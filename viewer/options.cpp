@@ -84,7 +84,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
       return true;
     };
     if (options_end || arg == "-" || !arg.starts_with("-")) {
-      if (directory_set) return refuse("unexpected argument '" + printable_text(arguments[i]) + "'");
+      if (directory_set)
+        return refuse("unexpected argument '" + printable_text(arguments[i]) + "'");
       o.directory = arguments[i];
       directory_set = true;
       continue;
@@ -114,7 +115,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
     const ModeOption* mode = nullptr;
     for (const ModeOption& m : mode_options)
       if (arg == m.name) mode = &m;
-    if (mode == nullptr) return refuse("unrecognized option '" + printable_text(arguments[i]) + "'");
+    if (mode == nullptr)
+      return refuse("unrecognized option '" + printable_text(arguments[i]) + "'");
     if (mode_set) return refuse("only one of --check, --summary, --csv and --svg at a time");
     if (mode->takes_file) {
       if (!take_value() || value.empty())

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t record_lines = 13;
 
 struct Piece {
-  std::string text;                   // a caption, when `field` is empty
+  std::string text;  // a caption, when `field` is empty
   std::optional<RecordField> field;
 };
 using LineTemplate = std::vector<Piece>;
@@ -99,7 +99,8 @@ struct Matcher {
     const Range* range = range_of(*p.field);
     if (range == nullptr) {
       const std::string want = number_text(fixed[*p.field]);
-      return text.substr(0, want.size()) == want && match(line, piece + 1, text.substr(want.size()));
+      return text.substr(0, want.size()) == want &&
+             match(line, piece + 1, text.substr(want.size()));
     }
     for (std::size_t length = 1; length <= std::min(text.size(), int32_text_max); ++length) {
       int32_t value = 0;
@@ -216,7 +217,7 @@ std::optional<UnfitLine> first_unfit_log_line(std::span<const Line> lines, int16
       log_block_lines(counter, ClockSample{0, 0, 0, hundredths.value_or(0)});
   for (std::size_t i = 0; i < log_lines; ++i) {
     const bool ranged = i == second_line || (i == hundredths_line && !hundredths);
-    const std::string& expected = !ranged                ? fixed[i]
+    const std::string& expected = !ranged            ? fixed[i]
                                   : i == second_line ? choices.any_second
                                                      : choices.any_hundredths;
     if (i >= lines.size()) return UnfitLine{lines.size(), expected};

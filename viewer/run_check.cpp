@@ -493,9 +493,9 @@ void RunChecker::check_unclocked_record(std::size_t file, uint32_t index, std::s
   const std::string record = "a record of " + pass_name(index);
   const std::optional<int32_t> read = record_hundredths(block.lines[0].text);
   if (!read || *read < 0 || *read > 99) {
-    report(file, place,
-           "expected " + record + " with its hundredths (0-99), found " +
-               quoted_line(block.lines[0]));
+    report(
+        file, place,
+        "expected " + record + " with its hundredths (0-99), found " + quoted_line(block.lines[0]));
     return;
   }
   const auto hundredths = static_cast<uint16_t>(*read);

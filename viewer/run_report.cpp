@@ -32,8 +32,7 @@ std::string run_end_text(const CheckResult& r) {
   const uint32_t done = r.complete_passes;
   switch (r.end) {
     case RunEnd::Complete: return "complete";
-    case RunEnd::DialogueFailed:
-      return "no pass recorded: the dialogue did not finish";
+    case RunEnd::DialogueFailed: return "no pass recorded: the dialogue did not finish";
     case RunEnd::BeforePass:
       if (done == 0) return "cut short before the first pass (the break key, or a failure)";
       return "cut short after " + pass_label(r.parameters, done - 1) +

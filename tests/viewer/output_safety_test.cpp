@@ -62,8 +62,12 @@ TEST(PrintableText, ControlBytesAndBrokenUtf8AreEscapedTheRestKept) {
       {"del\x7f", "del\\x7f"},
       {"back\\slash", "back\\\\slash"},
       {"L\xc3\xa4ufe \xe2\x94\x80 \xf0\x9f\x99\x82", "L\xc3\xa4ufe \xe2\x94\x80 \xf0\x9f\x99\x82"},
-      {"c1 \xc2\x9b" "2J", "c1 \\xc2\\x9b2J"},
-      {"lone \x9b" "2J", "lone \\x9b2J"},
+      {"c1 \xc2\x9b"
+       "2J",
+       "c1 \\xc2\\x9b2J"},
+      {"lone \x9b"
+       "2J",
+       "lone \\x9b2J"},
       {"cut \xe2\x94", "cut \\xe2\\x94"},
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
       {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
@@ -152,8 +156,9 @@ TEST(SvgExportSafety, EveryScreenByteKeepsTheDocumentWellFormed) {
 TEST_F(OutputSafetyTest, OutputOntoARunFileIsRefusedOnItsDescriptor) {
   ASSERT_EQ(make_run(-3, 20).status, 0);
   for (ViewMode mode : {ViewMode::Check, ViewMode::Summary, ViewMode::Csv, ViewMode::Svg}) {
-    for (std::string_view name : {std::string_view("bcounter.lst"), std::string_view("tdatheap.da0"),
-                                  std::string_view("Inputval.lst")}) {
+    for (std::string_view name :
+         {std::string_view("bcounter.lst"), std::string_view("tdatheap.da0"),
+          std::string_view("Inputval.lst")}) {
       SCOPED_TRACE(std::string(name) + " mode " + std::to_string(static_cast<int>(mode)));
       const std::string before = file(std::string(name));
       std::FILE* out = std::fopen(std::string(name).c_str(), "a");

@@ -45,7 +45,8 @@ class UnclockedRecordTest : public ViewerRunTest {
     const std::string text = file(list);
     const std::size_t at = text.find("...Counter: " + std::to_string(counter) + "...");
     EXPECT_NE(at, std::string::npos);
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return 1 + static_cast<int>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   }
 
   static std::vector<Difference> differences() {
@@ -136,8 +137,8 @@ TEST_F(UnclockedRecordTest, MadeUpRecordsAreDifferences) {
     std::string text = file(blue);
     const std::string record = record_of(blue);
     std::string made_up = record;
-    made_up.replace(made_up.find("X: ") + 3, made_up.find("...Coord Where Y") - made_up.find("X: ") - 3,
-                    "999");
+    made_up.replace(made_up.find("X: ") + 3,
+                    made_up.find("...Coord Where Y") - made_up.find("X: ") - 3, "999");
     made_up.replace(made_up.find("value: ") + 7, 5, "1");
     text.replace(text.find(record), record.size(), made_up);
     write_file(blue, text);

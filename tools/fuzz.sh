@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang in a build folder of their own
 # (the address and undefined-behaviour sanitizers on the whole tree, the fuzzer's
-# coverage on the console libraries) and runs each one for a bounded time on a copy of
-# its seed corpus, all at the same time. New corpus entries and crash inputs stay in the
+# coverage on the console and viewer libraries) and runs each one for a bounded time on
+# a copy of its seed corpus, all at the same time. New corpus entries and crash inputs stay in the
 # build folder: the seeds in the tree are never written. Fails if any target crashes,
 # with the crash input and the command that replays it.
 #   FUZZ_SECONDS  fuzzing time per target (default 25)
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-25}
 dir=${FUZZ_BUILD:-build-fuzz}
-targets=(key_line_fuzz int_token_fuzz renderer_vterm_fuzz console_fuzz)
+targets=(key_line_fuzz int_token_fuzz renderer_vterm_fuzz console_fuzz viewer_run_fuzz)
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSANITIZE=ON -DBUILD_FUZZ=ON -DBUILD_BENCH=OFF -DBUILD_MAN=OFF -DWARNINGS_AS_ERRORS=ON

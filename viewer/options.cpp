@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/program/command_line.h"
+#include "viewer/printable_text.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr std::string_view help_text =
     "\n"
     "Exit status: 0 the files are consistent; 1 they disagree (--check, --summary);\n"
     "2 unreadable, not a run directory, a replay or export of a run whose files\n"
-    "disagree, or an argument not understood; 255 Ctrl-C.\n"
+    "disagree, an output onto one of the run's files, or an argument not understood;\n"
+    "255 Ctrl-C.\n"
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";
 
@@ -82,7 +84,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
       return true;
     };
     if (options_end || arg == "-" || !arg.starts_with("-")) {
-      if (directory_set) return refuse("unexpected argument '" + std::string(arguments[i]) + "'");
+      if (directory_set)
+        return refuse("unexpected argument '" + printable_text(arguments[i]) + "'");
       o.directory = arguments[i];
       directory_set = true;
       continue;
@@ -105,14 +108,15 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
       if (error != std::errc() || end != value.data() + value.size() || speed == 0)
         return refuse("--speed takes a whole number of passes per second, 1 or more: '" +
-                      std::string(value) + "'");
+                      printable_text(value) + "'");
       o.speed = speed;
       continue;
     }
     const ModeOption* mode = nullptr;
     for (const ModeOption& m : mode_options)
       if (arg == m.name) mode = &m;
-    if (mode == nullptr) return refuse("unrecognized option '" + std::string(arguments[i]) + "'");
+    if (mode == nullptr)
+      return refuse("unrecognized option '" + printable_text(arguments[i]) + "'");
     if (mode_set) return refuse("only one of --check, --summary, --csv and --svg at a time");
     if (mode->takes_file) {
       if (!take_value() || value.empty())

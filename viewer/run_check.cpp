@@ -12,16 +12,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/event_classes.h"
 #include "timeprobe/model/event_record.h"
+#include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/low_memory.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/model/probe_targets.h"
 #include "timeprobe/model/sample_bytes.h"
 #include "viewer/pass_rebuild.h"
+#include "viewer/printable_text.h"
+#include "viewer/record_fields.h"
 #include "viewer/run_texts.h"
 
 namespace {
@@ -107,7 +111,7 @@ std::string hex_bytes(const uint8_t* bytes, std::size_t count) {
 }
 
 std::string quoted_line(const Line& line) {
-  std::string text = "\"" + line.text + "\"";
+  std::string text = "\"" + printable_text(line.text) + "\"";
   switch (line.end) {
     case LineEnd::CrLf: break;
     case LineEnd::LfOnly: text += " ending in LF without CR"; break;
@@ -134,6 +138,7 @@ class RunChecker {
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
+  void report(Difference d);
   void found(std::size_t file);
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
   bool all_at_end();
@@ -144,10 +149,14 @@ class RunChecker {
 
   void check_pass(uint32_t index);
   void check_unknown_pass(uint32_t index);
+  void check_unclocked_record(std::size_t file, uint32_t index, std::size_t nth,
+                              std::optional<uint16_t>& pass_hundredths);
+  void report_unfit_line(std::size_t file, const TextBlock& block, const UnfitLine& unfit);
   void check_block(std::size_t file, uint32_t index, std::string_view expected,
                    std::string_view what);
   void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
+  void check_input_log();
   void check_trailing();
   void finish();
 
@@ -181,7 +190,10 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
 }
 
 void RunChecker::report(std::size_t file, std::string place, std::string text) {
-  Difference d{std::string(output_files[file]), std::move(place), std::move(text)};
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
+}
+
+void RunChecker::report(Difference d) {
   if (result_.differences++ == 0) result_.first_difference = d;
   if (sink_ != nullptr) sink_->difference(d);
 }
@@ -407,22 +419,23 @@ void RunChecker::check_pass(uint32_t index) {
 
 // No byte file holds this pass's clock: it is past the run's end, or the run failed
 // before its clock was written. Its records and log block are recognised by their
-// counter only (which list file a record belongs in needs the clock); the constant file
-// is checked as usual.
+// counter and checked against what the counter and the hundredths of the records fix
+// (record_fields.h). The constant file is checked as usual.
 void RunChecker::check_unknown_pass(uint32_t index) {
   const std::optional<int32_t> counter = counter_of(result_.parameters, index);
-  auto take_own = [&](std::size_t file) {
-    TextFile& t = text(file);
-    bool any = false;
-    while (t.peek_block() && block_counter(*t.shape, t.block.lines[0].text) == counter) {
-      found(file);
-      t.has_block = false;
-      any = true;
-      if (file != counter_log_file) ++result_.records;
-    }
-    return any;
+  auto own_block = [&](TextFile& t) {
+    return t.peek_block() && block_counter(*t.shape, t.block.lines[0].text) == counter;
   };
-  for (std::size_t f = first_list_file; f < counter_log_file; ++f) take_own(f);
+  std::optional<uint16_t> pass_hundredths;  // the first record's, which all must share
+  for (std::size_t f = first_list_file; f < counter_log_file; ++f) {
+    TextFile& t = text(f);
+    for (std::size_t nth = 0; own_block(t); ++nth) {
+      found(f);
+      t.has_block = false;
+      ++result_.records;
+      if (!ended_[f]) check_unclocked_record(f, index, nth, pass_hundredths);
+    }
+  }
   for (std::size_t f = 0; f < data_file_count; ++f) {
     if (f == 1) {
       check_bytes(f, index, ClockSample{});
@@ -442,8 +455,23 @@ void RunChecker::check_unknown_pass(uint32_t index) {
            "found bytes of " + pass_name(index) +
                " that cannot be checked: no byte file holds the pass's clock");
   }
-  if (take_own(counter_log_file)) return;
   TextFile& log = text(counter_log_file);
+  bool log_found = false;
+  for (; own_block(log); log_found = true) {
+    found(counter_log_file);
+    log.has_block = false;
+    if (ended_[counter_log_file]) continue;
+    if (log_found) {
+      report(counter_log_file, std::to_string(log.block.lines[0].number),
+             "found a second log block of " + pass_name(index));
+      continue;
+    }
+    const std::optional<UnfitLine> unfit =
+        first_unfit_log_line(std::span(log.block.lines.data(), log.block.count),
+                             counter_of(result_.parameters, index), pass_hundredths);
+    if (unfit) report_unfit_line(counter_log_file, log.block, *unfit);
+  }
+  if (log_found) return;
   if (log.at_end()) {
     missing(counter_log_file, std::to_string(log.reader->line_number()),
             "the log block of " + pass_name(index), index);
@@ -457,12 +485,91 @@ void RunChecker::check_unknown_pass(uint32_t index) {
              quoted_line(log.block.lines[0]));
 }
 
+// Record `nth` of the pass in `file` (the block just taken), whose clock is unknown.
+void RunChecker::check_unclocked_record(std::size_t file, uint32_t index, std::size_t nth,
+                                        std::optional<uint16_t>& pass_hundredths) {
+  const TextBlock& block = text(file).block;
+  const std::string place = std::to_string(block.lines[0].number);
+  const std::string record = "a record of " + pass_name(index);
+  const std::optional<int32_t> read = record_hundredths(block.lines[0].text);
+  if (!read || *read < 0 || *read > 99) {
+    report(
+        file, place,
+        "expected " + record + " with its hundredths (0-99), found " + quoted_line(block.lines[0]));
+    return;
+  }
+  const auto hundredths = static_cast<uint16_t>(*read);
+  const std::string with = " with hundredths " + std::to_string(hundredths);
+  if (pass_hundredths && *pass_hundredths != hundredths) {
+    report(file, place,
+           "found " + record + with + ", after one with hundredths " +
+               std::to_string(*pass_hundredths) + ": a pass reads the clock once");
+    return;
+  }
+  pass_hundredths = hundredths;
+  std::size_t own = 0;
+  std::size_t chosen = file;
+  for (const ClassTest& test : class_tests) {
+    if (!class_test_holds(test, hundredths)) continue;
+    const std::size_t list = event_class_info(test.event_class).list_file;
+    if (list == file) ++own;
+    if (own == 0) chosen = list;
+  }
+  if (own == 0) {
+    report(file, place,
+           "found " + record + with + ", which belongs in " + std::string(output_files[chosen]));
+    return;
+  }
+  if (nth >= own) {
+    report(file, place,
+           "found record " + std::to_string(nth + 1) + " of " + pass_name(index) + with +
+               ", which makes " + (own == 1 ? "one record" : std::to_string(own) + " records") +
+               " here");
+    return;
+  }
+  const std::optional<UnfitLine> unfit =
+      first_unfit_line(std::span(block.lines.data(), block.count),
+                       counter_of(result_.parameters, index), hundredths);
+  if (unfit) report_unfit_line(file, block, *unfit);
+}
+
+void RunChecker::report_unfit_line(std::size_t file, const TextBlock& block,
+                                   const UnfitLine& unfit) {
+  const std::string expected = "expected \"" + unfit.expected + "\", found ";
+  if (unfit.index < block.count) {
+    const Line& line = block.lines[unfit.index];
+    report(file, std::to_string(line.number), expected + quoted_line(line));
+    return;
+  }
+  const Line& last = block.lines[block.count - 1];
+  const bool file_ends = last.end == LineEnd::EndOfFile || !text(file).peek_line();
+  report(file, std::to_string(last.number + 1),
+         expected + (file_ends ? "the end of the file" : "the next block: this one is cut short"));
+}
+
+// A logged number in a form the dialogue never writes: its value is used, as the
+// dialogue would have stored it, and the line is a difference.
+void RunChecker::check_input_log() {
+  const RunLog& log = run_.log();
+  for (std::size_t field = 0; field < log.odd_form.size(); ++field) {
+    if (!log.odd_form[field]) continue;
+    expected_.clear();
+    expected_.text(input_log_captions[field]);
+    const RunParameters& p = log.parameters;
+    const int32_t values[] = {p.first_drawing, p.last_drawing, p.left_shift, p.right_shift};
+    expected_.number(values[field]);
+    report(Difference{std::string(input_log_file), std::to_string(field + 1),
+                      "expected \"" + std::string(expected_.view()) + "\", found \"" +
+                          printable_text(log.odd_text[field]) + "\""});
+  }
+}
+
 void RunChecker::check_trailing() {
   for (std::size_t f = 0; f < data_file_count; ++f) {
     if (ended_[f] || bytes_[f]->at_end()) continue;
     report(f, "byte " + std::to_string(bytes_[f]->offset()),
            "expected the end of the file, found " + std::to_string(bytes_[f]->remaining()) +
-               " more bytes after the run's last pass");
+               " bytes after the last pass");
   }
   for (std::size_t f = first_list_file; f < file_count; ++f) {
     TextFile& t = text(f);
@@ -489,6 +596,7 @@ void RunChecker::finish() {
 }
 
 CheckResult RunChecker::run() {
+  check_input_log();
   if (run_.log().complete()) draw_exploration_line(result_.screen);
   for (uint32_t index = 0; index < result_.planned; ++index) {
     if (!pending_.empty() && all_at_end()) break;

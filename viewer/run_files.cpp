@@ -2,7 +2,8 @@
 // device or a pipe: O_NONBLOCK keeps a FIFO from blocking the open, and the fstat after
 // the open decides on the descriptor actually held. The size ceiling is generous (twice
 // the longest record per mark, every low-memory run at its longest), so it only ever
-// refuses files no run could have written.
+// refuses files no run could have written. A byte file has none: its excess is only
+// counted, so a byte file of any size costs no more than the run it holds.
 #include "viewer/run_files.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/low_memory.h"
@@ -24,13 +26,14 @@ namespace {
 
 constexpr uint64_t input_log_ceiling = 4096;
 // Per pass and file, more than a pass can write: two records of thirteen short lines, a
-// log block of four, four runs of the low-memory view.
+// log block of four.
 constexpr uint64_t text_ceiling_per_pass = 2 * 13 * 80;
-constexpr uint64_t bytes_ceiling_per_pass = 4 * (vector_table_size + 1);
 
 struct Opened {
   int fd;
   uint64_t size;
+  dev_t device;
+  ino_t inode;
 };
 
 Opened open_regular(const std::string& dir, std::string_view name) {
@@ -46,19 +49,37 @@ Opened open_regular(const std::string& dir, std::string_view name) {
     ::close(fd);
     throw RunError(path + ": not a regular file");
   }
-  return {fd, static_cast<uint64_t>(st.st_size)};
+  return {fd, static_cast<uint64_t>(st.st_size), st.st_dev, st.st_ino};
 }
 
-uint64_t ceiling_for(std::size_t index, uint32_t passes) {
-  const uint64_t per_pass = index == low_memory_file  ? bytes_ceiling_per_pass
-                            : index < data_file_count ? 4
-                                                      : text_ceiling_per_pass;
-  return per_pass * passes;
+std::optional<uint64_t> ceiling_for(std::size_t index, uint32_t passes) {
+  if (index < data_file_count) return std::nullopt;
+  return text_ceiling_per_pass * passes;
 }
 
-bool parse_int(std::string_view text, int32_t& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+Opened open_vetted(const std::string& dir, std::size_t index, uint32_t passes) {
+  const Opened file = open_regular(dir, output_files[index]);
+  const std::optional<uint64_t> ceiling = ceiling_for(index, passes);
+  if (ceiling && file.size > *ceiling) {
+    ::close(file.fd);
+    throw RunError(run_file_path(dir, output_files[index]) + ": " + std::to_string(file.size) +
+                   " bytes, more than a run of " + std::to_string(passes) +
+                   " passes writes: not this run's file");
+  }
+  return file;
+}
+
+// A decimal number with an optional sign; `odd` tells whether it is in another form than
+// the dialogue writes (no sign but a minus, no leading zero, no "-0").
+bool parse_int(std::string_view text, int32_t& value, bool& odd) {
+  const bool plus = !text.empty() && text[0] == '+';
+  const std::string_view number = text.substr(plus ? 1 : 0);
+  if (number.empty() || number[0] == '+') return false;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size()) return false;
+  const std::string_view digits = number.substr(number[0] == '-' ? 1 : 0);
+  odd = plus || digits.empty() || (digits.size() > 1 && digits[0] == '0') || number == "-0";
+  return !digits.empty();
 }
 
 // Stores one logged number as the dialogue stored it; false when it is out of its range.
@@ -74,8 +95,7 @@ bool store(RunParameters& p, std::size_t field, int32_t v) {
   return true;
 }
 
-RunLog read_input_log(const std::string& dir) {
-  const Opened file = open_regular(dir, input_log_file);
+RunLog read_input_log(const Opened& file, const std::string& dir) {
   const std::string where = run_file_path(dir, input_log_file);
   if (file.size > input_log_ceiling) {
     ::close(file.fd);
@@ -94,10 +114,15 @@ RunLog read_input_log(const std::string& dir) {
     const std::string_view caption = input_log_captions[field];
     const std::string_view text = line.text;
     int32_t value = 0;
+    bool odd = false;
     if (text.substr(0, caption.size()) != caption ||
-        !parse_int(text.substr(caption.size()), value) || !store(log.parameters, field, value))
+        !parse_int(text.substr(caption.size()), value, odd) || !store(log.parameters, field, value))
       throw RunError(at + "expected \"" + std::string(caption) + "\" and a number, found \"" +
                      line.text + "\": not a run's input log");
+    if (odd) {
+      log.odd_form[field] = true;
+      log.odd_text[field] = line.text;
+    }
     ++log.lines;
   }
   return log;
@@ -121,19 +146,27 @@ RunDirectory::RunDirectory(std::string path) : path_(std::move(path)) {
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) throw RunError(path_ + ": " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) throw RunError(path_ + ": not a directory");
-  log_ = read_input_log(path_);
+  const Opened input_log = open_regular(path_, input_log_file);
+  ids_[output_files.size()] = {input_log.device, input_log.inode};
+  log_ = read_input_log(input_log, path_);
   // Every file must be there and plausible before any mode starts its work.
-  for (std::size_t i = 0; i < output_files.size(); ++i) open(i);
+  for (std::size_t i = 0; i < output_files.size(); ++i) {
+    const Opened file = open_vetted(path_, i, log_.complete() ? planned() : 0);
+    ids_[i] = {file.device, file.inode};
+    ::close(file.fd);
+  }
 }
 
 std::unique_ptr<FileReader> RunDirectory::open(std::size_t index) const {
-  const Opened file = open_regular(path_, output_files[index]);
-  const uint64_t ceiling = ceiling_for(index, log_.complete() ? planned() : 0);
-  if (file.size > ceiling) {
-    ::close(file.fd);
-    throw RunError(run_file_path(path_, output_files[index]) + ": " + std::to_string(file.size) +
-                   " bytes, more than a run of " + std::to_string(planned()) +
-                   " passes writes: not this run's file");
-  }
+  const Opened file = open_vetted(path_, index, log_.complete() ? planned() : 0);
   return std::make_unique<FileReader>(file.fd, file.size);
+}
+
+std::string_view RunDirectory::file_behind(int fd) const {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+  for (std::size_t i = 0; i < ids_.size(); ++i)
+    if (ids_[i].device == st.st_dev && ids_[i].inode == st.st_ino)
+      return i < output_files.size() ? output_files[i] : input_log_file;
+  return {};
 }

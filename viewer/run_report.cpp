@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "timeprobe/model/output_files.h"
+#include "viewer/printable_text.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ std::string run_end_text(const CheckResult& r) {
   const uint32_t done = r.complete_passes;
   switch (r.end) {
     case RunEnd::Complete: return "complete";
-    case RunEnd::DialogueFailed:
-      return "no pass recorded: an input or output failure during the dialogue";
+    case RunEnd::DialogueFailed: return "no pass recorded: the dialogue did not finish";
     case RunEnd::BeforePass:
       if (done == 0) return "cut short before the first pass (the break key, or a failure)";
       return "cut short after " + pass_label(r.parameters, done - 1) +
@@ -56,7 +56,7 @@ std::string check_verdict(const CheckResult& r) {
 std::vector<std::string> summary_lines(const CheckResult& r, std::string_view directory) {
   const RunParameters& p = r.parameters;
   std::vector<std::string> lines;
-  lines.push_back(cut("Run in " + std::string(directory), 80));
+  lines.push_back(cut("Run in " + printable_text(directory), 80));
   lines.push_back("");
   lines.push_back("  Drawings from " + std::to_string(p.first_drawing) + " to " +
                   std::to_string(p.last_drawing) + ", left shift " + std::to_string(p.left_shift) +

@@ -1,8 +1,11 @@
 // Every mode starts with the check, which is one streaming pass over the files: the
 // summary and the SVG need nothing more, the CSV and the replay draw the passes once
 // more from the clock file. A replay or export shows only a run the check found
-// consistent, so that what it shows is what the run did. The output file of an export is
-// refused when it is one of the run's own files, so that the viewer never changes a run.
+// consistent, so that what it shows is what the run did. No output goes onto one of the
+// run's own files, so that the viewer never changes a run: standard output, standard
+// error and an export's file are each compared, on the descriptor actually written to,
+// with every file of the run, before the first byte is written. An export's file is
+// opened without being cut, and cut only once it is known not to be a run file.
 #include "viewer/view_modes.h"
 
 #include <fcntl.h>
@@ -14,9 +17,8 @@
 #include <map>
 #include <string>
 
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
 #include "viewer/csv_export.h"
+#include "viewer/printable_text.h"
 #include "viewer/replay.h"
 #include "viewer/run_check.h"
 #include "viewer/run_error.h"
@@ -56,35 +58,44 @@ bool has_terminal() {
   return true;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+// Thrown when standard error is a run file, where not even the refusal may go.
+struct StandardErrorIsRunFile {};
 
-// The export's target must not be one of the run's files.
-void refuse_run_file(const RunDirectory& run, const std::string& output) {
-  struct stat target {};
-  if (output == "-" || ::stat(output.c_str(), &target) != 0) return;
-  auto check = [&](std::string_view name) {
-    struct stat st {};
-    const std::string path = run_file_path(run.path(), name);
-    if (::stat(path.c_str(), &st) == 0 && same_file(st, target))
-      throw RunError(output + ": is the run's own " + std::string(name) +
-                     "; the viewer never writes a run's files");
-  };
-  for (std::string_view name : output_files) check(name);
-  check(input_log_file);
+// Throws when `fd` is one of the run's files; `what` names the output.
+void refuse_run_file(const RunDirectory& run, int fd, const std::string& what) {
+  const std::string_view name = run.file_behind(fd);
+  if (!name.empty())
+    throw RunError(what + " is the run's own " + std::string(name) +
+                   "; the viewer never writes a run's files");
 }
 
 struct Output {
   std::FILE* file = nullptr;
   bool owned = false;
-  Output(const std::string& name, std::FILE* standard) {
+  Output(const RunDirectory& run, const std::string& name, std::FILE* standard) {
     if (name == "-") {
       file = standard;
       return;
     }
-    file = std::fopen(name.c_str(), "w");
-    if (file == nullptr) throw RunError(name + ": " + std::strerror(errno));
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) throw RunError(name + ": " + std::strerror(errno));
+    try {
+      refuse_run_file(run, fd, name + ":");
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      ::close(fd);
+      throw RunError(name + ": " + std::strerror(error));
+    }
+    file = ::fdopen(fd, "w");
+    if (file == nullptr) {
+      ::close(fd);
+      throw RunError(name + ": " + std::strerror(errno));
+    }
     owned = true;
   }
   ~Output() {
@@ -111,16 +122,19 @@ int print_check(const CheckResult& r, PrintingSink& sink, std::FILE* out) {
 
 int require_consistent(const CheckResult& r, const RunDirectory& run, std::FILE* err) {
   const Difference& d = *r.first_difference;
+  const std::string path = printable_text(run.path());
   std::fprintf(err,
                "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); "
                "'timeprobe-view --check %s' lists them\n",
-               run.path().c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
-               d.text.c_str(), run.path().c_str());
+               path.c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
+               d.text.c_str(), path.c_str());
   return unreadable_status;
 }
 
 int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   const RunDirectory run(o.directory);
+  if (!run.file_behind(fileno(err)).empty()) throw StandardErrorIsRunFile{};
+  refuse_run_file(run, fileno(out), "standard output");
   ViewMode mode = o.mode;
   if (mode == ViewMode::Replay && !has_terminal()) mode = ViewMode::Summary;
   if (mode == ViewMode::Check) {
@@ -136,8 +150,7 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   }
   if (!r.consistent()) return require_consistent(r, run, err);
   if (mode == ViewMode::Replay) return replay_run(run, r, o.speed);
-  refuse_run_file(run, o.output);
-  Output file(o.output, out);
+  Output file(run, o.output, out);
   if (mode == ViewMode::Csv) {
     write_csv(run, r, file.file);
   } else {
@@ -150,13 +163,18 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
+// A run file behind standard error is told apart from the rest: the refusal is then
+// written nowhere, as writing it would change the run.
 int run_view(const ViewOptions& options, std::FILE* out, std::FILE* err) {
   try {
     const int status = run_mode(options, out, err);
     if (std::fflush(out) != 0) throw RunError("standard output: write failed");
     return status;
+  } catch (const StandardErrorIsRunFile&) {
+    return unreadable_status;
   } catch (const RunError& e) {
-    std::fprintf(err, "timeprobe-view: %s\n", e.what());
+    // The message quotes paths and file texts: escaped as a whole, once, here.
+    std::fprintf(err, "timeprobe-view: %s\n", printable_text(e.what()).c_str());
     return unreadable_status;
   }
 }

@@ -259,9 +259,9 @@ TEST_F(ExportTest, WhatIsNotAReadableRunGetsStatusTwoAndAMessage) {
          std::filesystem::create_symlink("/dev/zero", "WhiteEvn.lst");
        },
        "WhiteEvn.lst: not a regular file"},
-      {"a file of gigabytes",
-       [] { std::filesystem::resize_file("tdatheap.da5", uint64_t{3} << 30); },
-       "tdatheap.da5: 3221225472 bytes, more than a run of 3 passes writes"},
+      {"a text file of gigabytes",
+       [] { std::filesystem::resize_file("RedEvn.lst", uint64_t{3} << 30); },
+       "RedEvn.lst: 3221225472 bytes, more than a run of 3 passes writes"},
       {"an input log of something else",
        [] { write_file("Inputval.lst", "Current Drawings From (0) ?: 1\r\nhello\r\n"); },
        "Inputval.lst:2: expected"},

@@ -157,7 +157,7 @@ TEST_F(ViewerRunTest, ShortInputLogIsARunThatRecordedNoPass) {
   EXPECT_EQ(r.end, RunEnd::DialogueFailed);
   EXPECT_EQ(r.complete_passes, 0u);
   EXPECT_EQ(r.screen.cell(1, 1), (Cell{' ', 0x07}));
-  EXPECT_EQ(run_end_text(r), "no pass recorded: an input or output failure during the dialogue");
+  EXPECT_EQ(run_end_text(r), "no pass recorded: the dialogue did not finish");
 }
 
 // The offset where line `number` (1-based) starts.
@@ -198,8 +198,11 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
        "pass 3 (counter -1) is missing", 1},
       {"a record cut in the middle at the end", "GreenEvn.lst",
        [](std::string& t) { t.resize(t.size() - 30); }, "", "", 1},
-      {"bytes after the last pass", "tdatheap.da3", [](std::string& t) { t += "xyz"; }, "",
-       "after the run's last pass", 1},
+      {"bytes after the last pass", "tdatheap.da3", [](std::string& t) { t += "xyz"; }, "byte 56",
+       "found 3 bytes after the last pass", 1},
+      {"a whole pass more in the clock file", "tdatheap.da0",
+       [](std::string& t) { t += t.substr(0, 4); }, "byte 96", "found 4 bytes after the last pass",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,6 +222,38 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
     EXPECT_NE(first.text.find(c.text_has), std::string::npos) << first.text;
     EXPECT_LE(sink.all.size(), c.at_most)
         << sink.all.back().file << ":" << sink.all.back().place << ": " << sink.all.back().text;
+  }
+}
+
+// A logged number in a form the dialogue never writes is read for its value and is a
+// difference at its line.
+TEST_F(ViewerRunTest, InputLogNumbersInAnotherFormAreDifferences) {
+  ASSERT_EQ(make_run(first_counter, last_counter).status, 0);
+  save_run();
+  struct Case {
+    const char* what;
+    std::string from;
+    std::string to;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"a leading zero", "?: -3\r", "?: -03\r", "1"},
+      {"a plus sign", "?: 20\r", "?: +20\r", "2"},
+      {"-0", "[-] ?: 0\r", "[-] ?: -0\r", "3"},
+      {"zeros alone", "[-] ?: 0\r", "[-] ?: 00\r", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore_run();
+    std::string log = file("Inputval.lst");
+    ASSERT_NE(log.find(c.from), std::string::npos);
+    write_file("Inputval.lst", log.replace(log.find(c.from), c.from.size(), c.to));
+    CollectingSink sink;
+    const CheckResult r = check_run(RunDirectory("."), &sink);
+    ASSERT_EQ(sink.all.size(), 1u);
+    EXPECT_EQ(sink.all[0].file, "Inputval.lst");
+    EXPECT_EQ(sink.all[0].place, c.place);
+    EXPECT_EQ(r.planned, passes);
   }
 }
 

@@ -3,6 +3,7 @@
 // more from the clock file. A replay or export shows only a run the check found
 // consistent, so that what it shows is what the run did. The output file of an export is
 // refused when it is one of the run's own files, so that the viewer never changes a run.
+// The report reads the clock file once more as well, for the timing of the passes.
 #include "viewer/view_modes.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
 #include "viewer/csv_export.h"
+#include "viewer/html_report.h"
 #include "viewer/replay.h"
 #include "viewer/run_check.h"
 #include "viewer/run_error.h"
@@ -140,6 +142,9 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   Output file(o.output, out);
   if (mode == ViewMode::Csv) {
     write_csv(run, r, file.file);
+  } else if (mode == ViewMode::Report) {
+    const std::string page = html_report(r, time_passes(run, r), run.path());
+    std::fwrite(page.data(), 1, page.size(), file.file);
   } else {
     const std::string svg = screen_svg(r.screen);
     std::fwrite(svg.data(), 1, svg.size(), file.file);

@@ -38,10 +38,12 @@ void PassTiming::add(const ClockSample& clock) {
   last_ = clock;
   ++passes_;
   if (clock.hundredths < hundredths_values) ++hundredths_[clock.hundredths];
-  ClassMarks& hour = hourly_[elapsed_cs_ / hour_cs];
+  // The elapsed time only grows, so a pass's hour is the last one kept or a later one.
+  const uint64_t hour = elapsed_cs_ / hour_cs;
+  if (hourly_.empty() || hourly_.back().hour != hour) hourly_.push_back({hour, {}});
   for (const ClassTest& test : class_tests)
     if (class_test_holds(test, clock.hundredths))
-      ++hour[static_cast<std::size_t>(test.event_class)];
+      ++hourly_.back().marks[static_cast<std::size_t>(test.event_class)];
 }
 
 GapStats PassTiming::gap_stats() const {

@@ -10,7 +10,6 @@
 // median and percentile need.
 #include <array>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "timeprobe/model/run_values.h"
@@ -48,10 +47,14 @@ class PassTiming {
   std::vector<GapBucket> gap_buckets(std::size_t count) const;
 
   const std::array<uint64_t, hundredths_values>& hundredths() const { return hundredths_; }
-  // Marks per class (indexed by EventClass) by hour of the run, from hour 0; hours
-  // without a pass are left out, so a clock that jumps far keeps this small.
+  // Marks per class (indexed by EventClass) by hour of the run, from hour 0, in rising
+  // hours; hours without a pass are left out, so a clock that jumps far keeps this small.
   using ClassMarks = std::array<uint64_t, class_count>;
-  const std::map<uint64_t, ClassMarks>& hourly_marks() const { return hourly_; }
+  struct HourMarks {
+    uint64_t hour;
+    ClassMarks marks;
+  };
+  const std::vector<HourMarks>& hourly_marks() const { return hourly_; }
 
  private:
   uint32_t passes_ = 0;
@@ -59,7 +62,7 @@ class PassTiming {
   uint64_t elapsed_cs_ = 0;
   std::vector<int64_t> gaps_;
   std::array<uint64_t, hundredths_values> hundredths_{};
-  std::map<uint64_t, ClassMarks> hourly_;
+  std::vector<HourMarks> hourly_;
 };
 
 // The gap in milliseconds from reading `before` to reading `after`, less the pause.

@@ -184,13 +184,13 @@ std::string hundredths_chart(const PassTiming& timing) {
 
 std::string hourly_chart(const PassTiming& timing) {
   const auto& hourly = timing.hourly_marks();
-  const uint64_t hours = hourly.empty() ? 1 : hourly.rbegin()->first + 1;
+  const uint64_t hours = hourly.empty() ? 1 : hourly.back().hour + 1;
   const uint64_t per_bar = (hours + max_chart_buckets - 1) / max_chart_buckets;
-  std::map<uint64_t, PassTiming::ClassMarks> bars;
+  std::vector<PassTiming::ClassMarks> bars((hours + per_bar - 1) / per_bar);
   for (const auto& [hour, marks] : hourly)
     for (std::size_t c = 0; c < class_count; ++c) bars[hour / per_bar][c] += marks[c];
   uint64_t most = 1;
-  for (const auto& [bar, marks] : bars) {
+  for (const PassTiming::ClassMarks& marks : bars) {
     uint64_t total = 0;
     for (uint64_t n : marks) total += n;
     most = std::max(most, total);
@@ -203,11 +203,12 @@ std::string hourly_chart(const PassTiming& timing) {
                  "from Black at the bottom to White at the top, over " +
                  std::to_string(hours) + (hours == 1 ? " hour" : " hours") + "; the busiest " +
                  unit + " holds " + std::to_string(most) + " marks.");
-  const double bar_count = static_cast<double>((hours + per_bar - 1) / per_bar);
+  const double bar_count = static_cast<double>(bars.size());
   const Scale s{0, bar_count, 0, static_cast<double>(most)};
   y_axis(out, s, "marks per " + unit);
   const double width = static_cast<double>(plot_width) / bar_count;
-  for (const auto& [bar, marks] : bars) {
+  for (std::size_t bar = 0; bar < bars.size(); ++bar) {
+    const PassTiming::ClassMarks& marks = bars[bar];
     double base = 0;
     for (std::size_t c = 0; c < class_count; ++c) {
       if (marks[c] == 0) continue;

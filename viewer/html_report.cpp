@@ -18,12 +18,12 @@ namespace {
 
 constexpr std::string_view style = R"(
 :root { color-scheme: light dark; --bg: #fbfbf8; --fg: #1e1e1e; --muted: #5a5a5a;
-  --plot: #e6e6e1; --grid: #fbfbf8; --band: #93b4d8; --line: #1d4f91; --rule: #cfcfc8; }
+  --plot: #d9d9d3; --grid: #c5c5be; --band: #93b4d8; --line: #1d4f91; --rule: #cfcfc8; }
 @media (prefers-color-scheme: dark) {
-  :root { --bg: #16181b; --fg: #e6e6e2; --muted: #a8a8a8; --plot: #2b2e33; --grid: #16181b;
+  :root { --bg: #16181b; --fg: #e6e6e2; --muted: #a8a8a8; --plot: #2b2e33; --grid: #3d4148;
     --band: #3f6c9c; --line: #a6cdff; --rule: #41454b; } }
 @media print {
-  :root { --bg: #ffffff; --fg: #000000; --muted: #333333; --plot: #ececec; --grid: #ffffff; }
+  :root { --bg: #ffffff; --fg: #000000; --muted: #333333; --plot: #dddddd; --grid: #c4c4c4; }
   figure, table { break-inside: avoid; } }
 body { background: var(--bg); color: var(--fg); font: 15px/1.45 sans-serif;
   max-width: 720px; margin: 0 auto; padding: 16px; }

@@ -242,7 +242,7 @@ struct Scheme {
 };
 
 constexpr Scheme schemes[] = {
-    {"light", "1", "#fbfbf8", "#e6e6e1"},
+    {"light", "1", "#fbfbf8", "#d9d9d3"},
     {"dark", "0", "#16181b", "#2b2e33"},
 };
 

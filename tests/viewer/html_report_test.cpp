@@ -215,6 +215,27 @@ TEST_F(HtmlReportTest, ADirectoryNameCannotBreakThePage) {
   EXPECT_EQ(r.out.find("<b>"), std::string::npos);
 }
 
+// A run of no pass or of one has no gap: the page says so and still parses.
+TEST_F(HtmlReportTest, RunsWithoutGapsStillMakeAPage) {
+  const struct {
+    int first, last;
+    const char* passes;
+  } cases[] = {{5, 1, "0"}, {7, 7, "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.passes);
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      std::filesystem::remove_all(entry.path());
+    time_of_day.readings = timed_readings(1);
+    ASSERT_EQ(run(dialogue_keys(c.first, c.last, 0, 1)).status, 0);
+    const std::string page = report();
+    EXPECT_TRUE(parses_as_xml(directory_ / "report.html"));
+    EXPECT_EQ(text_of(page, "passes-done"), c.passes);
+    EXPECT_EQ(text_of(page, "gap-count"), "0");
+    EXPECT_EQ(page.find("nan"), std::string::npos);
+    EXPECT_EQ(page.find("inf"), std::string::npos);
+  }
+}
+
 TEST(HtmlText, EscapesMarkupAndReplacesWhatIsNotText) {
   const struct {
     std::string in, out;

@@ -100,7 +100,7 @@ std::string screen_section(const CheckResult& r) {
 std::string gap_section(const PassTiming& t) {
   const GapStats s = t.gap_stats();
   std::string out = "<h2>The regularity of the passes</h2>\n<figure class=\"chart\">\n";
-  out += gap_chart(t);
+  out += gap_chart(t, s);
   out +=
       "<figcaption>Each pass reads the clock once, 18.384 s after the one before; this is "
       "how far each of the " +

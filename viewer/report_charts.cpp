@@ -118,8 +118,7 @@ EventClass class_of_hundredths(int value) {
   return EventClass::Black;
 }
 
-std::string gap_chart(const PassTiming& timing) {
-  const GapStats st = timing.gap_stats();
+std::string gap_chart(const PassTiming& timing, const GapStats& st) {
   const std::vector<GapBucket> buckets = timing.gap_buckets(max_chart_buckets);
   std::string out;
   const std::string desc =

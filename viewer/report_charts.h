@@ -24,7 +24,8 @@ inline constexpr int bar_width = bar_step - 1;
 // Gaps and hours are shown in at most this many stretches.
 inline constexpr std::size_t max_chart_buckets = 300;
 
-std::string gap_chart(const PassTiming& timing);
+// `stats` are timing.gap_stats(), which the caller has already worked out for its table.
+std::string gap_chart(const PassTiming& timing, const GapStats& stats);
 std::string hundredths_chart(const PassTiming& timing);
 std::string hourly_chart(const PassTiming& timing);
 

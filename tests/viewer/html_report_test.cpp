@@ -15,6 +15,7 @@
 #include "tests/viewer/viewer_fixture.h"
 #include "timeprobe/model/event_classes.h"
 #include "viewer/html_text.h"
+#include "viewer/options.h"
 #include "viewer/report_charts.h"
 #include "viewer/svg_export.h"
 #include "viewer/view_modes.h"
@@ -112,8 +113,12 @@ class HtmlReportTest : public ViewerRunTest {
     return run(dialogue_keys(-3, 20, 0, 1));
   }
 
+  // The page as `timeprobe-view --report NAME .` writes it.
   std::string report(const std::string& name = "report.html") {
-    const ModeRun r = run_mode({ViewMode::Report, ".", name, 0});
+    const std::vector<const char*> arguments = {"--report", name.c_str(), "."};
+    const ParsedOptions parsed = parse_view_options(arguments);
+    EXPECT_TRUE(parsed.run) << parsed.err;
+    const ModeRun r = run_mode(parsed.options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     return read_all(directory_ / name);

@@ -75,7 +75,7 @@ TEST(PassTiming, ATwoWeekRunAcrossMidnights) {
 
 TEST(PassTiming, ChartsStaySmallForTheLongestRun) {
   const PassTiming t = two_weeks();
-  const std::string gaps = gap_chart(t);
+  const std::string gaps = gap_chart(t, t.gap_stats());
   const std::string hundredths = hundredths_chart(t);
   const std::string hourly = hourly_chart(t);
   EXPECT_LE(count_of(gaps, "<rect"), max_chart_buckets + 1);

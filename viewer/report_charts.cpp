@@ -110,35 +110,18 @@ std::vector<std::pair<double, std::string>> value_labels(const Scale& s, double 
 
 std::string class_colour(EventClass c) { return pc_rgb(event_class_info(c).colour); }
 
-}  // namespace
-
-EventClass class_of_hundredths(int value) {
-  for (const ClassTest& test : class_tests)
-    if (class_test_holds(test, static_cast<uint16_t>(value))) return test.event_class;
-  return EventClass::Black;
+std::string gap_description(const PassTiming& timing, const GapStats& st, std::size_t stretches) {
+  return "Time between consecutive passes' clock readings less 18.384 s, in milliseconds, "
+         "over " +
+         std::to_string(timing.gaps().size()) + " gaps: minimum " + number(st.min) + ", median " +
+         number(st.median) + ", 99th percentile " + number(st.p99) + ", maximum " + number(st.max) +
+         ". Each of " + std::to_string(stretches) +
+         " stretches of passes is drawn as a band from its smallest to its largest gap, with "
+         "a line through its median.";
 }
 
-std::string gap_chart(const PassTiming& timing, const GapStats& st) {
-  const std::vector<GapBucket> buckets = timing.gap_buckets(max_chart_buckets);
-  std::string out;
-  const std::string desc =
-      "Time between consecutive passes' clock readings less 18.384 s, in milliseconds, "
-      "over " +
-      std::to_string(timing.gaps().size()) + " gaps: minimum " + number(st.min) + ", median " +
-      number(st.median) + ", 99th percentile " + number(st.p99) + ", maximum " + number(st.max) +
-      ". Each of " + std::to_string(buckets.size()) +
-      " stretches of passes is drawn as a band from its smallest to its largest gap, with "
-      "a line through its median.";
-  open_chart(out, "gaps", "Regularity of the passes", desc);
-  const double lo = static_cast<double>(std::min<int64_t>(st.min, 0));
-  double hi = static_cast<double>(std::max<int64_t>(st.max, 0));
-  if (hi - lo < 10) hi = lo + 10;
-  const double first = 2;
-  const double last = std::max(3.0, static_cast<double>(timing.passes()) + 1);
-  const Scale s{first, last, lo - (hi - lo) * 0.05, hi + (hi - lo) * 0.05};
-  y_axis(out, s, "gap less 18.384 s (ms)");
-  append(out, "<line class=\"zero\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", plot_left,
-         plot_left + plot_width, s.y(0), s.y(0));
+// A band is at least a pixel high, so a stretch of equal gaps still shows.
+void append_gap_bands(std::string& out, const Scale& s, const std::vector<GapBucket>& buckets) {
   std::string line;
   for (const GapBucket& b : buckets) {
     const double x0 = s.x(b.first_pass);
@@ -150,6 +133,57 @@ std::string gap_chart(const PassTiming& timing, const GapStats& st) {
     append(line, "%.1f,%.1f ", (x0 + x1) / 2, s.y(static_cast<double>(b.median)));
   }
   if (!line.empty()) out += "<polyline class=\"median\" points=\"" + line + "\"/>\n";
+}
+
+// The hours merged `per_bar` to a bar, so that no run draws more than a few hundred.
+std::vector<PassTiming::ClassMarks> hour_bars(const PassTiming& timing, uint64_t hours,
+                                              uint64_t per_bar) {
+  std::vector<PassTiming::ClassMarks> bars((hours + per_bar - 1) / per_bar);
+  for (const auto& [hour, marks] : timing.hourly_marks())
+    for (std::size_t c = 0; c < class_count; ++c) bars[hour / per_bar][c] += marks[c];
+  return bars;
+}
+
+// Black at the bottom; a pixel's gap between bars once they are wide enough to spare it.
+void append_stacked_bars(std::string& out, const Scale& s,
+                         const std::vector<PassTiming::ClassMarks>& bars) {
+  const double width = static_cast<double>(plot_width) / static_cast<double>(bars.size());
+  for (std::size_t bar = 0; bar < bars.size(); ++bar) {
+    double base = 0;
+    for (std::size_t c = 0; c < class_count; ++c) {
+      const auto n = static_cast<double>(bars[bar][c]);
+      if (n == 0) continue;
+      const double top = s.y(base + n);
+      append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
+             s.x(static_cast<double>(bar)), top, std::max(0.5, width - (width > 3 ? 1 : 0)),
+             s.y(base) - top, class_colour(static_cast<EventClass>(c)).c_str());
+      base += n;
+    }
+  }
+}
+
+}  // namespace
+
+EventClass class_of_hundredths(int value) {
+  for (const ClassTest& test : class_tests)
+    if (class_test_holds(test, static_cast<uint16_t>(value))) return test.event_class;
+  return EventClass::Black;
+}
+
+std::string gap_chart(const PassTiming& timing, const GapStats& st) {
+  const std::vector<GapBucket> buckets = timing.gap_buckets(max_chart_buckets);
+  std::string out;
+  open_chart(out, "gaps", "Regularity of the passes", gap_description(timing, st, buckets.size()));
+  const double lo = static_cast<double>(std::min<int64_t>(st.min, 0));
+  double hi = static_cast<double>(std::max<int64_t>(st.max, 0));
+  if (hi - lo < 10) hi = lo + 10;
+  const double first = 2;
+  const double last = std::max(3.0, static_cast<double>(timing.passes()) + 1);
+  const Scale s{first, last, lo - (hi - lo) * 0.05, hi + (hi - lo) * 0.05};
+  y_axis(out, s, "gap less 18.384 s (ms)");
+  append(out, "<line class=\"zero\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", plot_left,
+         plot_left + plot_width, s.y(0), s.y(0));
+  append_gap_bands(out, s, buckets);
   x_axis(out, value_labels(s, first, last - 1), "pass");
   out += "</svg>\n";
   return out;
@@ -185,9 +219,7 @@ std::string hourly_chart(const PassTiming& timing) {
   const auto& hourly = timing.hourly_marks();
   const uint64_t hours = hourly.empty() ? 1 : hourly.back().hour + 1;
   const uint64_t per_bar = (hours + max_chart_buckets - 1) / max_chart_buckets;
-  std::vector<PassTiming::ClassMarks> bars((hours + per_bar - 1) / per_bar);
-  for (const auto& [hour, marks] : hourly)
-    for (std::size_t c = 0; c < class_count; ++c) bars[hour / per_bar][c] += marks[c];
+  const std::vector<PassTiming::ClassMarks> bars = hour_bars(timing, hours, per_bar);
   uint64_t most = 1;
   for (const PassTiming::ClassMarks& marks : bars) {
     uint64_t total = 0;
@@ -202,22 +234,9 @@ std::string hourly_chart(const PassTiming& timing) {
                  "from Black at the bottom to White at the top, over " +
                  std::to_string(hours) + (hours == 1 ? " hour" : " hours") + "; the busiest " +
                  unit + " holds " + std::to_string(most) + " marks.");
-  const double bar_count = static_cast<double>(bars.size());
-  const Scale s{0, bar_count, 0, static_cast<double>(most)};
+  const Scale s{0, static_cast<double>(bars.size()), 0, static_cast<double>(most)};
   y_axis(out, s, "marks per " + unit);
-  const double width = static_cast<double>(plot_width) / bar_count;
-  for (std::size_t bar = 0; bar < bars.size(); ++bar) {
-    const PassTiming::ClassMarks& marks = bars[bar];
-    double base = 0;
-    for (std::size_t c = 0; c < class_count; ++c) {
-      if (marks[c] == 0) continue;
-      const double top = s.y(base + static_cast<double>(marks[c]));
-      append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
-             s.x(static_cast<double>(bar)), top, std::max(0.5, width - (width > 3 ? 1 : 0)),
-             s.y(base) - top, class_colour(static_cast<EventClass>(c)).c_str());
-      base += static_cast<double>(marks[c]);
-    }
-  }
+  append_stacked_bars(out, s, bars);
   std::vector<std::pair<double, std::string>> labels;
   for (double h : ticks_between(0, static_cast<double>(hours), 8))
     labels.emplace_back(s.x(h / static_cast<double>(per_bar)), number(h));

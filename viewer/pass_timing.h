@@ -7,7 +7,7 @@
 // midnight, so every gap is taken modulo one day. The hour of a pass is the time of day
 // elapsed since the first pass, summed gap by gap, so it goes on counting past midnight.
 // Nothing grows with the run but the list of gaps (eight bytes a pass), which the exact
-// median and percentile need.
+// median and percentile need, and one entry per hour that holds a pass.
 #include <array>
 #include <cstdint>
 #include <vector>

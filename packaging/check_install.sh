@@ -18,7 +18,8 @@ expected=$(for program in "$@"; do echo "$prefix/bin/$program 755"; done)
 expected="$expected
 $prefix/share/doc/timeprobe/README.md 644
 $prefix/share/doc/timeprobe/changelog.gz 644
-$prefix/share/doc/timeprobe/copyright 644"
+$prefix/share/doc/timeprobe/copyright 644
+$prefix/share/doc/timeprobe/docs/report.png 644"
 for page in $man_pages; do
   expected="$expected
 $prefix/share/man/man1/$page.1.gz 644"

@@ -10,6 +10,8 @@ add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
 
 install(FILES README.md packaging/copyright ${changelog_gz}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's picture, where its link finds it.
+install(FILES docs/report.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME timeprobe)
@@ -26,7 +28,8 @@ coloured mark on an 80x25 text screen and appends records and bytes to fifteen
 files in the current directory.
 
 timeprobe-view reads a finished run back: it replays the drawing, checks the
-fifteen files against each other and exports the marks.
+fifteen files against each other, exports the marks and writes a page of charts
+about the run's timing.
 
 irqmask shows the mask register of the master 8259 interrupt controller as a
 decimal number and waits for a key.

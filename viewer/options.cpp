@@ -26,6 +26,7 @@ constexpr std::string_view help_text =
     "  --summary      print the summary as plain text\n"
     "  --csv FILE     write one row per mark as CSV (FILE - is standard output)\n"
     "  --svg FILE     write the final screen as an SVG image (FILE - likewise)\n"
+    "  --report FILE  write a page of charts and tables as HTML (FILE - likewise)\n"
     "  --speed N      replay N passes per second (default: the run in ten seconds)\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the name and version and exit\n"
@@ -52,10 +53,9 @@ struct ModeOption {
 };
 
 constexpr ModeOption mode_options[] = {
-    {"--check", ViewMode::Check, false},
-    {"--summary", ViewMode::Summary, false},
-    {"--csv", ViewMode::Csv, true},
-    {"--svg", ViewMode::Svg, true},
+    {"--check", ViewMode::Check, false},  {"--summary", ViewMode::Summary, false},
+    {"--csv", ViewMode::Csv, true},       {"--svg", ViewMode::Svg, true},
+    {"--report", ViewMode::Report, true},
 };
 
 }  // namespace
@@ -117,7 +117,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
       if (arg == m.name) mode = &m;
     if (mode == nullptr)
       return refuse("unrecognized option '" + printable_text(arguments[i]) + "'");
-    if (mode_set) return refuse("only one of --check, --summary, --csv and --svg at a time");
+    if (mode_set)
+      return refuse("only one of --check, --summary, --csv, --svg and --report at a time");
     if (mode->takes_file) {
       if (!take_value() || value.empty())
         return refuse("option '" + std::string(mode->name) +

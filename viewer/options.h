@@ -6,12 +6,12 @@
 #include <span>
 #include <string>
 
-enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg };
+enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report };
 
 struct ViewOptions {
   ViewMode mode = ViewMode::Replay;
   std::string directory = ".";
-  std::string output;  // the file for --csv and --svg; "-" is standard output
+  std::string output;  // the file for --csv, --svg and --report; "-" is standard output
   uint32_t speed = 0;  // passes per second; 0: a whole run in about ten seconds
 };
 

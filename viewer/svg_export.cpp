@@ -127,18 +127,30 @@ void append_glyph(std::string& out, const Cell& c, int x, int y) {
 std::string pc_rgb(uint8_t colour) { return palette[colour & 0x0F]; }
 
 std::string screen_svg(const ScreenModel& screen) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + screen_svg_element(screen, {});
+}
+
+std::string screen_svg_element(const ScreenModel& screen, std::string_view label) {
   const int width = screen_columns * svg_cell_width;
   const int height = screen_rows * svg_cell_height;
   std::string out;
   out.reserve(64 * 1024);
   char head[400];
   std::snprintf(head, sizeof head,
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
                 "viewBox=\"0 0 %d %d\" shape-rendering=\"crispEdges\" "
-                "font-family=\"monospace\" font-size=\"13\">\n",
+                "font-family=\"monospace\" font-size=\"13\"",
                 width, height, width, height);
   out += head;
+  if (label.empty()) {
+    out += ">\n";
+  } else {
+    out += " role=\"img\" aria-label=\"";
+    out += label;
+    out += "\">\n<title>";
+    out += label;
+    out += "</title>\n";
+  }
   append_patterns(out, screen);
   append_backgrounds(out, screen);
   for (int y = 1; y <= screen_rows; ++y)

@@ -7,6 +7,7 @@
 // shown: the image holds the steady colours.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/screen/screen_model.h"
 
@@ -16,4 +17,8 @@ inline constexpr int svg_cell_height = 16;
 // "#RRGGBB" of PC colour 0-15.
 std::string pc_rgb(uint8_t colour);
 
+// A whole SVG file: the XML declaration, then the image.
 std::string screen_svg(const ScreenModel& screen);
+// The image alone, as an <svg> element to place inside a page; a non-empty `label`
+// becomes its accessible name and title (given as escaped markup text).
+std::string screen_svg_element(const ScreenModel& screen, std::string_view label);

@@ -6,6 +6,7 @@
 // error and an export's file are each compared, on the descriptor actually written to,
 // with every file of the run, before the first byte is written. An export's file is
 // opened without being cut, and cut only once it is known not to be a run file.
+// The report reads the clock file once more as well, for the timing of the passes.
 #include "viewer/view_modes.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 
 #include "viewer/csv_export.h"
 #include "viewer/printable_text.h"
+#include "viewer/html_report.h"
 #include "viewer/replay.h"
 #include "viewer/run_check.h"
 #include "viewer/run_error.h"
@@ -153,6 +155,9 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   Output file(run, o.output, out);
   if (mode == ViewMode::Csv) {
     write_csv(run, r, file.file);
+  } else if (mode == ViewMode::Report) {
+    const std::string page = html_report(r, time_passes(run, r), run.path());
+    std::fwrite(page.data(), 1, page.size(), file.file);
   } else {
     const std::string svg = screen_svg(r.screen);
     std::fwrite(svg.data(), 1, svg.size(), file.file);

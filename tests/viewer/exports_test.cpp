@@ -1,8 +1,6 @@
 // What the viewer makes of a run for people and other programs: the CSV rows against the
 // records timeprobe wrote, the SVG as a real renderer draws it, the summary, and the
 // refusals of what is not a readable run (status 2 with a message, never a crash).
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "console/screen/pc_palette.h"
 #include "console/terminal/break_request.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/viewer/png_pixels.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/csv_export.h"
 #include "viewer/options.h"
@@ -76,16 +75,7 @@ TEST_F(ExportTest, CsvRowsMatchTheRecordsTimeprobeWrote) {
   }
 }
 
-struct Rgb {
-  int r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-Rgb rgb_of(uint8_t pc) {
-  const std::string hex = pc_rgb(pc);
-  return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
-          std::stoi(hex.substr(5, 2), nullptr, 16)};
-}
+Rgb rgb_of(uint8_t pc) { return rgb_from_hex(pc_rgb(pc)); }
 
 // The SVG is drawn by rsvg-convert and read back with libpng.
 class RenderedSvg {
@@ -94,23 +84,12 @@ class RenderedSvg {
     const std::string png_path = svg_path + ".png";
     const std::string command = "rsvg-convert -o '" + png_path + "' '" + svg_path + "'";
     status_ = std::system(command.c_str());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (status_ != 0 || !png_image_begin_read_from_file(&image, png_path.c_str())) return;
-    image.format = PNG_FORMAT_RGB;
-    pixels_.resize(PNG_IMAGE_SIZE(image));
-    width_ = static_cast<int>(image.width);
-    height_ = static_cast<int>(image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels_.data(), 0, nullptr)) pixels_.clear();
+    if (status_ == 0) pixels_ = PngPixels(png_path);
   }
-  bool ok() const { return status_ == 0 && !pixels_.empty(); }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  Rgb at(int x, int y) const {
-    const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                               static_cast<std::size_t>(x));
-    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
-  }
+  bool ok() const { return status_ == 0 && pixels_.ok(); }
+  int width() const { return pixels_.width(); }
+  int height() const { return pixels_.height(); }
+  Rgb at(int x, int y) const { return pixels_.at(x, y); }
   // Pixel (dx, dy) inside cell (cx, cy), 1-based cells.
   Rgb in_cell(int cx, int cy, int dx, int dy) const {
     return at((cx - 1) * svg_cell_width + dx, (cy - 1) * svg_cell_height + dy);
@@ -125,9 +104,7 @@ class RenderedSvg {
 
  private:
   int status_ = -1;
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<uint8_t> pixels_;
+  PngPixels pixels_;
 };
 
 TEST(SvgExport, RendererDrawsBlocksAsShapesAndTextAsText) {
@@ -222,7 +199,7 @@ TEST_F(ExportTest, CheckPrintsDifferencesAndExportsRefuseADamagedRun) {
   EXPECT_EQ(check.out,
             "bcounter.lst:6: expected \"Counter progress value in hexa: ...FFFE\", found "
             "\"Counter progress value in hexa: ,..FFFE\"\n1 difference\n");
-  for (ViewMode mode : {ViewMode::Csv, ViewMode::Svg}) {
+  for (ViewMode mode : {ViewMode::Csv, ViewMode::Svg, ViewMode::Report}) {
     const ModeRun refused = run_mode({mode, ".", "out.txt", 0});
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("the run's files disagree"), std::string::npos) << refused.err;
@@ -309,6 +286,8 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
   EXPECT_NE(parse({"--help"}).out.find("Usage: timeprobe-view [OPTIONS] [DIR]"), std::string::npos);
   for (auto bad : std::vector<std::vector<const char*>>{{"--check", "--summary"},
                                                         {"--csv"},
+                                                        {"--report"},
+                                                        {"--svg", "a.svg", "--report", "b.html"},
                                                         {"--speed", "0"},
                                                         {"--speed", "fast"},
                                                         {"--frobnicate"},

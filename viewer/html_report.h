@@ -1,0 +1,19 @@
+#pragma once
+// A consistent run as one self-contained HTML page: the run's numbers and how it ended,
+// its final screen, and charts of its timing, hundredths and classes, each with a caption
+// and a table that carry its key numbers in words. The page loads nothing (no script, no
+// font, no file), follows the reader's light or dark preference, prints, and parses as
+// XML as well as HTML. Its size is bounded whatever the run: the screen is 80x25 cells
+// and every chart is cut into at most a few hundred buckets.
+#include <string>
+#include <string_view>
+
+#include "viewer/pass_timing.h"
+#include "viewer/run_check.h"
+#include "viewer/run_files.h"
+
+// The clocks of the run's drawn passes, read again from the clock file.
+PassTiming time_passes(const RunDirectory& run, const CheckResult& result);
+
+std::string html_report(const CheckResult& result, const PassTiming& timing,
+                        std::string_view directory);

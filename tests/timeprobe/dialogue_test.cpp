@@ -153,6 +153,25 @@ TEST_F(DialogueTest, ABadNumberIsAskedAgainAtEachPrompt) {
   EXPECT_EQ(result.report, "");
 }
 
+// A word longer than the longest token is refused whole, however it starts, and asked
+// again like any bad word; one of exactly 32 bytes is still a number.
+TEST_F(DialogueTest, AWordLongerThan32BytesIsRefusedWhole) {
+  const std::string long_one = "00000000000000000000000000000001234";  // 35 bytes
+  const std::string longest = "00000000000000000000000000000003";      // 32 bytes
+  const ProgramRun result = run(long_one + "\r5\r" + longest + "\r0\r0\rk");
+  ASSERT_TRUE(terminal.dialogue_screen.has_value());
+  const ScreenModel& screen = *terminal.dialogue_screen;
+  EXPECT_EQ(screen_row(screen, 4), "Drawings from (0) ?: " + long_one);
+  EXPECT_EQ(screen_row(screen, 5), "Drawings from (0) ?: 5");
+  EXPECT_EQ(screen_row(screen, 6), "Drawing to (65535) ?: " + longest);
+  EXPECT_EQ(screen_row(screen, 7), "Left Shift Factor Number (127) [-] ?: 0");
+  const RunParameters& p = tested_run.parameters;
+  EXPECT_EQ(p.first_drawing, 5);
+  EXPECT_EQ(p.last_drawing, 3);
+  EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "0", "0"));
+  EXPECT_EQ(result.status, 0);
+}
+
 // The keys after the four numbers: the one that leaves the notice, then two lines. What
 // is left unread tells how many closing reads there were, and whether the notice key
 // was the first key of the first one.

@@ -12,9 +12,10 @@
 inline constexpr std::size_t int32_token_max = 32;
 
 // Accepts at most int32_token_max bytes: an optional '+' or '-', then either decimal
-// digits whose value lies within -2147483648..2147483647, or '$' and hexadecimal digits (either case) with at most
-// eight significant digits, taken as a 32-bit two's-complement pattern that the sign
-// then negates ($FFFFFFFF is -1, -$1 is -1). Anything else gives no value.
+// digits whose value lies within -2147483648..2147483647, or '$' and hexadecimal digits
+// (either case) with at most eight significant digits, taken as a 32-bit two's-complement
+// pattern that the sign then negates ($FFFFFFFF is -1, -$1 is -1). Anything else gives no
+// value.
 std::optional<int32_t> parse_int32_token(std::string_view token);
 
 // The longest decimal form of an int32_t: "-2147483648".

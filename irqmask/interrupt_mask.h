@@ -20,8 +20,10 @@ class InterruptMaskSource {
   virtual uint8_t read_mask() = 0;
 };
 
-// The longest interrupt table taken. A real one is a few KiB, a large machine's some
-// tens; anything longer is no table to trust, and it would cost time and memory to read.
+// The longest interrupt table taken. A PC's is a few KiB; only a machine with hundreds of
+// CPUs passes the limit, and such a machine routes nothing through the 8259, so all lines
+// masked is its answer either way. Reading on past it would let a path that never ends
+// cost unbounded time and memory.
 inline constexpr std::size_t interrupts_text_max = 256 * 1024;
 
 // The system's source. In this order: one byte at offset 21h of the port device, where it

@@ -7,9 +7,12 @@
 #include "irqmask/interrupt_mask.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -79,8 +82,13 @@ std::optional<int> enabled_line(std::string_view row) {
   return line;
 }
 
+// Opens for reading without waiting: a FIFO without a writer opens at once.
+int open_for_reading(const char* path) {
+  return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
 std::optional<uint8_t> read_port_byte(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open_for_reading(path);
   if (fd < 0) return std::nullopt;
   uint8_t byte = 0;
   const ssize_t got = ::pread(fd, &byte, 1, interrupt_mask_port);
@@ -89,18 +97,31 @@ std::optional<uint8_t> read_port_byte(const char* path) {
   return byte;
 }
 
-// The whole file; proc files report no size, so it is read to its end.
-std::optional<std::string> read_whole_file(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  std::array<char, 4096> chunk;
-  ssize_t got = 0;
-  while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
-    text.append(chunk.data(), static_cast<std::size_t>(got));
+// The table from an open descriptor: a regular file (proc files are regular files that
+// report no size, so it is read to its end) of at most interrupts_text_max bytes. One
+// byte more is asked for, to tell a table that ends at the limit from a longer one.
+std::optional<std::string> read_table(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string text(interrupts_text_max + 1, '\0');
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + length, text.size() - length);
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    length += static_cast<std::size_t>(got);
   }
+  if (length > interrupts_text_max) return std::nullopt;
+  text.resize(length);
+  return text;
+}
+
+std::optional<std::string> read_table_file(const char* path) {
+  const int fd = open_for_reading(path);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text = read_table(fd);
   ::close(fd);
-  if (got < 0) return std::nullopt;
   return text;
 }
 
@@ -126,7 +147,7 @@ SystemMaskSource::SystemMaskSource(const char* port_path, const char* interrupts
 
 uint8_t SystemMaskSource::read_mask() {
   if (const std::optional<uint8_t> byte = read_port_byte(port_path_)) return *byte;
-  if (const std::optional<std::string> table = read_whole_file(interrupts_path_)) {
+  if (const std::optional<std::string> table = read_table_file(interrupts_path_)) {
     return mask_from_interrupts_text(*table);
   }
   return all_lines_masked;

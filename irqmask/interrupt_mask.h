@@ -5,6 +5,7 @@
 // place. No source ever writes a port, sends the controller a command or reads another
 // port, and none needs the program to be installed with extra privileges: a source that
 // is not allowed to look gives way to the next one.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,10 +20,19 @@ class InterruptMaskSource {
   virtual uint8_t read_mask() = 0;
 };
 
+// The longest interrupt table taken. A PC's is a few KiB; only a machine with hundreds of
+// CPUs passes the limit, and such a machine routes nothing through the 8259, so all lines
+// masked is its answer either way. Reading on past it would let a path that never ends
+// cost unbounded time and memory.
+inline constexpr std::size_t interrupts_text_max = 256 * 1024;
+
 // The system's source. In this order: one byte at offset 21h of the port device, where it
 // may be opened read-only (root with raw I/O rights, x86); else the mask the kernel's
-// interrupt table implies; else all_lines_masked. The paths are parameters so that tests
-// can point them at fixture files.
+// interrupt table implies, where the table is a regular file (as proc files are) of at
+// most interrupts_text_max bytes read to its end without a failure; else
+// all_lines_masked. Neither open waits (a FIFO without a writer, a device), and nothing
+// but a regular file is read for the table, so the read never blocks and always ends.
+// The paths are parameters so that tests can point them at fixture files.
 class SystemMaskSource : public InterruptMaskSource {
  public:
   explicit SystemMaskSource(const char* port_path = "/dev/port",

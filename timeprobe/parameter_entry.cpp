@@ -2,7 +2,10 @@
 // stored width (the low 16 bits as two's complement, or the low 8 bits), with no range
 // check and no default, and logged as stored. A line whose token is no valid integer is
 // refused and the prompt asked again on the next row; only accepted values are stored
-// and logged. A log that cannot be created or written ends the run with its report.
+// and logged. The log is emptied first, then each accepted value is its own step: its
+// line is appended and the file closed before the next prompt, so a run ended in the
+// middle of the dialogue, by whatever means, leaves the numbers entered so far. A log
+// that cannot be created or written ends the run with its report.
 #include <array>
 #include <optional>
 #include <string_view>
@@ -53,9 +56,12 @@ int32_t ask(std::string_view prompt) {
 
 void enter_one(const ParameterField& field, RunParameters& parameters, TextStream& log) {
   const int32_t stored = field.store(parameters, ask(field.prompt));
+  bind_stream(log, input_log_file);
+  append_stream(log);
   write_string(log, field.log_caption);
   write_int32(log, stored);
   end_line(log);
+  close_run_file(log);
 }
 
 }  // namespace
@@ -64,8 +70,7 @@ void enter_parameters(RunState& run) {
   TextStream& log = run.file;
   bind_stream(log, input_log_file);
   create_stream(log);
-  end_run_if_failed();
+  close_run_file(log);
   set_text_colour(pc_colour::light_grey);
   for (const ParameterField& field : parameter_fields) enter_one(field, run.parameters, log);
-  close_run_file(log);
 }

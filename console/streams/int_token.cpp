@@ -45,6 +45,7 @@ std::optional<uint32_t> hex_pattern(std::string_view digits) {
 }  // namespace
 
 std::optional<int32_t> parse_int32_token(std::string_view token) {
+  if (token.size() > int32_token_max) return std::nullopt;
   const bool negative = !token.empty() && token.front() == '-';
   if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
 

@@ -221,10 +221,11 @@ int32_t read_int32_token(TextStream& s, bool& bad) {
     next = peek(s);
   }
   if (next < 0) return 0;  // no token before the end of data: 0, and no error
-  char token[32];
+  // The whole word is taken; a byte past the longest token is kept so that it is refused.
+  char token[int32_token_max + 1];
   std::size_t length = 0;
-  while (length < sizeof token && next > 0x20) {
-    token[length++] = static_cast<char>(next);
+  while (next > 0x20) {
+    if (length < sizeof token) token[length++] = static_cast<char>(next);
     ++s.position;
     next = peek(s);
   }

@@ -28,6 +28,10 @@ class TerminalPort {
 
   // Writes all of `bytes` (already rendered), retrying short writes.
   virtual void write(std::string_view bytes) = 0;
+  // True from the first write whose bytes could not all be passed on where they were
+  // owed: plain text on standard output (a full disk, a closed pipe). Output that goes
+  // nowhere because a terminal hung up is no loss of this kind.
+  virtual bool output_lost() const { return false; }
   // Waits up to `timeout_ms` (negative: without limit) for input. True when a byte can be
   // read at once or input has ended; false on time-out, and early when a signal arrived
   // (break, resize), so that the caller can look at the break request.

@@ -133,7 +133,10 @@ TerminalSize TtyTerminal::size() {
 
 uint32_t TtyTerminal::take_events() { return take_signal_events(); }
 
-void PlainTerminal::write(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+// After a failure nothing more is sent: what followed a gap would not be the transcript.
+void PlainTerminal::write(std::string_view bytes) {
+  if (!output_lost_ && !write_all(STDOUT_FILENO, bytes)) output_lost_ = true;
+}
 
 // A closed fd 0 (POLLNVAL), a hang-up or an error all count as the end of input.
 bool PlainTerminal::wait_input(int timeout_ms) {

@@ -57,6 +57,7 @@ class PlainTerminal final : public TerminalPort {
   void enter() override {}
   void restore() override {}
   void write(std::string_view bytes) override;
+  bool output_lost() const override { return output_lost_; }
   bool wait_input(int timeout_ms) override;
   int read_byte() override;
   void drop_input() override;
@@ -64,5 +65,6 @@ class PlainTerminal final : public TerminalPort {
   uint32_t take_events() override { return 0; }
 
  private:
-  bool ended_ = false;  // fd 0 reached its end, failed or is not open: it stays ended
+  bool ended_ = false;        // fd 0 reached its end, failed or is not open: it stays ended
+  bool output_lost_ = false;  // a write to fd 1 failed: nothing more is sent after it
 };

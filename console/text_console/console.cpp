@@ -118,6 +118,16 @@ void present() {
   c.frame.clear();
 }
 
+// present() at a step a program can check: plain text that standard output could not
+// take (a full disk, a closed pipe) is the write failure of that step, latched under its
+// name. A loss inside a step that does not check is found by the next one that does, as
+// the port goes on reporting it.
+void present_for(std::string_view operation) {
+  present();
+  if (state().port != nullptr && state().port->output_lost())
+    latch_io_error(io_code::write_failed, operation, "console");
+}
+
 // One byte as plain text. Where the screen wraps a drawn character to the next row, the
 // transcript breaks its line too, so that its lines are the screen's rows.
 void draw_plain(uint8_t byte, bool wrapped) {
@@ -258,7 +268,7 @@ class ConsoleStreams final : public ConsoleDevice {
   void draw(std::string_view bytes) override { ::draw(bytes); }
   void show() override {
     carry_out_break_if_due();
-    present();
+    present_for("end_write");
   }
   std::size_t read_line(char* out, std::size_t room) override {
     return room >= console_line_room ? console_read_line(out) : 0;
@@ -322,7 +332,7 @@ void console_write(std::string_view bytes) {
   carry_out_break_if_due();
 }
 
-void console_show() { present(); }
+void console_show() { present_for("console_show"); }
 
 std::size_t console_read_line(char* out) {
   Console& c = state();
@@ -352,7 +362,7 @@ bool key_waiting() {
   Console& c = state();
   if (break_requested()) return true;
   if (c.port == nullptr) return true;  // no console, no keyboard: like the end of input
-  present();
+  present_for("key_waiting");
   if (c.port->wait_input(next_key_slice_ms()) || break_requested()) return true;
   c.last_no = c.clock->now();
   return false;
@@ -364,7 +374,7 @@ bool key_waiting() {
 void pause_ms(uint16_t ms) {
   Console& c = state();
   ConsoleClock& clock = c.clock != nullptr ? *c.clock : monotonic_clock();
-  present();
+  present_for("pause_ms");
   const ConsoleClock::time_point deadline = clock.now() + std::chrono::milliseconds(ms);
   while (!break_requested()) {
     if (clock.sleep_until(deadline, signal_wakeup_fd())) return;
@@ -387,17 +397,18 @@ void console_carry_out_break() noexcept {
 }
 
 // Without a terminal the report follows the transcript on standard output, so it must
-// not run on from the transcript's last line.
+// not run on from the transcript's last line. Where standard output cannot take the
+// report (it is what failed, say), standard error gets it, so that it is not lost.
 void console_write_report(std::string_view report) noexcept {
   Console& c = state();
   const auto& sink = c.platform.report;
-  const auto send = [&sink](std::string_view text) {
-    if (sink)
-      sink(text);
-    else
-      write_all(STDOUT_FILENO, text);
-  };
-  if (c.plain_mid_line) send("\n");
+  const bool mid_line = c.plain_mid_line;
   c.plain_mid_line = false;
-  send(report);
+  if (sink) {
+    if (mid_line) sink("\n");
+    sink(report);
+    return;
+  }
+  if ((!mid_line || write_all(STDOUT_FILENO, "\n")) && write_all(STDOUT_FILENO, report)) return;
+  write_all(STDERR_FILENO, report);
 }

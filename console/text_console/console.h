@@ -43,6 +43,8 @@ uint8_t cursor_row();
 // leaves the break to its end_write).
 void console_write(std::string_view bytes);
 // Makes everything written so far visible on the terminal (what end_write asks for).
+// Without a terminal, text that standard output could not take latches io_error 101 here,
+// as it does in end_write, key_waiting and pause_ms.
 void console_show();
 
 // Longest line the editor holds, and the room console_read_line needs: line plus CR LF.

@@ -17,6 +17,7 @@ inline constexpr int break_status = 255;
 // the break's status. Works whatever io_error holds; does nothing before console_start.
 void console_carry_out_break() noexcept;
 
-// Writes `report` to the installed report sink, or to fd 1 with write() by default;
-// after a plain transcript that stopped mid-line, a line break first.
+// Writes `report` to the installed report sink, or to fd 1 with write() by default, and
+// to fd 2 when fd 1 cannot take it whole; after a plain transcript that stopped
+// mid-line, a line break first.
 void console_write_report(std::string_view report) noexcept;

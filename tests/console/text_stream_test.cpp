@@ -522,8 +522,10 @@ TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
       {"   \r\n\r\n", 0, 0, ""},
       {"", 0, 0, ""},
       {"99", 99, 0, ""},
-      // a token is at most 32 bytes: the 33rd starts the next one
-      {"000000000000000000000000000000001\r\n", 0, 0, "1"},
+      // the token is the whole word: one longer than 32 bytes is refused whole
+      {"00000000000000000000000000000001 2\r\n", 1, 0, " 2"},
+      {"000000000000000000000000000000001 2\r\n", 0, io_code::bad_number, " 2"},
+      {"0000000000000000000000000000000000000001\r\n", 0, io_code::bad_number, ""},
       // control bytes and space separate; DEL and bytes from 80h on belong to the token
       {"\x01\x1f\x20"
        "5\x7f"

@@ -126,4 +126,18 @@ TEST_F(IrqmaskE2e, RedirectedStandardOutputStaysEmpty) {
   EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
 }
 
+// With no terminal and standard output on a device that takes nothing (as a full disk
+// does), the number cannot be written: status 101, and the report, which standard
+// output cannot take either, on standard error. Standard input is a pipe with a key in
+// it, so a program that missed the failure would end 0.
+TEST_F(IrqmaskE2e, WithoutATerminalAnOutputThatFailsEndsWithWriteFailure) {
+  const std::filesystem::path script = dir_ / "to_full.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec '" << IRQMASK_PATH << "' > /dev/full\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const PlainRun run = run_without_terminal(script.string(), dir_.string(), "k\n");
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+  EXPECT_EQ(run.output, "");
+}
+
 }  // namespace

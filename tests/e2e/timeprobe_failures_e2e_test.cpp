@@ -1,7 +1,8 @@
 // timeprobe's failures end to end, with the real binary: a bad number is asked again in
 // a real terminal, a run that cannot create its files says so before the dialogue, a
 // run file that is a symbolic link is refused and its target left alone, and closed
-// standard descriptors do not let the run files take their place.
+// standard descriptors do not let the run files take their place, and a standard
+// output that takes nothing ends the run as a write failure.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,6 +92,19 @@ TEST_F(TimeprobeFailuresE2e, AClosedStandardOutputDoesNotLetRunFilesTakeItsPlace
             "Current Drawings To (65535) ?: 3\r\n"
             "Current Left Shift Factor Number (127) [-] ?: 0\r\n"
             "Current Right Shift Factor Number (127) [+] ?: 0\r\n");
+}
+
+// Without a terminal and with standard output on a device that takes nothing, the
+// screen's text is a write failure: the run ends before it takes a number, with the
+// report on standard error, as standard output cannot take it either.
+TEST_F(TimeprobeFailuresE2e, AStandardOutputThatTakesNothingEndsTheRunBeforeTheDialogue) {
+  const fs::path script = directory_ / "to_full.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec '" << program << "' > /dev/full\n";
+  fs::permissions(script, fs::perms::owner_all);
+  const PlainRun run = run_without_terminal(script.string(), directory_, "5\n3\n0\n0\n\n");
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+  EXPECT_EQ(file(input_log_file), "");
 }
 
 }  // namespace

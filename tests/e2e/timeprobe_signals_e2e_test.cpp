@@ -128,6 +128,24 @@ TEST_F(TimeprobeSignals, CtrlCInThePauseEndsTheRunAtOnce) {
   EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
 }
 
+// A signal that ends the run in the dialogue, after two numbers were accepted and the
+// third prompt is up: the log holds exactly those two lines, the terminal is restored
+// and the status is the signal's.
+TEST_F(TimeprobeSignals, AnEndingSignalInTheDialogueLeavesTheNumbersEnteredSoFar) {
+  const std::string two_lines =
+      "Current Drawings From (0) ?: 5\r\nCurrent Drawings To (65535) ?: -1\r\n";
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ASSERT_NO_FATAL_FAILURE(start({"5", "65535"}));
+    ASSERT_NO_FATAL_FAILURE(wait_for_prompt(6));
+    pty_->send_signal(signal_number);
+    EXPECT_EQ(pty_->wait_exit(), 128 + signal_number) << pty_->screen_dump();
+    EXPECT_EQ(pty_->exit_signal(), signal_number);
+    EXPECT_EQ(file(input_log_file), two_lines);
+    EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+  }
+}
+
 // A stop in the pause gives the shell its line mode; the continue sets the console's
 // mode again and repaints within milliseconds, not at the end of the pause. Either kind
 // of stop: SIGTSTP (the program restores the terminal itself) or SIGSTOP (the shell

@@ -4,9 +4,9 @@
 // capped). Two checks per input:
 // - the whole input, taken as one token of any length, parses as the reference says;
 // - read as console input (handed out line by line, as the line editor would), every
-//   read_int32 gives the reference's value for the next token (the run of bytes above
-//   20h, at most 32 of them), 0 at the end of the data; the first bad token latches
-//   error 106 and gives 0, and from then on reads do nothing.
+//   read_int32 gives the reference's value for the next token (the whole run of bytes
+//   above 20h; more than 32 of them are no number), 0 at the end of the data; the first
+//   bad token latches error 106 and gives 0, and from then on reads do nothing.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -66,6 +66,7 @@ std::optional<int32_t> reference_hex(std::string_view digits, bool negative) {
 }
 
 std::optional<int32_t> reference_token(std::string_view token) {
+  if (token.size() > token_max) return std::nullopt;
   bool negative = false;
   if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
     negative = token.front() == '-';
@@ -107,7 +108,7 @@ void check_stream_reads(std::string_view data) {
   for (;;) {
     while (at < data.size() && static_cast<uint8_t>(data[at]) <= 0x20) ++at;
     std::size_t end = at;
-    while (end < data.size() && end - at<token_max&& static_cast<uint8_t>(data[end])> 0x20) ++end;
+    while (end < data.size() && static_cast<uint8_t>(data[end]) > 0x20) ++end;
     const int32_t got = read_int32(standard_input);
     if (at == data.size()) {
       FUZZ_CHECK(got == 0 && io_error == 0);

@@ -3,11 +3,16 @@
 // files in a scratch folder standing in for the port device and the table.
 #include "irqmask/interrupt_mask.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 namespace {
@@ -138,6 +143,52 @@ TEST_F(SystemMaskSourceTest, AllMaskedWhenNeitherSourceExists) {
   EXPECT_EQ(int{read()}, 0xFF);
   std::filesystem::create_directory(table_);
   EXPECT_EQ(int{read()}, 0xFF) << "table path names a folder";
+}
+
+// The table is taken up to its limit and not beyond: a longer one gives way to the next
+// source even though its 8259 rows come first and a cut-off read would find them.
+TEST_F(SystemMaskSourceTest, TableLongerThanTheLimitIsNotTaken) {
+  const std::string table = pic_four_cpus;
+  write_file(table_, table + std::string(interrupts_text_max - table.size(), '\n'));
+  EXPECT_EQ(int{read()}, 0b0101'1010) << "exactly at the limit";
+  write_file(table_, table + std::string(interrupts_text_max + 1 - table.size(), '\n'));
+  EXPECT_EQ(int{read()}, 0xFF) << "one byte over";
+}
+
+// Only a regular file is read for the table, and opening it never waits: a device that
+// never ends and FIFOs that would hold an open or a read up give all lines masked at
+// once. Each read runs on its own thread; should one hang, the FIFO gets what ends the
+// wait (a writer that comes and goes, or the end of the writer held) so the test fails
+// instead of hanging.
+TEST_F(SystemMaskSourceTest, TableThatIsNoRegularFileGivesWayAtOnce) {
+  using namespace std::chrono_literals;
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* path;
+    bool hold_writer;  // the test keeps the FIFO open for writing and sends nothing
+  };
+  const Case cases[] = {
+      {"a device without end", "/dev/zero", false},
+      {"a FIFO without a writer", fifo.c_str(), false},
+      {"a FIFO whose writer sends nothing", fifo.c_str(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int writer = c.hold_writer ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+    ASSERT_EQ(writer >= 0, c.hold_writer);
+    const std::string path = c.path;
+    const std::string port = port_;
+    auto reading = std::async(std::launch::async, [&path, &port] {
+      return SystemMaskSource(port.c_str(), path.c_str()).read_mask();
+    });
+    const bool at_once = reading.wait_for(2s) == std::future_status::ready;
+    if (writer >= 0) ::close(writer);
+    if (!at_once && !c.hold_writer) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(at_once) << "the read waited";
+    EXPECT_EQ(int{reading.get()}, 0xFF);
+  }
 }
 
 class FixedMask : public InterruptMaskSource {

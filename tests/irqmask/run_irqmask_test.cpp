@@ -150,8 +150,37 @@ TEST_F(RunIrqmaskTest, BreakBeforeTheLineEndEndsAtTheNumber) {
   expect_screen({"255", "^C"});
 }
 
-// Console output cannot fail, so the failure is made where the program cannot tell the
-// difference: inside the mask read, a write to a stream that was never opened latches
+// Without a terminal the number goes to standard output as plain text. Where that
+// cannot take it all (nothing at all, or only part of the number and line end), the
+// program ends at once with the write failure's report and status instead of waiting,
+// and the key typed ahead stays unread.
+TEST_F(RunIrqmaskTest, PlainOutputThatCannotBeWrittenEndsWithWriteFailure) {
+  const struct {
+    std::size_t room;
+    const char* kept;
+  } cases[] = {{0, ""}, {2, "18"}, {3, "184"}};
+  source_.mask = 184;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    MemoryTerminal terminal(false);
+    terminal.refuse_output_after(c.room);
+    terminal.type("x");
+    const ProgramRun result = run(terminal);
+    EXPECT_EQ(result.status, io_code::write_failed & 0xFF);
+    EXPECT_EQ(result.report, "Runtime error 101 at end_write(console).\r\n");
+    EXPECT_EQ(terminal.output(), c.kept);
+    EXPECT_EQ(terminal.pending_input(), "x");
+  }
+  MemoryTerminal roomy(false);
+  roomy.refuse_output_after(4);
+  roomy.type("x");
+  const ProgramRun whole = run(roomy);
+  EXPECT_EQ(whole.status, 0) << "the number and its line end fit";
+  EXPECT_EQ(roomy.output(), "184\n");
+}
+
+// Output to a terminal cannot fail, so the failure is made where the program cannot tell
+// the difference: inside the mask read, a write to a stream that was never opened latches
 // io_error. From then on nothing reaches the screen, and check_io_error ends the run
 // with the report on the process's standard output and the code's low 8 bits.
 TEST_F(RunIrqmaskTest, LatchedErrorEndsWithTheReportInsteadOfWaiting) {

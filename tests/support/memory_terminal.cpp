@@ -41,6 +41,12 @@ std::string MemoryTerminal::pending_input() const {
   return bytes;
 }
 
+void MemoryTerminal::write(std::string_view bytes) {
+  const std::size_t room = output_room_ > output_.size() ? output_room_ - output_.size() : 0;
+  if (bytes.size() > room) output_lost_ = true;
+  output_.append(bytes.substr(0, room));
+}
+
 void MemoryTerminal::enter() {
   ++enter_count_;
   in_mode_ = true;

@@ -7,6 +7,7 @@
 // With a scripted clock attached (run_in_memory attaches its own), a wait that a gap
 // times out moves the clock on by its time-out, and a resize mark by its delay.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -33,6 +34,9 @@ class MemoryTerminal : public TerminalPort {
   // where it happens.
   virtual void resize(TerminalSize new_size);
   void resume();
+  // Output stops taking bytes once it holds `bytes` of them, as a full disk does: a write
+  // that does not fit whole keeps what fits, and from then on output_lost() is true.
+  void refuse_output_after(std::size_t bytes) { output_room_ = bytes; }
 
   std::string pending_input() const;
   const std::string& output() const { return output_; }
@@ -44,7 +48,8 @@ class MemoryTerminal : public TerminalPort {
   bool is_terminal() const override { return terminal_; }
   void enter() override;
   void restore() override;
-  void write(std::string_view bytes) override { output_.append(bytes); }
+  void write(std::string_view bytes) override;
+  bool output_lost() const override { return output_lost_; }
   bool wait_input(int timeout_ms) override;
   int read_byte() override;
   void drop_input() override;
@@ -67,6 +72,8 @@ class MemoryTerminal : public TerminalPort {
   std::string output_;
   TerminalSize size_{};
   uint32_t events_ = 0;
+  std::size_t output_room_ = std::string::npos;
+  bool output_lost_ = false;
   bool in_mode_ = false;
   int enter_count_ = 0;
   int restore_count_ = 0;

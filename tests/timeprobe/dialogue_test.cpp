@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,62 @@ TEST_F(DialogueTest, ABadNumberIsAskedAgainAtEachPrompt) {
   EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "127", "8"));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "");
+}
+
+// The log as it stands whenever the program takes a key, so that what a signal or a
+// crash at that key would leave can be read back.
+class LogAtEveryKey : public MemoryTerminal {
+ public:
+  int read_byte() override {
+    std::ifstream in("Inputval.lst", std::ios::binary);
+    logs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return MemoryTerminal::read_byte();
+  }
+  std::vector<std::string> logs;
+};
+
+// Each number's line is in the file once the number is accepted, before the next prompt
+// takes a key: a refused word or the next number typed finds it there. The file's bytes
+// for the whole dialogue are those of one log written in one go.
+TEST_F(DialogueTest, EachLineReachesTheLogWhenItsNumberIsAccepted) {
+  LogAtEveryKey keys;
+  keys.type("5\rx\r3\r300\r8\rk");
+  const ProgramRun result = run_in_memory(timeprobe_program, keys, clock);
+  const std::string whole = input_log("5", "3", "44", "8");
+  const auto lines = [&whole](int n) {
+    std::size_t end = 0;
+    for (int i = 0; i < n; ++i) end = whole.find("\r\n", end) + 2;
+    return whole.substr(0, end);
+  };
+  // The keys in the order read: 5 CR, x CR (refused), 3 CR, 3 0 0 CR, 8 CR.
+  const std::vector<std::string> expected = {
+      lines(0), lines(0), lines(1), lines(1), lines(1), lines(1),
+      lines(2), lines(2), lines(2), lines(2), lines(3), lines(3),
+  };
+  ASSERT_GE(keys.logs.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(keys.logs[i], expected[i]) << "at key " << i;
+  EXPECT_EQ(file("Inputval.lst"), whole);
+  EXPECT_EQ(result.status, 0);
+}
+
+// A word longer than the longest token is refused whole, however it starts, and asked
+// again like any bad word; one of exactly 32 bytes is still a number.
+TEST_F(DialogueTest, AWordLongerThan32BytesIsRefusedWhole) {
+  const std::string long_one = "00000000000000000000000000000001234";  // 35 bytes
+  const std::string longest = "00000000000000000000000000000003";      // 32 bytes
+  const ProgramRun result = run(long_one + "\r5\r" + longest + "\r0\r0\rk");
+  ASSERT_TRUE(terminal.dialogue_screen.has_value());
+  const ScreenModel& screen = *terminal.dialogue_screen;
+  EXPECT_EQ(screen_row(screen, 4), "Drawings from (0) ?: " + long_one);
+  EXPECT_EQ(screen_row(screen, 5), "Drawings from (0) ?: 5");
+  EXPECT_EQ(screen_row(screen, 6), "Drawing to (65535) ?: " + longest);
+  EXPECT_EQ(screen_row(screen, 7), "Left Shift Factor Number (127) [-] ?: 0");
+  const RunParameters& p = tested_run.parameters;
+  EXPECT_EQ(p.first_drawing, 5);
+  EXPECT_EQ(p.last_drawing, 3);
+  EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "0", "0"));
+  EXPECT_EQ(result.status, 0);
 }
 
 // The keys after the four numbers: the one that leaves the notice, then two lines. What

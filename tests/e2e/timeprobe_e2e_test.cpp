@@ -142,14 +142,15 @@ TEST_F(TimeprobeE2e, OneRealPass) {
   enter_dialogue({"0", "0", "0", "0"});
   pty_->type("\r");
   // The record is whole once its thirteenth line ("Current time values: ...") has its
-  // line end; only then are its coordinates final.
+  // line end. Hundredths 1 gives two records in one pass: the last one names the
+  // cursor as the pass leaves it, so the last record's line is read.
   PassRecord record;
   const auto record_complete = [&] {
     for (const ClassLook& candidate : class_looks) {
       const std::string text = file(candidate.list);
-      const std::size_t last = text.find("Current time values: ");
+      const std::size_t last = text.rfind("Current time values: ");
       if (last == std::string::npos || text.find("\r\n", last) == std::string::npos) continue;
-      const std::size_t line5 = text.find("Coord Where X: ");
+      const std::size_t line5 = text.rfind("Coord Where X: ");
       if (line5 == std::string::npos) continue;
       record.look = &candidate;
       record.text = text;
@@ -170,7 +171,7 @@ TEST_F(TimeprobeE2e, OneRealPass) {
     return cell.ch == record.look->glyph && pty_->screen().cursor_column() == record.x &&
            pty_->screen().cursor_row() == record.y;
   };
-  ASSERT_TRUE(pty_->wait_for(screen_shows_record)) << pty_->screen_dump() << record.text;
+  ASSERT_TRUE(pty_->wait_for_state(screen_shows_record)) << pty_->screen_dump() << record.text;
   int list_files_with_records = 0;
   for (const ClassLook& candidate : class_looks)
     if (!file(candidate.list).empty()) ++list_files_with_records;

@@ -328,6 +328,18 @@ void Pty::kill_and_reap() {
 
 testing::AssertionResult Pty::wait_for(const std::function<bool()>& done,
                                        std::chrono::milliseconds timeout) {
+  return wait_until(done, timeout, -1);
+}
+
+testing::AssertionResult Pty::wait_for_state(const std::function<bool()>& done,
+                                             std::chrono::milliseconds timeout) {
+  constexpr int recheck_ms = 5;
+  return wait_until(done, timeout, recheck_ms);
+}
+
+// recheck_ms < 0: `done` is checked only after output arrives.
+testing::AssertionResult Pty::wait_until(const std::function<bool()>& done,
+                                         std::chrono::milliseconds timeout, int recheck_ms) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     if (done()) return testing::AssertionSuccess();
@@ -342,7 +354,7 @@ testing::AssertionResult Pty::wait_for(const std::function<bool()>& done,
              << "timed out after " << timeout.count() << " ms; screen:\n"
              << screen_dump();
     }
-    pump(left);
+    pump(recheck_ms < 0 ? left : std::min(left, recheck_ms));
   }
 }
 

@@ -94,6 +94,11 @@ class Pty {
   // time-out passes or the child ends without making it hold.
   [[nodiscard]] testing::AssertionResult wait_for(
       const std::function<bool()>& done, std::chrono::milliseconds timeout = pty_default_timeout);
+  // As wait_for, for a state that is not only on the screen (a file's contents, say):
+  // files change without any output to wake the wait, so `done` is also checked again
+  // every few milliseconds while the child is quiet.
+  [[nodiscard]] testing::AssertionResult wait_for_state(
+      const std::function<bool()>& done, std::chrono::milliseconds timeout = pty_default_timeout);
   // Reads until the child ends, then every byte it left; gives its exit status, or
   // pty_no_exit after killing it when it was still running at the time-out.
   int wait_exit(std::chrono::milliseconds timeout = pty_default_timeout);
@@ -108,6 +113,8 @@ class Pty {
 
  private:
   bool pump(int timeout_ms);
+  testing::AssertionResult wait_until(const std::function<bool()>& done,
+                                      std::chrono::milliseconds timeout, int recheck_ms);
   void drain();
   void reap(int wait_status);
   void kill_and_reap();

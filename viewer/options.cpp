@@ -15,8 +15,8 @@ constexpr std::string_view program_name = "timeprobe-view";
 constexpr std::string_view help_text =
     "Usage: timeprobe-view [OPTIONS] [DIR]\n"
     "\n"
-    "Replays, checks and exports a finished timeprobe run from its fifteen files in DIR\n"
-    "(the current directory by default). It only reads them; it never changes a file.\n"
+    "Replays, checks and exports a timeprobe run from its fifteen files in DIR (the\n"
+    "current directory by default). It only reads them; it never changes a file.\n"
     "With no mode option it replays the run on this terminal: the drawing pass by pass,\n"
     "the final screen, then a summary. Any key skips to the final screen, q or Esc ends.\n"
     "\n"
@@ -25,6 +25,8 @@ constexpr std::string_view help_text =
     "  --summary      print the summary as plain text\n"
     "  --csv FILE     write one row per mark as CSV (FILE - is standard output)\n"
     "  --svg FILE     write the final screen as an SVG image (FILE - likewise)\n"
+    "  --follow       watch a run timeprobe is still making, pass by pass as it is\n"
+    "                 written; without a terminal, print one line per pass\n"
     "  --speed N      replay N passes per second (default: the run in ten seconds)\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the name and version and exit\n"
@@ -32,6 +34,7 @@ constexpr std::string_view help_text =
     "Exit status: 0 the files are consistent; 1 they disagree (--check, --summary);\n"
     "2 unreadable, not a run directory, a replay or export of a run whose files\n"
     "disagree, or an argument not understood; 255 Ctrl-C.\n"
+    "A run timeprobe is still making is checked as far as it has come.\n"
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";
 
@@ -54,6 +57,7 @@ constexpr ModeOption mode_options[] = {
     {"--summary", ViewMode::Summary, false},
     {"--csv", ViewMode::Csv, true},
     {"--svg", ViewMode::Svg, true},
+    {"--follow", ViewMode::Follow, false},
 };
 
 }  // namespace
@@ -113,7 +117,7 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
     for (const ModeOption& m : mode_options)
       if (arg == m.name) mode = &m;
     if (mode == nullptr) return refuse("unrecognized option '" + std::string(arguments[i]) + "'");
-    if (mode_set) return refuse("only one of --check, --summary, --csv and --svg at a time");
+    if (mode_set) return refuse("only one of --check, --summary, --csv, --svg and --follow at a time");
     if (mode->takes_file) {
       if (!take_value() || value.empty())
         return refuse("option '" + std::string(mode->name) +

@@ -17,6 +17,8 @@
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
 #include "viewer/csv_export.h"
+#include "viewer/follow.h"
+#include "viewer/live_run.h"
 #include "viewer/replay.h"
 #include "viewer/run_check.h"
 #include "viewer/run_error.h"
@@ -109,32 +111,34 @@ int print_check(const CheckResult& r, PrintingSink& sink, std::FILE* out) {
   return r.consistent() ? 0 : inconsistent_status;
 }
 
-int require_consistent(const CheckResult& r, const RunDirectory& run, std::FILE* err) {
-  const Difference& d = *r.first_difference;
-  std::fprintf(err,
-               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); "
-               "'timeprobe-view --check %s' lists them\n",
-               run.path().c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
-               d.text.c_str(), run.path().c_str());
-  return unreadable_status;
+// A replay or an export of a live run shows the passes it holds whole; the note says so
+// where the picture or the rows cannot.
+void note_in_progress(const RunLook& look, std::FILE* err) {
+  if (!look.live || look.result.end != RunEnd::InProgress) return;
+  std::fprintf(err, "timeprobe-view: %s: %s: the passes done so far only\n",
+               look.run->path().c_str(), run_end_text(look.result).c_str());
 }
 
 int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
-  const RunDirectory run(o.directory);
   ViewMode mode = o.mode;
   if (mode == ViewMode::Replay && !has_terminal()) mode = ViewMode::Summary;
+  if (mode == ViewMode::Follow) return follow_run(o.directory, out, err);
   if (mode == ViewMode::Check) {
     PrintingSink sink(out);
-    const CheckResult r = check_run(run, &sink);
-    return print_check(r, sink, out);
+    const RunLook look = look_at_run(o.directory, &sink);
+    return print_check(look.result, sink, out);
   }
-  const CheckResult r = check_run(run, nullptr);
+  const RunLook look = look_at_run(o.directory, nullptr);
+  const CheckResult& r = look.result;
   if (mode == ViewMode::Summary) {
-    for (const std::string& line : summary_lines(r, run.path()))
+    for (const std::string& line : summary_lines(r, o.directory))
       std::fprintf(out, "%s\n", line.c_str());
     return r.consistent() ? 0 : inconsistent_status;
   }
-  if (!r.consistent()) return require_consistent(r, run, err);
+  if (!look.run) throw RunError(o.directory + ": " + run_end_text(r) + ": nothing to show yet");
+  const RunDirectory& run = *look.run;
+  if (!r.consistent()) return refuse_disagreeing(r, run.path(), err);
+  note_in_progress(look, err);
   if (mode == ViewMode::Replay) return replay_run(run, r, o.speed);
   refuse_run_file(run, o.output);
   Output file(o.output, out);
@@ -149,6 +153,16 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 }
 
 }  // namespace
+
+int refuse_disagreeing(const CheckResult& r, const std::string& path, std::FILE* err) {
+  const Difference& d = *r.first_difference;
+  std::fprintf(err,
+               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); "
+               "'timeprobe-view --check %s' lists them\n",
+               path.c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
+               d.text.c_str(), path.c_str());
+  return unreadable_status;
+}
 
 int run_view(const ViewOptions& options, std::FILE* out, std::FILE* err) {
   try {

@@ -4,7 +4,13 @@
 // Returns the exit status: 0 consistent, 1 the files disagree (check and summary), 2 the
 // run cannot be read, or a replay or export was asked of a run whose files disagree.
 #include <cstdio>
+#include <string>
 
 #include "viewer/options.h"
+#include "viewer/run_check.h"
 
 int run_view(const ViewOptions& options, std::FILE* out, std::FILE* err);
+
+// The refusal of a replay, export or follow of a run whose files disagree: the message
+// on `err`, and status 2 to end with.
+int refuse_disagreeing(const CheckResult& result, const std::string& path, std::FILE* err);

@@ -11,6 +11,7 @@
 #include <array>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
@@ -236,6 +237,143 @@ TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
   EXPECT_EQ(csv.err,
             "timeprobe-view: .: in progress: the run's dialogue has not ended: nothing to show "
             "yet\n");
+}
+
+}  // namespace
+
+namespace {
+
+bool shows(VtermScreen& vt, const ScreenModel& s) {
+  for (int y = 1; y <= screen_rows; ++y)
+    for (int x = 1; x <= screen_columns; ++x)
+      if (!shows_cell(vt.cell(x, y), s.cell(x, y))) return false;
+  return true;
+}
+
+bool row_has(VtermScreen& vt, std::string_view text) {
+  for (int y = 1; y <= vt.rows(); ++y)
+    if (vt.row_text(y).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void append(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app).write(bytes.data(),
+                                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A run's files written into another folder pass by pass, each file of a pass in the
+// order timeprobe writes them, the progress log last.
+class PassWriter {
+ public:
+  PassWriter(const std::filesystem::path& from, std::filesystem::path to,
+             const std::vector<FileSizes>& sizes)
+      : to_(std::move(to)), sizes_(sizes) {
+    for (std::size_t f = 0; f < output_files.size(); ++f) files_[f] = whole_file(from / output_files[f]);
+    std::filesystem::copy_file(from / input_log_file, to_ / input_log_file);
+    for (std::size_t f = 0; f < output_files.size(); ++f)
+      append(to_ / output_files[f], std::string_view(files_[f]).substr(0, sizes_[0][f]));
+  }
+  void write_pass(std::size_t pass) {
+    std::array<std::size_t, output_files.size()> order{};
+    for (std::size_t f = 0; f < order.size(); ++f) order[write_rank(f)] = f;
+    for (std::size_t f : order) {
+      const uint64_t from = sizes_[pass - 1][f];
+      const uint64_t to = sizes_[pass][f];
+      if (to > from) append(to_ / output_files[f], std::string_view(files_[f]).substr(from, to - from));
+    }
+  }
+
+ private:
+  std::filesystem::path to_;
+  const std::vector<FileSizes>& sizes_;
+  std::array<std::string, output_files.size()> files_;
+};
+
+TEST_F(FollowTest, FollowInAPseudoTerminal) {
+  constexpr std::size_t run_passes = 7;
+  constexpr std::size_t started_after = 2;
+  make_recorded_run(-3, 3);
+  ASSERT_EQ(sizes.size(), run_passes + 1);
+  const PtySize size{80, 26};
+  const std::vector<std::string> follow_option{"--follow"};
+  ScratchDirectory live("follow");
+  {
+    PassWriter writer(directory_, live.path(), sizes);
+    for (std::size_t pass = 1; pass <= started_after; ++pass) writer.write_pass(pass);
+    ChildFolderLock lock(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option);
+    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[started_after]); }))
+        << pty.screen_dump();
+    for (std::size_t pass = started_after + 1; pass <= run_passes; ++pass) {
+      writer.write_pass(pass);
+      ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[pass]); }))
+          << "after pass " << pass << "\n"
+          << pty.screen_dump();
+    }
+    lock.release();
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows(pty.screen(), screens[run_passes]) &&
+             pty.screen().row_text(26).starts_with("timeprobe has ended after 7 of 7 passes.");
+    })) << pty.screen_dump();
+    pty.type(" ");
+    ASSERT_TRUE(pty.wait_for([&] {
+      return row_has(pty.screen(), "Check: ok: 7 passes, 8 records") &&
+             pty.screen().row_text(26).empty();
+    })) << pty.screen_dump();
+    pty.type(" ");
+    EXPECT_EQ(pty.wait_exit(), 0);
+  }
+  // q and Esc end at once, the run live or not; Ctrl-C ends with 255.
+  struct KeyCase {
+    const char* keys;
+    bool live;
+    int status;
+  };
+  for (const KeyCase& c : {KeyCase{"q", true, 0}, KeyCase{"\x1b", true, 0},
+                           KeyCase{"\x03", true, 255}, KeyCase{"q", false, 0}}) {
+    std::optional<ChildFolderLock> lock;
+    if (c.live) lock.emplace(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option);
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows(pty.screen(), screens[run_passes]) &&
+             pty.screen().row_text(26).starts_with("timeprobe has ended") != c.live;
+    })) << pty.screen_dump();
+    pty.type(c.keys);
+    EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
+  }
+}
+
+// However the passes and the viewer's looks fall in time, the lines are the same: every
+// pass once, in order, then the summary once the lock is free.
+TEST_F(FollowTest, WithoutATerminalOneLinePerPassThenTheSummary) {
+  make_recorded_run(-3, 3);
+  ScratchDirectory live("follow");
+  PassWriter writer(directory_, live.path(), sizes);
+  writer.write_pass(1);
+  std::optional<ChildFolderLock> lock(live.path().string());
+  std::thread run([&] {
+    for (std::size_t pass = 2; pass < sizes.size(); ++pass) writer.write_pass(pass);
+    lock->release();
+  });
+  const PlainRun followed = run_without_terminal(VIEWER_PATH, live.path().string(), "",
+                                                 {.arguments = {"--follow"}});
+  run.join();
+  EXPECT_EQ(followed.status, 0) << followed.error;
+  EXPECT_TRUE(followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
+                                          "pass 2 (counter -2): 00:00:00.00 Black\n"
+                                          "pass 3 (counter -1): 00:00:00.00 Black\n"
+                                          "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
+                                          "pass 5 (counter 1): 00:55:00.02 Blue\n"
+                                          "pass 6 (counter 2): 14:03:09.37 Green\n"
+                                          "pass 7 (counter 3): 23:59:59.99 Black\n"
+                                          "Run in .\n"))
+      << followed.output;
+  EXPECT_NE(followed.output.find("\n  Check: ok: 7 passes, 8 records\n"), std::string::npos);
 }
 
 }  // namespace

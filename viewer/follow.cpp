@@ -26,12 +26,17 @@ namespace {
 
 constexpr int inconsistent_status = 1;
 
-// Looks until a look leaves the watch with nothing new to tell.
-void look_again(RunFollower& follower, RunWatch& watch) {
-  do {
-    follower.look();
+// Looks and draws until that leaves the watch with nothing new to tell (the drawing
+// reads the clock file once more).
+template <class Screen, class OnPass>
+void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& screen,
+             OnPass&& on_pass) {
+  while ((changes & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
+    follower.look((changes & RunWatch::lock_changed) != 0);
     watch.follow_holder(follower.holder());
-  } while (watch.take_changes());
+    follower.draw(screen, on_pass);
+    changes = watch.take_changes();
+  }
 }
 
 std::string end_notice(const CheckResult& r) {
@@ -63,12 +68,7 @@ struct Follow {
 
 Follow follow;
 
-// Draws what is new; false when the files disagree.
-bool draw_new(ConsoleScreen& screen) {
-  follow.follower->draw(screen, [](uint32_t, const RebuiltPass&) {});
-  console_show();
-  return follow.follower->result().consistent();
-}
+void no_line(uint32_t, const RebuiltPass&) {}
 
 // Follows the run until it ends; false when the user ended the program.
 bool follow_on_console(ConsoleScreen& screen) {
@@ -81,9 +81,10 @@ bool follow_on_console(ConsoleScreen& screen) {
       console_show();     // shows a resize
     }
     if ((woke & RunWatch::first_ready) != 0 && take_key() == KeyAnswer::Quit) return false;
-    if ((woke & RunWatch::run_changed) != 0) {
-      look_again(f, *follow.watch);
-      if (!draw_new(screen)) {
+    if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
+      refresh(f, *follow.watch, woke, screen, no_line);
+      console_show();
+      if (!f.result().consistent()) {
         follow.disagree = true;
         return false;
       }
@@ -96,7 +97,8 @@ int follow_routine() {
   console_start();
   ConsoleScreen screen;
   try {
-    draw_new(screen);
+    follow.follower->draw(screen, no_line);
+    console_show();
     if (!follow_on_console(screen)) return follow.disagree ? unreadable_status : 0;
   } catch (const RunError& e) {
     follow.error = e.what();
@@ -128,12 +130,10 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out) {
   const auto print = [&](uint32_t index, const RebuiltPass& pass) {
     std::fprintf(out, "%s\n", pass_line(follower.result(), index, pass).c_str());
   };
-  for (;;) {
-    follower.draw(screen, print);
+  follower.draw(screen, print);
+  while (follower.live() && follower.result().consistent()) {
     std::fflush(out);
-    if (!follower.live() || !follower.result().consistent()) break;
-    watch.wait(-1, -1);
-    look_again(follower, watch);
+    refresh(follower, watch, watch.wait(-1, -1), screen, print);
   }
   const CheckResult& r = follower.result();
   for (const std::string& line : summary_lines(r, follower.path()))
@@ -146,7 +146,8 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out) {
 int follow_run(const std::string& directory, std::FILE* out, std::FILE* err) {
   RunWatch watch(directory);
   RunFollower follower(directory);
-  look_again(follower, watch);
+  follower.look();
+  watch.follow_holder(follower.holder());
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
   if (tty < 0) return follow_plainly(follower, watch, out);
   if (!follower.result().consistent()) {

@@ -102,8 +102,11 @@ uint32_t logged_passes(const RunDirectory& run) {
 }
 
 RunLook look_at_run(const std::string& path, DifferenceSink* sink) {
+  return look_at_run(path, sink, run_lock_holder(path));
+}
+
+RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional<pid_t> holder) {
   RunLook look;
-  const std::optional<pid_t> holder = run_lock_holder(path);
   look.live = holder.has_value();
   look.holder = holder.value_or(0);
   if (look.live && input_log_missing(path)) {

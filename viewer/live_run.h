@@ -49,3 +49,7 @@ struct RunLook {
 
 // Throws RunError as RunDirectory does.
 RunLook look_at_run(const std::string& path, DifferenceSink* sink);
+// The same with the lock's holder already known (nothing: not live). Reading /proc/locks
+// waits for the kernel's lock table, so a follower that knows the lock is still held
+// (nothing has told it otherwise) looks without it.
+RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional<pid_t> holder);

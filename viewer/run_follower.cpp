@@ -5,9 +5,12 @@
 
 #include "viewer/run_error.h"
 
-void RunFollower::look() {
+void RunFollower::look(bool lock_changed) {
   try {
-    look_ = look_at_run(path_, nullptr);
+    if (lock_changed || !look_.live)
+      look_ = look_at_run(path_, nullptr);
+    else
+      look_ = look_at_run(path_, nullptr, look_.holder);
     return;
   } catch (const RunError&) {
     if (const std::optional<pid_t> holder = run_lock_holder(path_)) {

@@ -17,8 +17,9 @@ class RunFollower {
  public:
   explicit RunFollower(std::string path) : path_(std::move(path)) {}
 
-  // Throws RunError when the run has ended and cannot be read.
-  void look();
+  // Throws RunError when the run has ended and cannot be read. Without `lock_changed`
+  // (nothing has told that the lock may have gone) a live run is taken to be live still.
+  void look(bool lock_changed = true);
 
   bool live() const { return look_.live; }
   pid_t holder() const { return look_.holder; }

@@ -65,10 +65,10 @@ void RunWatch::follow_holder(pid_t pid) {
   pidfd_ = open_pidfd(pid);
 }
 
-// Reads every queued event; true when one may mean a change of the run.
-bool RunWatch::read_events() {
+// Reads every queued event; gives what they may mean.
+unsigned RunWatch::read_events() {
   alignas(inotify_event) std::array<char, 4096> buffer;
-  bool changed = false;
+  unsigned changed = 0;
   for (;;) {
     const ssize_t n = ::read(inotify_, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -79,22 +79,22 @@ bool RunWatch::read_events() {
       const std::string_view name(buffer.data() + at + sizeof event,
                                   ::strnlen(buffer.data() + at + sizeof event, event.len));
       at += static_cast<ssize_t>(sizeof event + event.len);
-      if (event.wd != folder_watch_ || (event.mask & IN_Q_OVERFLOW) != 0) {
-        changed = true;  // a file's close after writing, its watch gone, or lost events
-      } else if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
-        changed = true;
+      if ((event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+        changed |= run_changed | lock_changed;  // lost events, or the folder itself went
+      } else if (event.wd != folder_watch_) {
+        changed |= run_changed;  // a file's close after writing, or its watch gone
       } else if ((event.mask & IN_CLOSE_NOWRITE) != 0 && name.empty()) {
-        changed = true;
+        changed |= lock_changed;
         recheck_ = true;
       } else if ((event.mask & name_events) != 0 && is_run_file(name)) {
         watch_files();
-        changed = true;
+        changed |= run_changed;
       }
     }
   }
 }
 
-bool RunWatch::take_changes() { return read_events(); }
+unsigned RunWatch::take_changes() { return read_events(); }
 
 unsigned RunWatch::wait(int first, int second) {
   for (;;) {
@@ -108,13 +108,13 @@ unsigned RunWatch::wait(int first, int second) {
     unsigned woke = 0;
     if (ready == 0) {
       recheck_ = false;
-      woke |= run_changed;
+      woke |= lock_changed;
     }
-    if (fds[0].revents != 0 && read_events()) woke |= run_changed;
+    if (fds[0].revents != 0) woke |= read_events();
     if (fds[1].revents != 0) {
       ::close(pidfd_);
       pidfd_ = -1;
-      woke |= run_changed;
+      woke |= lock_changed;
     }
     if (fds[2].revents != 0) woke |= first_ready;
     if (fds[3].revents != 0) woke |= second_ready;

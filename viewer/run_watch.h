@@ -22,18 +22,19 @@ class RunWatch {
   // Wakes the wait when process `pid` ends; 0 for none known.
   void follow_holder(pid_t pid);
 
-  static constexpr unsigned run_changed = 1u << 0;
-  static constexpr unsigned first_ready = 1u << 1;
-  static constexpr unsigned second_ready = 1u << 2;
+  static constexpr unsigned run_changed = 1u << 0;   // a file of the run
+  static constexpr unsigned lock_changed = 1u << 1;  // the lock may have gone
+  static constexpr unsigned first_ready = 1u << 2;
+  static constexpr unsigned second_ready = 1u << 3;
   // Sleeps until the run may have changed, or `first` or `second` (-1: not watched) has
   // input. Gives the bits of what woke it.
   unsigned wait(int first, int second);
-  // Without waiting: whether the run may have changed since the last call.
-  bool take_changes();
+  // Without waiting: run_changed and lock_changed for what happened since the last call.
+  unsigned take_changes();
 
  private:
   void watch_files();
-  bool read_events();
+  unsigned read_events();
 
   std::string path_;
   int inotify_ = -1;

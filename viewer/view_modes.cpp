@@ -1,4 +1,5 @@
-// Every mode starts with the check, which is one streaming pass over the files: the
+// Every mode but the follow looks at the run once (live_run.h: the lock, then the check,
+// one streaming pass over the files, of a live run over the passes it has done): the
 // summary and the SVG need nothing more, the CSV and the replay draw the passes once
 // more from the clock file. A replay or export shows only a run the check found
 // consistent, so that what it shows is what the run did. The output file of an export is

@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -346,6 +347,36 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     pty.type(c.keys);
     EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
   }
+}
+
+// The check of a live run read while a writer adds pass after pass as fast as it can:
+// whatever file the writer is in when a look reads the folder, the look finds the
+// passes done consistent. A check that took the pass being written for a cut or a
+// damage would disagree now and then here.
+TEST_F(FollowTest, ChecksWhileThePassesAreWrittenAllAgree) {
+  make_recorded_run(first_counter, last_counter);
+  uint64_t looks = 0;
+  uint64_t looks_in_progress = 0;
+  for (int round = 0; round < 20; ++round) {
+    ScratchDirectory live("follow");
+    PassWriter writer(directory_, live.path(), sizes);
+    FolderLock lock(live.path().string());
+    std::atomic<bool> written{false};
+    std::thread run([&] {
+      for (std::size_t pass = 1; pass < sizes.size(); ++pass) writer.write_pass(pass);
+      written = true;
+    });
+    while (!written) {
+      CollectingSink sink;
+      const RunLook look = look_at_run(live.path().string(), &sink);
+      ++looks;
+      if (look.result.end == RunEnd::InProgress) ++looks_in_progress;
+      for (const Difference& d : sink.all) ADD_FAILURE() << d.file << ":" << d.place << ": " << d.text;
+      EXPECT_TRUE(look.live);
+    }
+    run.join();
+  }
+  EXPECT_GT(looks_in_progress, 0u) << looks << " looks";
 }
 
 // However the passes and the viewer's looks fall in time, the lines are the same: every

@@ -244,8 +244,9 @@ TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
 
 namespace {
 
-bool shows(VtermScreen& vt, const ScreenModel& s) {
-  for (int y = 1; y <= screen_rows; ++y)
+// The first `rows` rows of a pseudo terminal's screen against a screen model.
+bool shows(VtermScreen& vt, const ScreenModel& s, int rows = screen_rows) {
+  for (int y = 1; y <= rows; ++y)
     for (int x = 1; x <= screen_columns; ++x)
       if (!shows_cell(vt.cell(x, y), s.cell(x, y))) return false;
   return true;
@@ -315,6 +316,12 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
       ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[pass]); }))
           << "after pass " << pass << "\n"
           << pty.screen_dump();
+      // A resize while the run is followed: the new, blank terminal is painted whole.
+      if (pass == started_after + 1) {
+        pty.resize({81, 26});
+        ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[pass]); }))
+            << pty.screen_dump();
+      }
     }
     lock.release();
     ASSERT_TRUE(pty.wait_for([&] {
@@ -347,6 +354,14 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     pty.type(c.keys);
     EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
   }
+  // On a terminal of 25 rows the notice covers the last row of the screen.
+  Pty pty(VIEWER_PATH, live.path().string(), {}, follow_option);
+  ASSERT_TRUE(pty.wait_for([&] {
+    return pty.screen().row_text(25).starts_with("timeprobe has ended after 7 of 7 passes.") &&
+           shows(pty.screen(), screens[run_passes], screen_rows - 1);
+  })) << pty.screen_dump();
+  pty.type("q");
+  EXPECT_EQ(pty.wait_exit(), 0);
 }
 
 // The check of a live run read while a writer adds pass after pass as fast as it can:

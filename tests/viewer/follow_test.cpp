@@ -84,6 +84,24 @@ TEST(ProcLocks, SeesTheLockOfThisProcessAndOfAChildWithoutTakingIt) {
   EXPECT_EQ(run_lock_holder((dir.path() / "none").string()), std::nullopt);
 }
 
+TEST(LiveRunText, NamesThePassesDoneOfThosePlanned) {
+  struct Case {
+    uint32_t done;
+    uint32_t planned;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, 0, "in progress: the run's dialogue has not ended"},
+                        Case{0, 1, "in progress: 0 of 1 pass done"},
+                        Case{1, 24, "in progress: 1 of 24 passes done"},
+                        Case{23, 24, "in progress: 23 of 24 passes done"}}) {
+    CheckResult r;
+    r.end = RunEnd::InProgress;
+    r.complete_passes = c.done;
+    r.planned = c.planned;
+    EXPECT_EQ(run_end_text(r), c.text);
+  }
+}
+
 using FileSizes = std::array<uint64_t, output_files.size()>;
 
 FileSizes file_sizes(const std::filesystem::path& dir) {

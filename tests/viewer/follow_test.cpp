@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "console/terminal/tty_terminal.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/folder_lock.h"
@@ -316,17 +317,21 @@ class PassWriter {
 
 TEST_F(FollowTest, FollowInAPseudoTerminal) {
   constexpr std::size_t run_passes = 7;
-  constexpr std::size_t started_after = 2;
+  constexpr std::size_t started_after = 2;  // passes written at once, before the rest
   make_recorded_run(-3, 3);
   ASSERT_EQ(sizes.size(), run_passes + 1);
   const PtySize size{80, 26};
   const std::vector<std::string> follow_option{"--follow"};
   ScratchDirectory live("follow");
   {
-    PassWriter writer(directory_, live.path(), sizes);
-    for (std::size_t pass = 1; pass <= started_after; ++pass) writer.write_pass(pass);
+    // Started on the locked folder before the run has written a file: once the console
+    // is started (its first bytes), the folder is watched.
     ChildFolderLock lock(live.path().string());
     Pty pty(VIEWER_PATH, live.path().string(), size, follow_option);
+    ASSERT_TRUE(pty.wait_for([&] { return pty.output().find(tty_enter_sequence) != std::string::npos; }));
+    PassWriter writer(directory_, live.path(), sizes);
+    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[0]); })) << pty.screen_dump();
+    for (std::size_t pass = 1; pass <= started_after; ++pass) writer.write_pass(pass);
     ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[started_after]); }))
         << pty.screen_dump();
     for (std::size_t pass = started_after + 1; pass <= run_passes; ++pass) {

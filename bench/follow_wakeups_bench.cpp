@@ -46,7 +46,8 @@ using Sizes = std::array<uint64_t, output_files.size()>;
 
 Sizes sizes_in(const std::filesystem::path& dir) {
   Sizes s{};
-  for (std::size_t f = 0; f < s.size(); ++f) s[f] = std::filesystem::file_size(dir / output_files[f]);
+  for (std::size_t f = 0; f < s.size(); ++f)
+    s[f] = std::filesystem::file_size(dir / output_files[f]);
   return s;
 }
 
@@ -219,8 +220,9 @@ int main() {
   const int written = passes - 1;
   std::printf("%d passes written over %.2f s, %lld ms idle before each\n", written, span_s,
               static_cast<long long>(idle.count()));
-  std::printf("wake-ups (voluntary context switches):  follower %ld, baseline blocked in poll() %ld\n",
-              follower_wakes, baseline_wakes);
+  std::printf(
+      "wake-ups (voluntary context switches):  follower %ld, baseline blocked in poll() %ld\n",
+      follower_wakes, baseline_wakes);
   std::printf("pass written to its line out:           median %.2f ms, longest %.2f ms\n",
               median(latency_ms), *std::max_element(latency_ms.begin(), latency_ms.end()));
   std::printf("lock given up to the follower's end:    %.2f ms, status %d\n", end_ms,

@@ -52,6 +52,7 @@ struct ModeOption {
   bool takes_file;
 };
 
+// clang-format off
 constexpr ModeOption mode_options[] = {
     {"--check", ViewMode::Check, false},
     {"--summary", ViewMode::Summary, false},
@@ -59,6 +60,7 @@ constexpr ModeOption mode_options[] = {
     {"--svg", ViewMode::Svg, true},
     {"--follow", ViewMode::Follow, false},
 };
+// clang-format on
 
 }  // namespace
 
@@ -117,7 +119,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
     for (const ModeOption& m : mode_options)
       if (arg == m.name) mode = &m;
     if (mode == nullptr) return refuse("unrecognized option '" + std::string(arguments[i]) + "'");
-    if (mode_set) return refuse("only one of --check, --summary, --csv, --svg and --follow at a time");
+    if (mode_set)
+      return refuse("only one of --check, --summary, --csv, --svg and --follow at a time");
     if (mode->takes_file) {
       if (!take_value() || value.empty())
         return refuse("option '" + std::string(mode->name) +

@@ -98,10 +98,8 @@ unsigned RunWatch::take_changes() { return read_events(); }
 
 unsigned RunWatch::wait(int first, int second) {
   for (;;) {
-    std::array<pollfd, 4> fds = {{{inotify_, POLLIN, 0},
-                                  {pidfd_, POLLIN, 0},
-                                  {first, POLLIN, 0},
-                                  {second, POLLIN, 0}}};
+    std::array<pollfd, 4> fds = {
+        {{inotify_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {first, POLLIN, 0}, {second, POLLIN, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), recheck_ ? recheck_ms : -1);
     if (ready < 0 && errno != EINTR)
       throw RunError(path_ + ": waiting for the run failed: " + std::strerror(errno));

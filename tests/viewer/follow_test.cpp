@@ -63,8 +63,7 @@ TEST(ProcLocks, FindsTheFolderWriteFlockOnly) {
   };
   for (const Case& c : cases) EXPECT_EQ(flock_writer(c.text, folder), c.holder) << c.text;
   // Minors above 255 and majors of three hex digits, as large device numbers print.
-  EXPECT_EQ(flock_writer("1: FLOCK  ADVISORY  WRITE 3 103:1a5:77 0 EOF\n", {0x103, 0x1a5, 77}),
-            3);
+  EXPECT_EQ(flock_writer("1: FLOCK  ADVISORY  WRITE 3 103:1a5:77 0 EOF\n", {0x103, 0x1a5, 77}), 3);
 }
 
 TEST(ProcLocks, SeesTheLockOfThisProcessAndOfAChildWithoutTakingIt) {
@@ -209,7 +208,8 @@ TEST_P(LiveCutTest, HalfWrittenPassIsInProgressNotADifference) {
   ASSERT_LT(before[cut], after[cut]) << "the pass adds nothing to " << output_files[cut];
   for (std::size_t f = 0; f < output_files.size(); ++f) {
     uint64_t size = write_rank(f) < write_rank(cut) ? after[f] : before[f];
-    if (f == cut) size += static_cast<uint64_t>(c.share * static_cast<double>(after[f] - before[f]));
+    if (f == cut)
+      size += static_cast<uint64_t>(c.share * static_cast<double>(after[f] - before[f]));
     std::filesystem::resize_file(output_files[f], size);
   }
   {
@@ -219,8 +219,9 @@ TEST_P(LiveCutTest, HalfWrittenPassIsInProgressNotADifference) {
     EXPECT_EQ(check.out, "ok: 4 passes, 5 records\nin progress: 4 of 24 passes done\n");
     const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
     EXPECT_EQ(summary.status, 0) << summary.out;
-    EXPECT_NE(summary.out.find("  Passes done: 4 of 24 planned\n  in progress: 4 of 24 passes done\n"),
-              std::string::npos)
+    EXPECT_NE(
+        summary.out.find("  Passes done: 4 of 24 planned\n  in progress: 4 of 24 passes done\n"),
+        std::string::npos)
         << summary.out;
     RunFollower follower(".");
     follower.look();
@@ -251,7 +252,8 @@ TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
   FolderLock lock(directory_.string());
   const ModeRun dialogue = run_mode({ViewMode::Check, ".", "", 0});
   EXPECT_EQ(dialogue.status, 0);
-  EXPECT_EQ(dialogue.out, "ok: 0 passes, 0 records\nin progress: the run's dialogue has not ended\n");
+  EXPECT_EQ(dialogue.out,
+            "ok: 0 passes, 0 records\nin progress: the run's dialogue has not ended\n");
   const ModeRun csv = run_mode({ViewMode::Csv, ".", "-", 0});
   EXPECT_EQ(csv.status, 2);
   EXPECT_EQ(csv.err,
@@ -283,8 +285,8 @@ std::string whole_file(const std::filesystem::path& path) {
 }
 
 void append(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::app).write(bytes.data(),
-                                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A run's files written into another folder pass by pass, each file of a pass in the
@@ -294,7 +296,8 @@ class PassWriter {
   PassWriter(const std::filesystem::path& from, std::filesystem::path to,
              const std::vector<FileSizes>& sizes)
       : to_(std::move(to)), sizes_(sizes) {
-    for (std::size_t f = 0; f < output_files.size(); ++f) files_[f] = whole_file(from / output_files[f]);
+    for (std::size_t f = 0; f < output_files.size(); ++f)
+      files_[f] = whole_file(from / output_files[f]);
     std::filesystem::copy_file(from / input_log_file, to_ / input_log_file);
     for (std::size_t f = 0; f < output_files.size(); ++f)
       append(to_ / output_files[f], std::string_view(files_[f]).substr(0, sizes_[0][f]));
@@ -305,7 +308,8 @@ class PassWriter {
     for (std::size_t f : order) {
       const uint64_t from = sizes_[pass - 1][f];
       const uint64_t to = sizes_[pass][f];
-      if (to > from) append(to_ / output_files[f], std::string_view(files_[f]).substr(from, to - from));
+      if (to > from)
+        append(to_ / output_files[f], std::string_view(files_[f]).substr(from, to - from));
     }
   }
 
@@ -328,7 +332,8 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     // is started (its first bytes), the folder is watched.
     ChildFolderLock lock(live.path().string());
     Pty pty(VIEWER_PATH, live.path().string(), size, follow_option);
-    ASSERT_TRUE(pty.wait_for([&] { return pty.output().find(tty_enter_sequence) != std::string::npos; }));
+    ASSERT_TRUE(
+        pty.wait_for([&] { return pty.output().find(tty_enter_sequence) != std::string::npos; }));
     PassWriter writer(directory_, live.path(), sizes);
     ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[0]); })) << pty.screen_dump();
     for (std::size_t pass = 1; pass <= started_after; ++pass) writer.write_pass(pass);
@@ -409,7 +414,8 @@ TEST_F(FollowTest, ChecksWhileThePassesAreWrittenAllAgree) {
       const RunLook look = look_at_run(live.path().string(), &sink);
       ++looks;
       if (look.result.end == RunEnd::InProgress) ++looks_in_progress;
-      for (const Difference& d : sink.all) ADD_FAILURE() << d.file << ":" << d.place << ": " << d.text;
+      for (const Difference& d : sink.all)
+        ADD_FAILURE() << d.file << ":" << d.place << ": " << d.text;
       EXPECT_TRUE(look.live);
     }
     run.join();
@@ -429,18 +435,19 @@ TEST_F(FollowTest, WithoutATerminalOneLinePerPassThenTheSummary) {
     for (std::size_t pass = 2; pass < sizes.size(); ++pass) writer.write_pass(pass);
     lock->release();
   });
-  const PlainRun followed = run_without_terminal(VIEWER_PATH, live.path().string(), "",
-                                                 {.arguments = {"--follow"}});
+  const PlainRun followed =
+      run_without_terminal(VIEWER_PATH, live.path().string(), "", {.arguments = {"--follow"}});
   run.join();
   EXPECT_EQ(followed.status, 0) << followed.error;
-  EXPECT_TRUE(followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
-                                          "pass 2 (counter -2): 00:00:00.00 Black\n"
-                                          "pass 3 (counter -1): 00:00:00.00 Black\n"
-                                          "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
-                                          "pass 5 (counter 1): 00:55:00.02 Blue\n"
-                                          "pass 6 (counter 2): 14:03:09.37 Green\n"
-                                          "pass 7 (counter 3): 23:59:59.99 Black\n"
-                                          "Run in .\n"))
+  EXPECT_TRUE(
+      followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
+                                  "pass 2 (counter -2): 00:00:00.00 Black\n"
+                                  "pass 3 (counter -1): 00:00:00.00 Black\n"
+                                  "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
+                                  "pass 5 (counter 1): 00:55:00.02 Blue\n"
+                                  "pass 6 (counter 2): 14:03:09.37 Green\n"
+                                  "pass 7 (counter 3): 23:59:59.99 Black\n"
+                                  "Run in .\n"))
       << followed.output;
   EXPECT_NE(followed.output.find("\n  Check: ok: 7 passes, 8 records\n"), std::string::npos);
 }

@@ -382,6 +382,19 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     pty.type(c.keys);
     EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
   }
+  // Files that disagree are refused as the replay refuses them, live or not.
+  {
+    std::string clocks = whole_file(live.path() / output_files[3]);
+    clocks[0] = static_cast<char>(clocks[0] ^ 0x5a);
+    std::ofstream(live.path() / output_files[3], std::ios::binary) << clocks;
+    ChildFolderLock lock(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option, ErrorOutput::apart);
+    EXPECT_EQ(pty.wait_exit(), 2);
+    EXPECT_NE(pty.error_output().find("the run's files disagree"), std::string::npos)
+        << pty.error_output();
+    clocks[0] = static_cast<char>(clocks[0] ^ 0x5a);
+    std::ofstream(live.path() / output_files[3], std::ios::binary) << clocks;
+  }
   // On a terminal of 25 rows the notice covers the last row of the screen.
   Pty pty(VIEWER_PATH, live.path().string(), {}, follow_option);
   ASSERT_TRUE(pty.wait_for([&] {

@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -127,6 +129,7 @@ long voluntary_switches(pid_t pid) {
 pid_t start_follower(const std::filesystem::path& dir, int out) {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     setsid();  // no controlling terminal: the follower prints lines
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
@@ -141,6 +144,7 @@ pid_t start_follower(const std::filesystem::path& dir, int out) {
 pid_t start_baseline() {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int never[2];
     if (pipe(never) != 0) _exit(1);
     pollfd p{never[0], POLLIN, 0};
@@ -160,6 +164,16 @@ bool read_lines(int in, std::string& text, int count) {
   return true;
 }
 
+// Ends and reaps a child on every way out of the benchmark.
+struct ChildGuard {
+  pid_t pid = -1;
+  ~ChildGuard() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -168,6 +182,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main() {
+  alarm(120);  // a follower that never answers ends the benchmark, and its children with it
   ScratchDirectory made("follow_bench_run");
   ScratchDirectory live("follow_bench_live");
   const std::vector<Sizes> sizes = make_run(made.path());
@@ -176,7 +191,7 @@ int main() {
     return 1;
   }
   // Forked before the lock is taken, so that it holds no descriptor of it.
-  const pid_t baseline = start_baseline();
+  ChildGuard baseline{start_baseline()};
   std::filesystem::copy_file(made.path() / input_log_file, live.path() / input_log_file);
   write_pass(made.path(), live.path(), sizes, 0);
   const int lock = open(live.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -185,13 +200,13 @@ int main() {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return 1;
   write_pass(made.path(), live.path(), sizes, 1);
-  const pid_t follower = start_follower(live.path(), pipe_fds[1]);
+  ChildGuard follower{start_follower(live.path(), pipe_fds[1])};
   close(pipe_fds[1]);
   std::string text;
   if (!read_lines(pipe_fds[0], text, 1)) return 1;
 
-  const long follower_before = voluntary_switches(follower);
-  const long baseline_before = voluntary_switches(baseline);
+  const long follower_before = voluntary_switches(follower.pid);
+  const long baseline_before = voluntary_switches(baseline.pid);
   const auto start = Clock::now();
   std::vector<double> latency_ms;
   for (int pass = 2; pass <= passes; ++pass) {
@@ -202,8 +217,8 @@ int main() {
     latency_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
   }
   std::this_thread::sleep_for(idle);
-  const long follower_wakes = voluntary_switches(follower) - follower_before;
-  const long baseline_wakes = voluntary_switches(baseline) - baseline_before;
+  const long follower_wakes = voluntary_switches(follower.pid) - follower_before;
+  const long baseline_wakes = voluntary_switches(baseline.pid) - baseline_before;
   const double span_s = std::chrono::duration<double>(Clock::now() - start).count();
 
   const auto released = Clock::now();
@@ -212,10 +227,9 @@ int main() {
   char sink[4096];
   while (read(pipe_fds[0], sink, sizeof sink) > 0) {
   }
-  waitpid(follower, &status, 0);
+  waitpid(follower.pid, &status, 0);
+  follower.pid = -1;
   const double end_ms = std::chrono::duration<double, std::milli>(Clock::now() - released).count();
-  kill(baseline, SIGKILL);
-  waitpid(baseline, nullptr, 0);
 
   const int written = passes - 1;
   std::printf("%d passes written over %.2f s, %lld ms idle before each\n", written, span_s,

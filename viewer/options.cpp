@@ -16,8 +16,8 @@ constexpr std::string_view program_name = "timeprobe-view";
 constexpr std::string_view help_text =
     "Usage: timeprobe-view [OPTIONS] [DIR]\n"
     "\n"
-    "Replays, checks and exports a finished timeprobe run from its fifteen files in DIR\n"
-    "(the current directory by default). It only reads them; it never changes a file.\n"
+    "Replays, checks and exports a timeprobe run from its fifteen files in DIR (the\n"
+    "current directory by default). It only reads them; it never changes a file.\n"
     "With no mode option it replays the run on this terminal: the drawing pass by pass,\n"
     "the final screen, then a summary. Any key skips to the final screen, q or Esc ends.\n"
     "\n"
@@ -27,6 +27,8 @@ constexpr std::string_view help_text =
     "  --csv FILE     write one row per mark as CSV (FILE - is standard output)\n"
     "  --svg FILE     write the final screen as an SVG image (FILE - likewise)\n"
     "  --report FILE  write a page of charts and tables as HTML (FILE - likewise)\n"
+    "  --follow       watch a run timeprobe is still making, pass by pass as it is\n"
+    "                 written; without a terminal, print one line per pass\n"
     "  --speed N      replay N passes per second (default: the run in ten seconds)\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the name and version and exit\n"
@@ -35,6 +37,7 @@ constexpr std::string_view help_text =
     "2 unreadable, not a run directory, a replay or export of a run whose files\n"
     "disagree, an output onto one of the run's files, or an argument not understood;\n"
     "255 Ctrl-C.\n"
+    "A run timeprobe is still making is checked as far as it has come.\n"
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";
 
@@ -52,11 +55,16 @@ struct ModeOption {
   bool takes_file;
 };
 
+// clang-format off
 constexpr ModeOption mode_options[] = {
-    {"--check", ViewMode::Check, false},  {"--summary", ViewMode::Summary, false},
-    {"--csv", ViewMode::Csv, true},       {"--svg", ViewMode::Svg, true},
+    {"--check", ViewMode::Check, false},
+    {"--summary", ViewMode::Summary, false},
+    {"--csv", ViewMode::Csv, true},
+    {"--svg", ViewMode::Svg, true},
     {"--report", ViewMode::Report, true},
+    {"--follow", ViewMode::Follow, false},
 };
+// clang-format on
 
 }  // namespace
 
@@ -118,7 +126,7 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
     if (mode == nullptr)
       return refuse("unrecognized option '" + printable_text(arguments[i]) + "'");
     if (mode_set)
-      return refuse("only one of --check, --summary, --csv, --svg and --report at a time");
+      return refuse("only one of --check, --summary, --csv, --svg, --report and --follow at a time");
     if (mode->takes_file) {
       if (!take_value() || value.empty())
         return refuse("option '" + std::string(mode->name) +

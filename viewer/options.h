@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report };
+enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report, Follow };
 
 struct ViewOptions {
   ViewMode mode = ViewMode::Replay;

@@ -8,30 +8,15 @@
 #include <chrono>
 
 #include "console/program/program.h"
-#include "console/screen/pc_palette.h"
 #include "console/text_console/console.h"
+#include "viewer/console_view.h"
 #include "viewer/pass_clocks.h"
 #include "viewer/pass_rebuild.h"
-#include "viewer/run_report.h"
 
 namespace {
 
 constexpr uint16_t frame_pause_ms = 20;
 constexpr uint32_t replay_seconds = 10;
-constexpr uint8_t summary_colour = pc_colour::light_grey;
-
-// The console as a screen for draw_pass.
-struct ConsoleScreen {
-  void clear() { clear_screen(); }
-  void set_text_colour(uint8_t c) { ::set_text_colour(c); }
-  void move_cursor(uint8_t x, uint8_t y) { ::move_cursor(x, y); }
-  void put(uint8_t byte) {
-    const char c = static_cast<char>(byte);
-    console_write({&c, 1});
-  }
-  int column() const { return cursor_column(); }
-  int row() const { return cursor_row(); }
-};
 
 struct Replay {
   const RunDirectory* run = nullptr;
@@ -40,17 +25,6 @@ struct Replay {
 };
 
 Replay replay;
-
-enum class KeyAnswer { Other, Quit };
-
-KeyAnswer take_key() {
-  const std::optional<Key> key = console_read_key();
-  if (!key) return KeyAnswer::Quit;
-  if (key->kind == KeyKind::Escape) return KeyAnswer::Quit;
-  if (key->kind == KeyKind::Character && (key->value == 'q' || key->value == 'Q'))
-    return KeyAnswer::Quit;
-  return KeyAnswer::Other;
-}
 
 // Draws passes until all are drawn; false when the user asked to quit.
 bool build_up(ConsoleScreen& screen) {
@@ -79,25 +53,13 @@ bool build_up(ConsoleScreen& screen) {
   return true;
 }
 
-void show_summary() {
-  set_text_colour(summary_colour);
-  clear_screen();
-  const std::vector<std::string> lines = summary_lines(*replay.result, replay.run->path());
-  for (const std::string& line : lines) {
-    console_write(line);
-    console_write("\r\n");
-  }
-  console_write("Press a key to end.");
-  console_show();
-}
-
 int replay_routine() {
   console_start();
   ConsoleScreen screen;
   if (replay.run->log().complete()) draw_exploration_line(screen);
   if (!build_up(screen)) return 0;
   if (take_key() == KeyAnswer::Quit) return 0;
-  show_summary();
+  show_summary(*replay.result, replay.run->path());
   take_key();
   return 0;
 }

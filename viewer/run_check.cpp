@@ -128,6 +128,8 @@ bool in_range(const ClockSample& c) {
 class RunChecker {
  public:
   RunChecker(const RunDirectory& run, DifferenceSink* sink);
+  // Checks the first `passes` passes only, as a live run's whole ones.
+  void limit_to(uint32_t passes) { live_passes_ = passes; }
   CheckResult run();
 
  private:
@@ -162,6 +164,7 @@ class RunChecker {
 
   const RunDirectory& run_;
   DifferenceSink* sink_;
+  std::optional<uint32_t> live_passes_;
   CheckResult result_;
   std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
   std::array<TextFile, file_count - first_list_file> texts_;
@@ -581,6 +584,12 @@ void RunChecker::check_trailing() {
 }
 
 void RunChecker::finish() {
+  if (live_passes_ && (!run_.log().complete() || *live_passes_ < result_.planned)) {
+    result_.end = RunEnd::InProgress;
+    result_.complete_passes =
+        pending_.empty() ? std::min(*live_passes_, result_.planned) : pending_.front().pass;
+    return;
+  }
   if (!run_.log().complete()) {
     result_.end = RunEnd::DialogueFailed;
     return;
@@ -598,11 +607,12 @@ void RunChecker::finish() {
 CheckResult RunChecker::run() {
   check_input_log();
   if (run_.log().complete()) draw_exploration_line(result_.screen);
-  for (uint32_t index = 0; index < result_.planned; ++index) {
+  const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
+  for (uint32_t index = 0; index < passes; ++index) {
     if (!pending_.empty() && all_at_end()) break;
     check_pass(index);
   }
-  check_trailing();
+  if (passes == result_.planned) check_trailing();
   finish();
   return std::move(result_);
 }
@@ -620,5 +630,11 @@ std::string pass_label(const RunParameters& p, uint32_t index) {
 
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
   RunChecker checker(run, sink);
+  return checker.run();
+}
+
+CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes) {
+  RunChecker checker(run, sink);
+  checker.limit_to(passes);
   return checker.run();
 }

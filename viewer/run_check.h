@@ -39,6 +39,7 @@ enum class RunEnd : uint8_t {
   BeforePass,      // nothing of pass complete_passes + 1: the break key, or a failure at its start
   InsidePass,      // pass complete_passes + 1 stops at `stopped_in`: a failure there
   DialogueFailed,  // the input log is incomplete: a failure before the first pass
+  InProgress,      // timeprobe still runs: complete_passes are those written whole so far
 };
 
 struct CheckResult {
@@ -63,6 +64,10 @@ struct CheckResult {
 
 // `sink` may be null; the result always counts the differences and keeps the first.
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink);
+// A run timeprobe is still writing, of which the first `passes` passes are whole: only
+// they are checked, and what follows them (a pass being written) is neither compared nor
+// taken for a cut. The run ends InProgress unless those are all it planned.
+CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes);
 
 // The counter of the pass with 0-based index `index`.
 int16_t counter_of(const RunParameters& p, uint32_t index);

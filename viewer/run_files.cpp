@@ -162,6 +162,20 @@ std::unique_ptr<FileReader> RunDirectory::open(std::size_t index) const {
   return std::make_unique<FileReader>(file.fd, file.size);
 }
 
+std::string_view run_file_behind(const std::string& dir, int fd) {
+  struct stat out {};
+  if (fd < 0 || ::fstat(fd, &out) != 0) return {};
+  const auto same = [&](std::string_view name) {
+    struct stat st {};
+    return ::stat(run_file_path(dir, name).c_str(), &st) == 0 && st.st_dev == out.st_dev &&
+           st.st_ino == out.st_ino;
+  };
+  for (const std::string_view name : output_files)
+    if (same(name)) return name;
+  if (same(input_log_file)) return input_log_file;
+  return {};
+}
+
 std::string_view RunDirectory::file_behind(int fd) const {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) return {};

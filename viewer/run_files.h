@@ -38,6 +38,11 @@ std::string run_file_path(const std::string& dir, std::string_view name);
 // The passes the logged range asks for: last - first + 1, or none when first > last.
 uint32_t planned_passes(const RunParameters& p);
 
+// The run file (by name) that `fd` writes to, looked up by the paths of the folder
+// `dir` as they are now; empty when it is none of them. For outputs checked before the
+// run is read.
+std::string_view run_file_behind(const std::string& dir, int fd);
+
 class RunDirectory {
  public:
   // Throws RunError when the directory holds no readable run.

@@ -38,6 +38,10 @@ std::string run_end_text(const CheckResult& r) {
       return "cut short after " + pass_label(r.parameters, done - 1) +
              ", the last complete pass (the break key, "
              "or a failure at the start of the next)";
+    case RunEnd::InProgress:
+      if (r.planned == 0) return "in progress: the run's dialogue has not ended";
+      return "in progress: " + std::to_string(done) + " of " + std::to_string(r.planned) +
+             (r.planned == 1 ? " pass" : " passes") + " done";
     case RunEnd::InsidePass:
       return "cut short by a failure in " + pass_label(r.parameters, done) + " at " + r.stopped_in +
              (done == 0 ? "; no pass complete"

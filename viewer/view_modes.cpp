@@ -1,4 +1,5 @@
-// Every mode starts with the check, which is one streaming pass over the files: the
+// Every mode but the follow looks at the run once (live_run.h: the lock, then the check,
+// one streaming pass over the files, of a live run over the passes it has done): the
 // summary and the SVG need nothing more, the CSV and the replay draw the passes once
 // more from the clock file. A replay or export shows only a run the check found
 // consistent, so that what it shows is what the run did. No output goes onto one of the
@@ -19,8 +20,10 @@
 #include <string>
 
 #include "viewer/csv_export.h"
-#include "viewer/printable_text.h"
+#include "viewer/follow.h"
 #include "viewer/html_report.h"
+#include "viewer/live_run.h"
+#include "viewer/printable_text.h"
 #include "viewer/replay.h"
 #include "viewer/run_check.h"
 #include "viewer/run_error.h"
@@ -63,9 +66,9 @@ bool has_terminal() {
 // Thrown when standard error is a run file, where not even the refusal may go.
 struct StandardErrorIsRunFile {};
 
-// Throws when `fd` is one of the run's files; `what` names the output.
-void refuse_run_file(const RunDirectory& run, int fd, const std::string& what) {
-  const std::string_view name = run.file_behind(fd);
+// Throws when `name`, the run file found behind an output, is one; `what` names the
+// output.
+void refuse_run_file(std::string_view name, const std::string& what) {
   if (!name.empty())
     throw RunError(what + " is the run's own " + std::string(name) +
                    "; the viewer never writes a run's files");
@@ -82,7 +85,7 @@ struct Output {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) throw RunError(name + ": " + std::strerror(errno));
     try {
-      refuse_run_file(run, fd, name + ":");
+      refuse_run_file(run.file_behind(fd), name + ":");
     } catch (...) {
       ::close(fd);
       throw;
@@ -122,35 +125,38 @@ int print_check(const CheckResult& r, PrintingSink& sink, std::FILE* out) {
   return r.consistent() ? 0 : inconsistent_status;
 }
 
-int require_consistent(const CheckResult& r, const RunDirectory& run, std::FILE* err) {
-  const Difference& d = *r.first_difference;
-  const std::string path = printable_text(run.path());
-  std::fprintf(err,
-               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); "
-               "'timeprobe-view --check %s' lists them\n",
-               path.c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
-               d.text.c_str(), path.c_str());
-  return unreadable_status;
+// A replay or an export of a live run shows the passes it holds whole; the note says so
+// where the picture or the rows cannot.
+void note_in_progress(const RunLook& look, std::FILE* err) {
+  if (!look.live || look.result.end != RunEnd::InProgress) return;
+  std::fprintf(err, "timeprobe-view: %s: %s: the passes done so far only\n",
+               printable_text(look.run->path()).c_str(), run_end_text(look.result).c_str());
 }
 
 int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
-  const RunDirectory run(o.directory);
-  if (!run.file_behind(fileno(err)).empty()) throw StandardErrorIsRunFile{};
-  refuse_run_file(run, fileno(out), "standard output");
+  // Before anything is read, so that not even a difference the check prints lands in
+  // the run; by path, since a live run in its dialogue has no whole RunDirectory yet.
+  if (!run_file_behind(o.directory, fileno(err)).empty()) throw StandardErrorIsRunFile{};
+  refuse_run_file(run_file_behind(o.directory, fileno(out)), "standard output");
   ViewMode mode = o.mode;
   if (mode == ViewMode::Replay && !has_terminal()) mode = ViewMode::Summary;
+  if (mode == ViewMode::Follow) return follow_run(o.directory, out, err);
   if (mode == ViewMode::Check) {
     PrintingSink sink(out);
-    const CheckResult r = check_run(run, &sink);
-    return print_check(r, sink, out);
+    const RunLook look = look_at_run(o.directory, &sink);
+    return print_check(look.result, sink, out);
   }
-  const CheckResult r = check_run(run, nullptr);
+  const RunLook look = look_at_run(o.directory, nullptr);
+  const CheckResult& r = look.result;
   if (mode == ViewMode::Summary) {
-    for (const std::string& line : summary_lines(r, run.path()))
+    for (const std::string& line : summary_lines(r, o.directory))
       std::fprintf(out, "%s\n", line.c_str());
     return r.consistent() ? 0 : inconsistent_status;
   }
-  if (!r.consistent()) return require_consistent(r, run, err);
+  if (!look.run) throw RunError(o.directory + ": " + run_end_text(r) + ": nothing to show yet");
+  const RunDirectory& run = *look.run;
+  if (!r.consistent()) return refuse_disagreeing(r, run.path(), err);
+  note_in_progress(look, err);
   if (mode == ViewMode::Replay) return replay_run(run, r, o.speed);
   Output file(run, o.output, out);
   if (mode == ViewMode::Csv) {
@@ -167,6 +173,17 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 }
 
 }  // namespace
+
+int refuse_disagreeing(const CheckResult& r, const std::string& path, std::FILE* err) {
+  const Difference& d = *r.first_difference;
+  const std::string shown = printable_text(path);
+  std::fprintf(err,
+               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); "
+               "'timeprobe-view --check %s' lists them\n",
+               shown.c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
+               d.text.c_str(), shown.c_str());
+  return unreadable_status;
+}
 
 // A run file behind standard error is told apart from the rest: the refusal is then
 // written nowhere, as writing it would change the run.

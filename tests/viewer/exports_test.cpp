@@ -15,7 +15,6 @@
 #include "viewer/csv_export.h"
 #include "viewer/options.h"
 #include "viewer/svg_export.h"
-#include "viewer/view_modes.h"
 
 namespace {
 
@@ -24,27 +23,6 @@ std::vector<std::string> split(const std::string& text, char at) {
   std::stringstream in(text);
   for (std::string part; std::getline(in, part, at);) parts.push_back(part);
   return parts;
-}
-
-// Runs a mode as main() would, with its standard output and error caught in files.
-struct ModeRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ModeRun run_mode(ViewOptions options) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = run_view(options, out, err);
-  auto text_of = [](std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
-  };
-  return {status, text_of(out), text_of(err)};
 }
 
 using ExportTest = ViewerRunTest;

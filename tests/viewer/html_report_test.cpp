@@ -76,26 +76,6 @@ Expected from_clock_file(const std::string& bytes, std::size_t passes) {
   return e;
 }
 
-struct ModeRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ModeRun run_mode(ViewOptions options) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = run_view(options, out, err);
-  auto text_of_file = [](std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
-  };
-  return {status, text_of_file(out), text_of_file(err)};
-}
-
 bool parses_as_xml(const std::filesystem::path& page) {
   const std::string command = "xmllint --noout '" + page.string() + "' 2>&1";
   return std::system(command.c_str()) == 0;

@@ -14,8 +14,10 @@
 #include "console/screen/screen_model.h"
 #include "console/text_console/console.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
+#include "viewer/options.h"
 #include "viewer/run_check.h"
 #include "viewer/run_files.h"
+#include "viewer/view_modes.h"
 
 // Readings that go through every class, hundredths 1 (two marks), both kinds of cursor
 // move, and with shifts 0 and 1 a mark in the bottom right cell (the second move of
@@ -89,3 +91,24 @@ class CollectingSink final : public DifferenceSink {
   void difference(const Difference& d) override { all.push_back(d); }
   std::vector<Difference> all;
 };
+
+// Runs a mode as main() would, with its standard output and error caught in files.
+struct ModeRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline ModeRun run_mode(ViewOptions options) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = run_view(options, out, err);
+  auto text_of = [](std::FILE* f) {
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+  };
+  return {status, text_of(out), text_of(err)};
+}

@@ -1,0 +1,468 @@
+// Live runs. The lock test reads /proc/locks as the kernel prints it; the follower and the
+// live check read runs made pass by pass by the real timeprobe in-process while this
+// process holds the folder's lock as timeprobe will: the follower's screen is timeprobe's
+// after every pass, a pass caught half written is neither drawn nor a difference, and the
+// end of the run is noticed once the lock is free. In a pseudo terminal the real
+// `timeprobe-view --follow` follows a folder this test writes pass by pass under a lock a
+// child process holds, to the end notice, the summary and the keys that end it.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <array>
+#include <atomic>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "console/terminal/tty_terminal.h"
+#include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/viewer/folder_lock.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "timeprobe/model/input_log_text.h"
+#include "timeprobe/model/output_files.h"
+#include "viewer/live_run.h"
+#include "viewer/run_follower.h"
+#include "viewer/run_report.h"
+
+namespace {
+
+constexpr int first_counter = -3;
+constexpr int last_counter = 20;  // 24 passes
+constexpr uint32_t passes = 24;
+
+TEST(ProcLocks, FindsTheFolderWriteFlockOnly) {
+  const FolderId folder{0xfe, 0x00, 10954305};
+  struct Case {
+    const char* text;
+    std::optional<pid_t> holder;
+  };
+  const Case cases[] = {
+      {"1: FLOCK  ADVISORY  WRITE 19930 fe:00:10954305 0 EOF\n", 19930},
+      // Among other locks, also on other files of the same device and other devices.
+      {"1: POSIX  ADVISORY  WRITE 812 fe:00:10954305 0 EOF\n"
+       "2: FLOCK  ADVISORY  READ 813 fe:00:10954305 0 EOF\n"
+       "3: FLOCK  ADVISORY  WRITE 814 fe:00:10954306 0 EOF\n"
+       "4: FLOCK  ADVISORY  WRITE 815 fe:01:10954305 0 EOF\n"
+       "5: FLOCK  ADVISORY  WRITE 816 fd:00:10954305 0 EOF\n"
+       "6: FLOCK  ADVISORY  WRITE 817 fe:00:10954305 0 EOF\n",
+       817},
+      // A waiter is listed under the holder with "->"; it holds nothing.
+      {"1: FLOCK  ADVISORY  WRITE 900 fe:00:1 0 EOF\n"
+       "1: -> FLOCK  ADVISORY  WRITE 901 fe:00:10954305 0 EOF\n",
+       std::nullopt},
+      // A holder in another pid namespace shows no pid of ours.
+      {"7: FLOCK  ADVISORY  WRITE -1 fe:00:10954305 0 EOF", 0},
+      {"1: OFDLCK ADVISORY  WRITE -1 fe:00:10954305 0 EOF\n", std::nullopt},
+      {"1: LEASE  ACTIVE    WRITE 55 fe:00:10954305 0 EOF\n", std::nullopt},
+      {"1: FLOCK  ADVISORY  WRITE 56 <none>:0 0 EOF\n", std::nullopt},
+      {"1: FLOCK  ADVISORY  WRITE 57 fe:00:109543050 0 EOF\n", std::nullopt},
+      {"1: FLOCK  ADVISORY  WRITE 58 fe:00:10954305x 0 EOF\n", std::nullopt},
+      {"1: FLOCK  ADVISORY\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(flock_writer(c.text, folder), c.holder) << c.text;
+  // Minors above 255 and majors of three hex digits, as large device numbers print.
+  EXPECT_EQ(flock_writer("1: FLOCK  ADVISORY  WRITE 3 103:1a5:77 0 EOF\n", {0x103, 0x1a5, 77}), 3);
+}
+
+TEST(ProcLocks, SeesTheLockOfThisProcessAndOfAChildWithoutTakingIt) {
+  ScratchDirectory dir("live");
+  const std::string path = dir.path().string();
+  EXPECT_EQ(run_lock_holder(path), std::nullopt);
+  {
+    FolderLock lock(path);
+    EXPECT_EQ(run_lock_holder(path), ::getpid());
+    // Looking took nothing: the lock is still this process's alone.
+    EXPECT_EQ(lock_folder(path), -1);
+  }
+  EXPECT_EQ(run_lock_holder(path), std::nullopt);
+  ChildFolderLock child(path);
+  EXPECT_EQ(run_lock_holder(path), child.pid());
+  child.release();
+  EXPECT_EQ(run_lock_holder(path), std::nullopt);
+  EXPECT_EQ(run_lock_holder((dir.path() / "none").string()), std::nullopt);
+}
+
+TEST(LiveRunText, NamesThePassesDoneOfThosePlanned) {
+  struct Case {
+    uint32_t done;
+    uint32_t planned;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, 0, "in progress: the run's dialogue has not ended"},
+                        Case{0, 1, "in progress: 0 of 1 pass done"},
+                        Case{1, 24, "in progress: 1 of 24 passes done"},
+                        Case{23, 24, "in progress: 23 of 24 passes done"}}) {
+    CheckResult r;
+    r.end = RunEnd::InProgress;
+    r.complete_passes = c.done;
+    r.planned = c.planned;
+    EXPECT_EQ(run_end_text(r), c.text);
+  }
+}
+
+using FileSizes = std::array<uint64_t, output_files.size()>;
+
+FileSizes file_sizes(const std::filesystem::path& dir) {
+  FileSizes sizes{};
+  for (std::size_t f = 0; f < output_files.size(); ++f)
+    sizes[f] = std::filesystem::file_size(dir / output_files[f]);
+  return sizes;
+}
+
+// Where a file comes in the order a pass writes its files: the records, the eight byte
+// files, the progress log.
+std::size_t write_rank(std::size_t file) {
+  if (file >= first_list_file && file < counter_log_file) return file - first_list_file;
+  if (file == counter_log_file) return counter_log_file;
+  return counter_log_file - first_list_file + file;
+}
+
+class FollowTest : public ViewerRunTest {
+ protected:
+  // The run, with the files' sizes at every pause: after the exploration line, then
+  // after each pass.
+  void make_recorded_run(int first, int last, std::function<void(std::size_t)> hook = {}) {
+    ASSERT_EQ(make_run(first, last,
+                       [&, hook](std::size_t pause) {
+                         sizes.push_back(file_sizes(directory_));
+                         if (hook) hook(pause);
+                       })
+                  .status,
+              0);
+  }
+
+  std::vector<FileSizes> sizes;
+};
+
+TEST_F(FollowTest, FollowerShowsTimeprobesScreenAfterEveryPassAndTheEnd) {
+  FolderLock lock(directory_.string());
+  const auto no_line = [](uint32_t, const RebuiltPass&) {};
+  // Started before timeprobe: the folder is still empty.
+  RunFollower early(".");
+  early.look();
+  EXPECT_TRUE(early.live());
+  EXPECT_EQ(run_end_text(early.result()), "in progress: the run's dialogue has not ended");
+  ScreenModel early_screen;
+  // Started after some passes.
+  constexpr std::size_t late_start = 5;
+  std::optional<RunFollower> late;
+  ScreenModel late_screen;
+  uint32_t late_lines = 0;
+  make_recorded_run(first_counter, last_counter, [&](std::size_t pause) {
+    early.look();
+    early.draw(early_screen, no_line);
+    EXPECT_TRUE(early.live());
+    EXPECT_EQ(early.drawn(), pause);
+    EXPECT_EQ(early.result().complete_passes, pause);
+    expect_same_screen(early_screen, console_screen());
+    if (pause == late_start) late.emplace(".");
+    if (!late) return;
+    late->look();
+    const uint32_t before = late_lines;
+    late->draw(late_screen, [&](uint32_t index, const RebuiltPass& pass) {
+      EXPECT_EQ(index, late_lines++);
+      EXPECT_EQ(pass.counter, first_counter + static_cast<int>(index));
+    });
+    EXPECT_EQ(late_lines - before, pause == late_start ? late_start : 1u);
+    expect_same_screen(late_screen, console_screen());
+  });
+  // Every pass is written and the lock still held: live, and complete.
+  early.look();
+  EXPECT_TRUE(early.live());
+  EXPECT_EQ(early.result().end, RunEnd::Complete);
+  lock.release();
+  early.look();
+  EXPECT_FALSE(early.live());
+  EXPECT_TRUE(early.result().consistent());
+  EXPECT_EQ(early.result().end, RunEnd::Complete);
+  early.draw(early_screen, no_line);
+  EXPECT_EQ(early.drawn(), passes);
+  expect_same_screen(early_screen, screens.back());
+}
+
+// A live run caught inside pass `inside`: each file before `file` in the order the pass
+// writes them holds the pass, `file` holds `share` of what the pass adds to it, and the
+// rest end with the pass before.
+struct CutCase {
+  const char* name;
+  std::size_t file;  // first_list_file: the list file the pass writes its record to
+  double share;
+  // What --check says of the same files once the lock is free. A record of a pass whose
+  // clock never reached the disk cannot be compared, so a cut one is not a difference.
+  std::optional<int> status_once_ended;
+};
+
+class LiveCutTest : public FollowTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(LiveCutTest, HalfWrittenPassIsInProgressNotADifference) {
+  const CutCase& c = GetParam();
+  constexpr uint32_t done = 4;
+  make_recorded_run(first_counter, last_counter);
+  const FileSizes& before = sizes[done];
+  const FileSizes& after = sizes[done + 1];
+  std::size_t cut = c.file;
+  if (cut == first_list_file)
+    while (cut < counter_log_file && before[cut] == after[cut]) ++cut;
+  ASSERT_LT(before[cut], after[cut]) << "the pass adds nothing to " << output_files[cut];
+  for (std::size_t f = 0; f < output_files.size(); ++f) {
+    uint64_t size = write_rank(f) < write_rank(cut) ? after[f] : before[f];
+    if (f == cut)
+      size += static_cast<uint64_t>(c.share * static_cast<double>(after[f] - before[f]));
+    std::filesystem::resize_file(output_files[f], size);
+  }
+  {
+    FolderLock lock(directory_.string());
+    const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "ok: 4 passes, 5 records\nin progress: 4 of 24 passes done\n");
+    const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+    EXPECT_EQ(summary.status, 0) << summary.out;
+    EXPECT_NE(
+        summary.out.find("  Passes done: 4 of 24 planned\n  in progress: 4 of 24 passes done\n"),
+        std::string::npos)
+        << summary.out;
+    RunFollower follower(".");
+    follower.look();
+    ScreenModel screen;
+    follower.draw(screen, [](uint32_t, const RebuiltPass&) {});
+    EXPECT_EQ(follower.drawn(), done);
+    expect_same_screen(screen, screens[done]);
+    const ModeRun svg = run_mode({ViewMode::Svg, ".", "-", 0});
+    EXPECT_EQ(svg.status, 0);
+    EXPECT_EQ(svg.err,
+              "timeprobe-view: .: in progress: 4 of 24 passes done: the passes done so far only\n");
+  }
+  if (!c.status_once_ended) return;
+  const ModeRun ended = run_mode({ViewMode::Check, ".", "", 0});
+  EXPECT_EQ(ended.status, *c.status_once_ended) << ended.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, LiveCutTest,
+    ::testing::Values(CutCase{"PartOfARecord", first_list_file, 0.3, std::nullopt},
+                      CutCase{"RecordsOnly", first_data_file, 0.0, 0},
+                      CutCase{"HalfOfLowMemory", 2, 0.5, 1},
+                      CutCase{"AllButTheLogBlock", counter_log_file, 0.0, 0},
+                      CutCase{"HalfTheLogBlock", counter_log_file, 0.5, 1}),
+    [](const ::testing::TestParamInfo<CutCase>& cut) { return std::string(cut.param.name); });
+
+TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
+  FolderLock lock(directory_.string());
+  const ModeRun dialogue = run_mode({ViewMode::Check, ".", "", 0});
+  EXPECT_EQ(dialogue.status, 0);
+  EXPECT_EQ(dialogue.out,
+            "ok: 0 passes, 0 records\nin progress: the run's dialogue has not ended\n");
+  const ModeRun csv = run_mode({ViewMode::Csv, ".", "-", 0});
+  EXPECT_EQ(csv.status, 2);
+  EXPECT_EQ(csv.err,
+            "timeprobe-view: .: in progress: the run's dialogue has not ended: nothing to show "
+            "yet\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The first `rows` rows of a pseudo terminal's screen against a screen model.
+bool shows(VtermScreen& vt, const ScreenModel& s, int rows = screen_rows) {
+  for (int y = 1; y <= rows; ++y)
+    for (int x = 1; x <= screen_columns; ++x)
+      if (!shows_cell(vt.cell(x, y), s.cell(x, y))) return false;
+  return true;
+}
+
+bool row_has(VtermScreen& vt, std::string_view text) {
+  for (int y = 1; y <= vt.rows(); ++y)
+    if (vt.row_text(y).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void append(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A run's files written into another folder pass by pass, each file of a pass in the
+// order timeprobe writes them, the progress log last.
+class PassWriter {
+ public:
+  PassWriter(const std::filesystem::path& from, std::filesystem::path to,
+             const std::vector<FileSizes>& sizes)
+      : to_(std::move(to)), sizes_(sizes) {
+    for (std::size_t f = 0; f < output_files.size(); ++f)
+      files_[f] = whole_file(from / output_files[f]);
+    std::filesystem::copy_file(from / input_log_file, to_ / input_log_file);
+    for (std::size_t f = 0; f < output_files.size(); ++f)
+      append(to_ / output_files[f], std::string_view(files_[f]).substr(0, sizes_[0][f]));
+  }
+  void write_pass(std::size_t pass) {
+    std::array<std::size_t, output_files.size()> order{};
+    for (std::size_t f = 0; f < order.size(); ++f) order[write_rank(f)] = f;
+    for (std::size_t f : order) {
+      const uint64_t from = sizes_[pass - 1][f];
+      const uint64_t to = sizes_[pass][f];
+      if (to > from)
+        append(to_ / output_files[f], std::string_view(files_[f]).substr(from, to - from));
+    }
+  }
+
+ private:
+  std::filesystem::path to_;
+  const std::vector<FileSizes>& sizes_;
+  std::array<std::string, output_files.size()> files_;
+};
+
+TEST_F(FollowTest, FollowInAPseudoTerminal) {
+  constexpr std::size_t run_passes = 7;
+  constexpr std::size_t started_after = 2;  // passes written at once, before the rest
+  make_recorded_run(-3, 3);
+  ASSERT_EQ(sizes.size(), run_passes + 1);
+  const PtySize size{80, 26};
+  const std::vector<std::string> follow_option{"--follow"};
+  ScratchDirectory live("follow");
+  {
+    // Started on the locked folder before the run has written a file: once the console
+    // is started (its first bytes), the folder is watched.
+    ChildFolderLock lock(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option);
+    ASSERT_TRUE(
+        pty.wait_for([&] { return pty.output().find(tty_enter_sequence) != std::string::npos; }));
+    PassWriter writer(directory_, live.path(), sizes);
+    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[0]); })) << pty.screen_dump();
+    for (std::size_t pass = 1; pass <= started_after; ++pass) writer.write_pass(pass);
+    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[started_after]); }))
+        << pty.screen_dump();
+    for (std::size_t pass = started_after + 1; pass <= run_passes; ++pass) {
+      writer.write_pass(pass);
+      ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[pass]); }))
+          << "after pass " << pass << "\n"
+          << pty.screen_dump();
+      // A resize while the run is followed: the new, blank terminal is painted whole.
+      if (pass == started_after + 1) {
+        pty.resize({81, 26});
+        ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[pass]); }))
+            << pty.screen_dump();
+      }
+    }
+    lock.release();
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows(pty.screen(), screens[run_passes]) &&
+             pty.screen().row_text(26).starts_with("timeprobe has ended after 7 of 7 passes.");
+    })) << pty.screen_dump();
+    pty.type(" ");
+    ASSERT_TRUE(pty.wait_for([&] {
+      return row_has(pty.screen(), "Check: ok: 7 passes, 8 records") &&
+             pty.screen().row_text(26).empty();
+    })) << pty.screen_dump();
+    pty.type(" ");
+    EXPECT_EQ(pty.wait_exit(), 0);
+  }
+  // q and Esc end at once, the run live or not; Ctrl-C ends with 255.
+  struct KeyCase {
+    const char* keys;
+    bool live;
+    int status;
+  };
+  for (const KeyCase& c : {KeyCase{"q", true, 0}, KeyCase{"\x1b", true, 0},
+                           KeyCase{"\x03", true, 255}, KeyCase{"q", false, 0}}) {
+    std::optional<ChildFolderLock> lock;
+    if (c.live) lock.emplace(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option);
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows(pty.screen(), screens[run_passes]) &&
+             pty.screen().row_text(26).starts_with("timeprobe has ended") != c.live;
+    })) << pty.screen_dump();
+    pty.type(c.keys);
+    EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
+  }
+  // Files that disagree are refused as the replay refuses them, live or not.
+  {
+    std::string clocks = whole_file(live.path() / output_files[3]);
+    clocks[0] = static_cast<char>(clocks[0] ^ 0x5a);
+    std::ofstream(live.path() / output_files[3], std::ios::binary) << clocks;
+    ChildFolderLock lock(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option, ErrorOutput::apart);
+    EXPECT_EQ(pty.wait_exit(), 2);
+    EXPECT_NE(pty.error_output().find("the run's files disagree"), std::string::npos)
+        << pty.error_output();
+    clocks[0] = static_cast<char>(clocks[0] ^ 0x5a);
+    std::ofstream(live.path() / output_files[3], std::ios::binary) << clocks;
+  }
+  // On a terminal of 25 rows the notice covers the last row of the screen.
+  Pty pty(VIEWER_PATH, live.path().string(), {}, follow_option);
+  ASSERT_TRUE(pty.wait_for([&] {
+    return pty.screen().row_text(25).starts_with("timeprobe has ended after 7 of 7 passes.") &&
+           shows(pty.screen(), screens[run_passes], screen_rows - 1);
+  })) << pty.screen_dump();
+  pty.type("q");
+  EXPECT_EQ(pty.wait_exit(), 0);
+}
+
+// The check of a live run read while a writer adds pass after pass as fast as it can:
+// whatever file the writer is in when a look reads the folder, the look finds the
+// passes done consistent. A check that took the pass being written for a cut or a
+// damage would disagree now and then here.
+TEST_F(FollowTest, ChecksWhileThePassesAreWrittenAllAgree) {
+  make_recorded_run(first_counter, last_counter);
+  uint64_t looks = 0;
+  uint64_t looks_in_progress = 0;
+  for (int round = 0; round < 20; ++round) {
+    ScratchDirectory live("follow");
+    PassWriter writer(directory_, live.path(), sizes);
+    FolderLock lock(live.path().string());
+    std::atomic<bool> written{false};
+    std::thread run([&] {
+      for (std::size_t pass = 1; pass < sizes.size(); ++pass) writer.write_pass(pass);
+      written = true;
+    });
+    while (!written) {
+      CollectingSink sink;
+      const RunLook look = look_at_run(live.path().string(), &sink);
+      ++looks;
+      if (look.result.end == RunEnd::InProgress) ++looks_in_progress;
+      for (const Difference& d : sink.all)
+        ADD_FAILURE() << d.file << ":" << d.place << ": " << d.text;
+      EXPECT_TRUE(look.live);
+    }
+    run.join();
+  }
+  EXPECT_GT(looks_in_progress, 0u) << looks << " looks";
+}
+
+// However the passes and the viewer's looks fall in time, the lines are the same: every
+// pass once, in order, then the summary once the lock is free.
+TEST_F(FollowTest, WithoutATerminalOneLinePerPassThenTheSummary) {
+  make_recorded_run(-3, 3);
+  ScratchDirectory live("follow");
+  PassWriter writer(directory_, live.path(), sizes);
+  writer.write_pass(1);
+  std::optional<ChildFolderLock> lock(live.path().string());
+  std::thread run([&] {
+    for (std::size_t pass = 2; pass < sizes.size(); ++pass) writer.write_pass(pass);
+    lock->release();
+  });
+  const PlainRun followed =
+      run_without_terminal(VIEWER_PATH, live.path().string(), "", {.arguments = {"--follow"}});
+  run.join();
+  EXPECT_EQ(followed.status, 0) << followed.error;
+  EXPECT_TRUE(
+      followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
+                                  "pass 2 (counter -2): 00:00:00.00 Black\n"
+                                  "pass 3 (counter -1): 00:00:00.00 Black\n"
+                                  "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
+                                  "pass 5 (counter 1): 00:55:00.02 Blue\n"
+                                  "pass 6 (counter 2): 14:03:09.37 Green\n"
+                                  "pass 7 (counter 3): 23:59:59.99 Black\n"
+                                  "Run in .\n"))
+      << followed.output;
+  EXPECT_NE(followed.output.find("\n  Check: ok: 7 passes, 8 records\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "viewer/console_view.h"
+
+#include <string>
+#include <vector>
+
+#include "console/screen/pc_palette.h"
+#include "viewer/run_report.h"
+
+namespace {
+
+constexpr uint8_t summary_colour = pc_colour::light_grey;
+
+}  // namespace
+
+KeyAnswer key_answer(const std::optional<Key>& key) {
+  if (!key) return KeyAnswer::Quit;
+  if (key->kind == KeyKind::Escape) return KeyAnswer::Quit;
+  if (key->kind == KeyKind::Character && (key->value == 'q' || key->value == 'Q'))
+    return KeyAnswer::Quit;
+  return KeyAnswer::Other;
+}
+
+KeyAnswer take_key() { return key_answer(console_read_key()); }
+
+void show_summary(const CheckResult& result, std::string_view directory) {
+  set_text_colour(summary_colour);
+  clear_screen();
+  for (const std::string& line : summary_lines(result, directory)) {
+    console_write(line);
+    console_write("\r\n");
+  }
+  console_write("Press a key to end.");
+  console_show();
+}

@@ -1,0 +1,15 @@
+#pragma once
+// timeprobe-view --follow: a run watched while timeprobe makes it. On a terminal the
+// screen first shows the run as it stands (as the check rebuilds it, without the
+// build-up), then each new pass once it is whole, woken only by what the run writes
+// (run_watch.h). When the run has ended, a line under the screen says so and waits for a
+// key; the summary follows, as after a replay. q or Esc ends at any time, Ctrl-C with
+// 255. Without a terminal, one line per pass goes to `out` (the passes there already,
+// then each new one), and once the run has ended the summary, as --summary prints it.
+// The run is never written and its lock never taken.
+#include <cstdio>
+#include <string>
+
+// Returns the exit status: as the replay's on a terminal, as --summary's without one.
+// Throws RunError when the run cannot be read at the start.
+int follow_run(const std::string& directory, std::FILE* out, std::FILE* err);

@@ -1,0 +1,60 @@
+#pragma once
+// Following a run while timeprobe makes it. Each look reads the run again as
+// look_at_run does (the lock first, then the files); the screen is given the passes found
+// whole so far, each drawn once and in order with the routine the check and the replay
+// draw with, so that once pass k is whole it shows what timeprobe showed after pass k.
+// A pass still being written is never drawn. While the run is live, a folder that cannot
+// be read yet (timeprobe still in its dialogue) is waited for; once it has ended, it is
+// refused as every mode refuses it.
+#include <cstdint>
+#include <string>
+
+#include "viewer/live_run.h"
+#include "viewer/pass_clocks.h"
+#include "viewer/pass_rebuild.h"
+
+class RunFollower {
+ public:
+  explicit RunFollower(std::string path) : path_(std::move(path)) {}
+
+  // Throws RunError when the run has ended and cannot be read. Without `lock_changed`
+  // (nothing has told that the lock may have gone) a live run is taken to be live still.
+  void look(bool lock_changed = true);
+
+  bool live() const { return look_.live; }
+  pid_t holder() const { return look_.holder; }
+  const CheckResult& result() const { return look_.result; }
+  const std::string& path() const { return path_; }
+  // The passes drawn so far.
+  uint32_t drawn() const { return drawn_; }
+
+  // Draws on `screen` what it does not show yet, and calls on_pass(index, pass) for each
+  // pass it draws. Nothing more is drawn once the files disagree.
+  template <class Screen, class OnPass>
+  void draw(Screen& screen, OnPass&& on_pass);
+
+ private:
+  std::string path_;
+  RunLook look_;
+  bool started_ = false;  // the exploration line is drawn
+  uint32_t drawn_ = 0;
+};
+
+template <class Screen, class OnPass>
+void RunFollower::draw(Screen& screen, OnPass&& on_pass) {
+  const CheckResult& r = look_.result;
+  if (!look_.run || !look_.run->log().complete() || !r.consistent()) return;
+  if (!started_) {
+    draw_exploration_line(screen);
+    started_ = true;
+  }
+  if (drawn_ >= r.drawn_passes) return;
+  PassClocks clocks(*look_.run);
+  ClockSample clock;
+  for (uint32_t i = 0; i < drawn_; ++i)
+    if (!clocks.next(clock)) return;
+  while (drawn_ < r.drawn_passes && clocks.next(clock)) {
+    on_pass(drawn_, draw_pass(screen, r.parameters, counter_of(r.parameters, drawn_), clock));
+    ++drawn_;
+  }
+}

@@ -1,0 +1,121 @@
+// One inotify descriptor holds every watch. The folder's watch reports creations,
+// removals, renames and closes without writing; the two files' own watches report only
+// their closes after writing, so the other files a pass writes wake nothing. A watch on
+// a file that does not exist yet is made once the folder reports it created.
+#include "viewer/run_watch.h"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "timeprobe/model/input_log_text.h"
+#include "timeprobe/model/output_files.h"
+#include "viewer/run_error.h"
+#include "viewer/run_files.h"
+
+namespace {
+
+constexpr uint32_t folder_events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_CLOSE_NOWRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t file_events = IN_CLOSE_WRITE;
+constexpr uint32_t name_events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr int recheck_ms = 100;
+
+bool is_run_file(std::string_view name) {
+  if (name == input_log_file) return true;
+  for (std::string_view f : output_files)
+    if (name == f) return true;
+  return false;
+}
+
+int open_pidfd(pid_t pid) {
+  return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+}
+
+}  // namespace
+
+RunWatch::RunWatch(const std::string& path)
+    : path_(path), inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  if (inotify_ >= 0) folder_watch_ = ::inotify_add_watch(inotify_, path.c_str(), folder_events);
+  if (folder_watch_ < 0)
+    throw RunError(path + ": cannot watch the folder: " + std::strerror(errno));
+  watch_files();
+}
+
+RunWatch::~RunWatch() {
+  if (pidfd_ >= 0) ::close(pidfd_);
+  if (inotify_ >= 0) ::close(inotify_);
+}
+
+void RunWatch::watch_files() {
+  for (std::string_view name : {input_log_file, output_files[counter_log_file]})
+    ::inotify_add_watch(inotify_, run_file_path(path_, name).c_str(), file_events);
+}
+
+void RunWatch::follow_holder(pid_t pid) {
+  if (pid == holder_) return;  // an ended holder's descriptor is not opened again
+  if (pidfd_ >= 0) ::close(pidfd_);
+  holder_ = pid;
+  pidfd_ = open_pidfd(pid);
+}
+
+// Reads every queued event; gives what they may mean.
+unsigned RunWatch::read_events() {
+  alignas(inotify_event) std::array<char, 4096> buffer;
+  unsigned changed = 0;
+  for (;;) {
+    const ssize_t n = ::read(inotify_, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return changed;
+    for (ssize_t at = 0; at < n;) {
+      inotify_event event;
+      std::memcpy(&event, buffer.data() + at, sizeof event);
+      const std::string_view name(buffer.data() + at + sizeof event,
+                                  ::strnlen(buffer.data() + at + sizeof event, event.len));
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if ((event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+        changed |= run_changed | lock_changed;  // lost events, or the folder itself went
+      } else if (event.wd != folder_watch_) {
+        changed |= run_changed;  // a file's close after writing, or its watch gone
+      } else if ((event.mask & IN_CLOSE_NOWRITE) != 0 && name.empty()) {
+        changed |= lock_changed;
+        recheck_ = true;
+      } else if ((event.mask & name_events) != 0 && is_run_file(name)) {
+        watch_files();
+        changed |= run_changed;
+      }
+    }
+  }
+}
+
+unsigned RunWatch::take_changes() { return read_events(); }
+
+unsigned RunWatch::wait(int first, int second) {
+  for (;;) {
+    std::array<pollfd, 4> fds = {
+        {{inotify_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {first, POLLIN, 0}, {second, POLLIN, 0}}};
+    const int ready = ::poll(fds.data(), fds.size(), recheck_ ? recheck_ms : -1);
+    if (ready < 0 && errno != EINTR)
+      throw RunError(path_ + ": waiting for the run failed: " + std::strerror(errno));
+    unsigned woke = 0;
+    if (ready == 0) {
+      recheck_ = false;
+      woke |= lock_changed;
+    }
+    if (fds[0].revents != 0) woke |= read_events();
+    if (fds[1].revents != 0) {
+      ::close(pidfd_);
+      pidfd_ = -1;
+      woke |= lock_changed;
+    }
+    if (fds[2].revents != 0) woke |= first_ready;
+    if (fds[3].revents != 0) woke |= second_ready;
+    if (woke != 0) return woke;
+  }
+}

@@ -15,6 +15,11 @@ add_link_options(-pie -Wl,-z,relro,-z,now)
 # WARNINGS_AS_ERRORS fails the build), so a Debug build goes without. The sanitizer builds
 # (the fuzz build is one) go without too: the checking variants the C library then calls
 # are not all intercepted by the address sanitizer, which would miss faults in them.
-if(NOT SANITIZE)
-  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+# FORTIFY_SOURCE tells the rest of the build whether this one has them.
+string(TOLOWER "${CMAKE_BUILD_TYPE}" build_type)
+if(SANITIZE OR build_type STREQUAL "debug")
+  set(FORTIFY_SOURCE OFF)
+else()
+  set(FORTIFY_SOURCE ON)
+  add_compile_definitions(_FORTIFY_SOURCE=2)
 endif()

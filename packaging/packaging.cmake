@@ -63,9 +63,9 @@ if(BUILD_TESTS)
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_install.sh
             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} "pages=${man_page_names}"
             ${package_programs})
-  # The hardening goes into every optimised build that is not a sanitizer build, as the
-  # package's is; the package check checks the installed programs again.
-  if(NOT SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  # The whole hardening, fortified calls included, is in the builds that have those, as
+  # the package's build does; the package check checks the installed programs again.
+  if(FORTIFY_SOURCE)
     set(program_files)
     foreach(program IN LISTS package_programs)
       list(APPEND program_files $<TARGET_FILE:${program}>)

@@ -1,7 +1,7 @@
 # The hardening a Debian 12 package gets from dpkg-buildflags with hardening=+all, on every
 # program and on every library linked into one (the tests and benchmarks too, so that they
-# measure and check the code as it ships). The package check verifies it on the installed
-# programs (packaging/check_hardening.sh).
+# measure and check the code as it ships). The test programs_hardened and the package
+# check verify it on the programs (packaging/check_hardening.sh).
 include_guard(GLOBAL)
 
 # Every object ends up in an executable, none in a shared library, so everything is

@@ -148,7 +148,9 @@ int baseline_fd = -1;
 // Both sides start from empty files, so that neither appends to larger files than the
 // other (appending to a file of tens of megabytes costs more than to a small one).
 void empty_files(const std::filesystem::path& directory) {
-  for (const AppendedFile& f : one_pass_appends) ::truncate((directory / f.name).c_str(), 0);
+  for (const AppendedFile& f : one_pass_appends) {
+    if (::truncate((directory / f.name).c_str(), 0) != 0) std::abort();
+  }
 }
 
 void BM_Pass(benchmark::State& state) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build, checks it with lintian (any error
-# fails), installs it with dpkg, runs the installed programs and removes the package
-# again, leaving the machine as it was. Needs root, or sudo.
+# Builds the Debian package from a finished build, checks it with lintian (any error or
+# warning fails; the info tags are shown), installs it with dpkg, checks the hardening of
+# the installed programs, runs them and removes the package again, leaving the machine as
+# it was. Needs root, or sudo.
 # Usage: tools/check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -9,6 +10,9 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 rm -rf "$build/package"
+# cpack gathers the package's folders with the modes the umask gives them; Debian's own
+# package builds run with this one.
+umask 022
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build/package"
 debs=("$build"/package/timeprobe_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one .deb, found: ${debs[*]}" >&2; exit 1; }
@@ -16,7 +20,7 @@ deb=${debs[0]}
 dpkg-deb --info "$deb"
 
 echo "lintian $deb"
-lintian --fail-on error "$deb"
+lintian --fail-on error,warning --display-info "$deb"
 
 version=$(dpkg-deb --field "$deb" Version)
 work=$(mktemp -d)
@@ -35,16 +39,17 @@ viewer=$(cd "$work" && timeprobe-view --version </dev/null)
 [ "$viewer" = "timeprobe-view $version" ] || { echo "installed timeprobe-view --version: '$viewer'" >&2; exit 1; }
 [ -z "$(ls -A "$work")" ] || { echo "the programs left files in $work" >&2; exit 1; }
 [ "$(command -v timeprobe)" = /usr/bin/timeprobe ] || { echo "timeprobe not in /usr/bin" >&2; exit 1; }
+sh "$(dirname "$0")/../packaging/check_hardening.sh" /usr/bin/timeprobe /usr/bin/irqmask /usr/bin/timeprobe-view
 man -w timeprobe | grep -qx /usr/share/man/man1/timeprobe.1.gz
 man -w irqmask | grep -qx /usr/share/man/man1/irqmask.1.gz
 man -w timeprobe-view | grep -qx /usr/share/man/man1/timeprobe-view.1.gz
-echo "installed: timeprobe --version says '$answer'; irqmask --help, timeprobe-view --version and the three manual pages found"
+echo "installed: timeprobe --version says '$answer'; irqmask --help, timeprobe-view --version, the three programs' hardening and the three manual pages found"
 
 remove
 if dpkg-query -W -f='${Status}' timeprobe 2>/dev/null | grep -q 'install ok installed' ||
     [ -e /usr/bin/timeprobe ] || [ -e /usr/bin/irqmask ] || [ -e /usr/bin/timeprobe-view ] ||
-    [ -e /usr/share/doc/timeprobe ]; then
+    [ -e /usr/share/doc/timeprobe ] || [ -e /usr/share/lintian/overrides/timeprobe ]; then
   echo "the package did not remove cleanly" >&2
   exit 1
 fi
-echo "package $deb: built, lintian clean of errors, installed, run and removed"
+echo "package $deb: built, lintian clean of errors and warnings, installed, run and removed"

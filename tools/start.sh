@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds timeprobe and irqmask, then starts timeprobe in a new folder of its own under
-# runs/ (named after the start time, e.g. runs/2026-12-23_18-42-43), so that no start
-# ever empties the files of an earlier run. When the program ends, prints that folder
-# and ends with the program's exit status.
+# Builds timeprobe, irqmask and timeprobe-view, then starts timeprobe in a new folder of
+# its own under runs/ (named after the start time, e.g. runs/2026-12-23_18-42-43), so that
+# no start ever empties the files of an earlier run. When the program ends, prints that
+# folder and ends with the program's exit status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target timeprobe irqmask
+cmake --build build -j "$(nproc)" --target timeprobe irqmask timeprobe-view
 
 mkdir -p runs
 stamp=$(date +%Y-%m-%d_%H-%M-%S)

@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence of two or more bytes at the front of
-// `text` that encodes no C1 control; 0 when there is none.
-std::size_t utf8_sequence(std::string_view text) {
+Utf8Sequence utf8_sequence(std::string_view text) {
+  if (text.empty()) return {};
   const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(0);
   std::size_t length = 0;
@@ -25,18 +22,26 @@ std::size_t utf8_sequence(std::string_view text) {
     length = 4;
     code = lead & 0x07u;
   } else {
-    return 0;
+    return {};
   }
-  if (text.size() < length) return 0;
+  if (text.size() < length) return {};
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
+    if ((byte(i) & 0xC0) != 0x80) return {};
     code = code << 6 | (byte(i) & 0x3Fu);
   }
   constexpr uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < shortest[length] || code > 0x10FFFF) return 0;
-  if (code >= 0xD800 && code <= 0xDFFF) return 0;
-  if (code <= 0x9F) return 0;  // U+0080-U+009F: the C1 controls
-  return length;
+  if (code < shortest[length] || code > 0x10FFFF) return {};
+  if (code >= 0xD800 && code <= 0xDFFF) return {};
+  return {length, code};
+}
+
+namespace {
+
+// The length of the sequence at the front of `text` that may go out as it is: whole
+// UTF-8 that encodes no C1 control (U+0080-U+009F); 0 when there is none.
+std::size_t utf8_sequence_shown(std::string_view text) {
+  const Utf8Sequence s = utf8_sequence(text);
+  return s.code <= 0x9F ? 0 : s.length;
 }
 
 }  // namespace
@@ -52,7 +57,8 @@ std::string printable_text(std::string_view text) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       out += static_cast<char>(byte);
       ++i;
-    } else if (const std::size_t n = byte >= 0x80 ? utf8_sequence(text.substr(i)) : 0; n > 0) {
+    } else if (const std::size_t n = byte >= 0x80 ? utf8_sequence_shown(text.substr(i)) : 0;
+               n > 0) {
       out.append(text.substr(i, n));
       i += n;
     } else {

@@ -102,3 +102,16 @@ std::string VtermScreen::take_replies() {
   out.swap(replies_);
   return out;
 }
+
+bool shows_screen(const VtermScreen& vt, const ScreenModel& model, int rows) {
+  for (int y = 1; y <= rows && y <= screen_rows; ++y)
+    for (int x = 1; x <= screen_columns; ++x)
+      if (!shows_cell(vt.cell(x, y), model.cell(x, y))) return false;
+  return true;
+}
+
+bool has_row_text(const VtermScreen& vt, std::string_view text) {
+  for (int y = 1; y <= vt.rows(); ++y)
+    if (vt.row_text(y).find(text) != std::string::npos) return true;
+  return false;
+}

@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct Cell;
+class ScreenModel;
 
 struct VtCell {
   char32_t ch;
@@ -54,3 +55,9 @@ class VtermScreen {
   int columns_;
   std::string replies_;
 };
+
+// Whether the first `rows` rows of `vt` show the model cell for cell, as shows_cell
+// judges each (rows past the model's 25 are not compared).
+bool shows_screen(const VtermScreen& vt, const ScreenModel& model, int rows = 25);
+// Whether some row of `vt` holds `text`.
+bool has_row_text(const VtermScreen& vt, std::string_view text);

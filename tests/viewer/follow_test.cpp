@@ -265,20 +265,6 @@ TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
 
 namespace {
 
-// The first `rows` rows of a pseudo terminal's screen against a screen model.
-bool shows(VtermScreen& vt, const ScreenModel& s, int rows = screen_rows) {
-  for (int y = 1; y <= rows; ++y)
-    for (int x = 1; x <= screen_columns; ++x)
-      if (!shows_cell(vt.cell(x, y), s.cell(x, y))) return false;
-  return true;
-}
-
-bool row_has(VtermScreen& vt, std::string_view text) {
-  for (int y = 1; y <= vt.rows(); ++y)
-    if (vt.row_text(y).find(text) != std::string::npos) return true;
-  return false;
-}
-
 std::string whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -335,30 +321,31 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     ASSERT_TRUE(
         pty.wait_for([&] { return pty.output().find(tty_enter_sequence) != std::string::npos; }));
     PassWriter writer(directory_, live.path(), sizes);
-    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[0]); })) << pty.screen_dump();
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[0]); }))
+        << pty.screen_dump();
     for (std::size_t pass = 1; pass <= started_after; ++pass) writer.write_pass(pass);
-    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[started_after]); }))
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[started_after]); }))
         << pty.screen_dump();
     for (std::size_t pass = started_after + 1; pass <= run_passes; ++pass) {
       writer.write_pass(pass);
-      ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[pass]); }))
+      ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[pass]); }))
           << "after pass " << pass << "\n"
           << pty.screen_dump();
       // A resize while the run is followed: the new, blank terminal is painted whole.
       if (pass == started_after + 1) {
         pty.resize({81, 26});
-        ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), screens[pass]); }))
+        ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[pass]); }))
             << pty.screen_dump();
       }
     }
     lock.release();
     ASSERT_TRUE(pty.wait_for([&] {
-      return shows(pty.screen(), screens[run_passes]) &&
+      return shows_screen(pty.screen(), screens[run_passes]) &&
              pty.screen().row_text(26).starts_with("timeprobe has ended after 7 of 7 passes.");
     })) << pty.screen_dump();
     pty.type(" ");
     ASSERT_TRUE(pty.wait_for([&] {
-      return row_has(pty.screen(), "Check: ok: 7 passes, 8 records") &&
+      return has_row_text(pty.screen(), "Check: ok: 7 passes, 8 records") &&
              pty.screen().row_text(26).empty();
     })) << pty.screen_dump();
     pty.type(" ");
@@ -376,7 +363,7 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     if (c.live) lock.emplace(live.path().string());
     Pty pty(VIEWER_PATH, live.path().string(), size, follow_option);
     ASSERT_TRUE(pty.wait_for([&] {
-      return shows(pty.screen(), screens[run_passes]) &&
+      return shows_screen(pty.screen(), screens[run_passes]) &&
              pty.screen().row_text(26).starts_with("timeprobe has ended") != c.live;
     })) << pty.screen_dump();
     pty.type(c.keys);
@@ -399,7 +386,7 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
   Pty pty(VIEWER_PATH, live.path().string(), {}, follow_option);
   ASSERT_TRUE(pty.wait_for([&] {
     return pty.screen().row_text(25).starts_with("timeprobe has ended after 7 of 7 passes.") &&
-           shows(pty.screen(), screens[run_passes], screen_rows - 1);
+           shows_screen(pty.screen(), screens[run_passes], screen_rows - 1);
   })) << pty.screen_dump();
   pty.type("q");
   EXPECT_EQ(pty.wait_exit(), 0);

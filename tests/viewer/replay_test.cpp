@@ -46,47 +46,34 @@ TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   EXPECT_EQ(default_replay_speed(65536), 6554u);
 }
 
-// The cells of a pseudo terminal's screen against a screen model, as shows_cell judges them.
-bool shows(VtermScreen& vt, const ScreenModel& s) {
-  for (int y = 1; y <= screen_rows; ++y)
-    for (int x = 1; x <= screen_columns; ++x)
-      if (!shows_cell(vt.cell(x, y), s.cell(x, y))) return false;
-  return true;
-}
-
-bool row_has(VtermScreen& vt, std::string_view text) {
-  for (int y = 1; y <= vt.rows(); ++y)
-    if (vt.row_text(y).find(text) != std::string::npos) return true;
-  return false;
-}
-
 TEST_F(ReplayTest, ReplayInAPseudoTerminal) {
   ASSERT_EQ(make_run(-3, 20).status, 0);
   const ScreenModel last = screens.back();
   {
     Pty pty(VIEWER_PATH, directory_.string());
-    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "During the exploration"); }))
+    ASSERT_TRUE(pty.wait_for([&] { return has_row_text(pty.screen(), "During the exploration"); }))
         << pty.screen_dump();
     pty.type(" ");
-    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), last); })) << pty.screen_dump();
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), last); }))
+        << pty.screen_dump();
     pty.type("x");
     ASSERT_TRUE(pty.wait_for([&] {
-      return row_has(pty.screen(), "Check: ok: 24 passes, 28 records");
+      return has_row_text(pty.screen(), "Check: ok: 24 passes, 28 records");
     })) << pty.screen_dump();
     pty.type("x");
     EXPECT_EQ(pty.wait_exit(), 0);
   }
   {
     Pty pty(VIEWER_PATH, directory_.string());
-    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "During the exploration"); }));
+    ASSERT_TRUE(pty.wait_for([&] { return has_row_text(pty.screen(), "During the exploration"); }));
     pty.type("q");
     EXPECT_EQ(pty.wait_exit(), 0);
   }
   {
     Pty pty(VIEWER_PATH, directory_.string());
-    ASSERT_TRUE(pty.wait_for([&] { return row_has(pty.screen(), "During the exploration"); }));
+    ASSERT_TRUE(pty.wait_for([&] { return has_row_text(pty.screen(), "During the exploration"); }));
     pty.type(" ");
-    ASSERT_TRUE(pty.wait_for([&] { return shows(pty.screen(), last); }));
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), last); }));
     pty.type("\x03");
     EXPECT_EQ(pty.wait_exit(), 255);
   }

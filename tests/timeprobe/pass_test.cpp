@@ -374,7 +374,7 @@ TEST_F(PassTest, AFileChangedFromOutsideEndsTheRunAtItsNextStep) {
     pauses.on_pause = [&](std::size_t index) {
       if (index != 1) return;
       c.change(c.name);
-      left = file(c.name);
+      if (std::filesystem::is_regular_file(c.name)) left = file(c.name);
     };
     const ProgramRun result = run_in_memory(timeprobe_program, keys, pauses);
     EXPECT_EQ(pauses.pauses, pauses_of(1));

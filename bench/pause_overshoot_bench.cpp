@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -46,7 +47,7 @@ uint16_t long_pause(int) { return 1000; }
 // A SIGINT 50 ms into an 18.384 s pause: how long until pause_ms returns.
 void print_break_latency() {
   constexpr int rounds = 5;
-  install_terminal_signals();
+  if (!install_terminal_signals()) std::exit(1);
   std::vector<double> latencies;
   const pthread_t sleeper = pthread_self();
   for (int i = 0; i < rounds; ++i) {
@@ -76,7 +77,7 @@ void print_break_latency() {
 int main() {
   print("1-20 ms", overshoots_ms(200, short_pause));
 
-  install_terminal_signals();
+  if (!install_terminal_signals()) return 1;
   std::atomic<bool> done{false};
   const pthread_t sleeper = pthread_self();
   std::thread interrupts([&] {

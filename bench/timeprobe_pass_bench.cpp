@@ -42,6 +42,7 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/discarding_terminal.h"
 #include "timeprobe/model/output_files.h"
+#include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_steps.h"
@@ -146,11 +147,13 @@ std::filesystem::path baseline_directory;
 int baseline_fd = -1;
 
 // Both sides start from empty files, so that neither appends to larger files than the
-// other (appending to a file of tens of megabytes costs more than to a small one).
+// other (appending to a file of tens of megabytes costs more than to a small one). The
+// run guards its files against changes from outside, so it is told the new sizes.
 void empty_files(const std::filesystem::path& directory) {
   for (const AppendedFile& f : one_pass_appends) {
     if (::truncate((directory / f.name).c_str(), 0) != 0) std::abort();
   }
+  if (directory == pass_directory) expect_sizes_from_disk(pass_run);
 }
 
 void BM_Pass(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // terminal.
 #include "console/program/command_line.h"
 #include "console/program/program.h"
+#include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
 #include "irqmask/run_irqmask.h"
 
@@ -25,6 +26,7 @@ constexpr ProgramDescription description{
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ignore_write_signals();
   if (const auto status = answer_command_line(argc, argv, description)) return *status;
   return run_console_program([] {
     console_start();

@@ -7,10 +7,8 @@
 #include "timeprobe/stream_sink.h"
 
 void append_counter_log(RunState& run) {
-  TextStream& file = run.file;
-  bind_stream(file, output_files[counter_log_file]);
-  append_stream(file);
-  StreamSink sink(file);
+  append_run_file(run, counter_log_file);
+  StreamSink sink(run.file);
   format_counter_log(run.counter, run.clock, sink);
-  close_run_file(file);
+  close_run_file(run, counter_log_file);
 }

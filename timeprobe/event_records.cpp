@@ -19,13 +19,11 @@ void event_action(RunState& run, EventClass c) {
   set_text_colour(info.colour);
   write_char(standard_output, info.mark);
   end_write(standard_output);
-  TextStream& file = run.file;
-  bind_stream(file, output_files[info.list_file]);
-  append_stream(file);
-  StreamSink sink(file);
+  append_run_file(run, info.list_file);
+  StreamSink sink(run.file);
   format_event_record(event_record_values(run.clock, run.counter, cursor_column(), cursor_row()),
                       sink);
-  close_run_file(file);
+  close_run_file(run, info.list_file);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // on every path.
 #include "console/program/command_line.h"
 #include "console/program/program.h"
+#include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
 #include "timeprobe/run_timeprobe.h"
 
@@ -31,6 +32,7 @@ constexpr ProgramDescription description{
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ignore_write_signals();
   if (const auto status = answer_command_line(argc, argv, description)) return *status;
   return run_console_program([] {
     console_start();

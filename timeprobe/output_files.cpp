@@ -6,9 +6,8 @@
 #include "timeprobe/run_steps.h"
 
 void create_output_files(RunState& run) {
-  for (std::string_view name : output_files) {
-    bind_stream(run.file, name);
-    create_stream(run.file);
-    close_run_file(run.file);
+  for (std::size_t file = 0; file < output_files.size(); ++file) {
+    create_run_file(run, file);
+    close_run_file(run, file);
   }
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The one record of a run: what the dialogue entered, the current pass's counter and
-// clock reading, the buffer the closing reads fill, and the single file stream every
-// file step binds in turn. run_timeprobe owns it and hands it to every step; no step
-// keeps state anywhere else. The file stream is closed between steps, so no file stays
-// open from one pass to the next. It holds the stream's buffer, so it is made once per
-// process, never per pass.
+// clock reading, the buffer the closing reads fill, the single file stream every file
+// step binds in turn, and the size the run left each output file at. run_timeprobe owns it and
+// hands it to every step; no step keeps state anywhere else. The file stream is closed between
+// steps, so no file stays open from one pass to the next. It holds the stream's buffer, so it is
+// made once per process, never per pass.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "console/streams/text_stream.h"
+#include "timeprobe/model/output_files.h"
 #include "timeprobe/model/run_values.h"
 
 struct RunState {
@@ -17,4 +19,6 @@ struct RunState {
   ClockSample clock;
   char line_buffer[line_text_max] = {};  // the closing reads land here; never looked at
   TextStream file;                       // bound, opened and closed within one step
+  // Each output file's size after the run's own last write to it (see run_file.h).
+  std::array<std::uint64_t, output_files.size()> file_sizes = {};
 };

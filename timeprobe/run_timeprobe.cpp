@@ -19,6 +19,7 @@ void reset_run_state(RunState& run) {
   run.clock = {};
   run.counter = 0;
   run.parameters = {};
+  run.file_sizes = {};
 }
 
 void write_line(std::string_view text) {

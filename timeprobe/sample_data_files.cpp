@@ -18,13 +18,12 @@ void append_sample_data(RunState& run) {
 
   TextStream& file = run.file;
   for (std::size_t i = 0; i < data_file_count; ++i) {
-    bind_stream(file, output_files[first_data_file + i]);
-    append_stream(file);
+    append_run_file(run, first_data_file + i);
     if (i == low_memory_file) {
       for (std::string_view piece : runs) write_string(file, piece);
     }
     // write_string takes any bytes, zero included, as long as the view carries the count.
     write_string(file, {reinterpret_cast<const char*>(bytes[i].bytes.data()), bytes[i].count});
-    close_run_file(file);
+    close_run_file(run, first_data_file + i);
   }
 }

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <span>
 
+#include "console/terminal/terminal_signals.h"
 #include "viewer/options.h"
 #include "viewer/view_modes.h"
 
 int main(int argc, char* argv[]) {
+  ignore_write_signals();
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
   const ParsedOptions parsed = parse_view_options(arguments);

@@ -10,6 +10,10 @@
 //   the end of the last whole record, log block or pass of bytes.
 // - Files are never opened through a symbolic link: the run's folder may be writable by
 //   others, and a link there must not let them aim our writes at any file we can write.
+//   For the same reason only regular files are written: a FIFO, device, socket or folder
+//   in a file's place is refused at the open, which never waits.
+// - found_size + written is the file's size as far as our own writes know it; after a
+//   cut-back written is 0 again, so it is found_size.
 // - The console streams are never in the chain and own no descriptor. standard_output
 //   holds nothing: its bytes go straight into the console's screen model, which is the
 //   frame buffer, and end_write makes them visible. standard_input refills its buffer
@@ -150,8 +154,10 @@ uint16_t open_error_code(int error, bool must_exist, const char* name) {
     case ENFILE: return io_code::too_many_open_files;
     case EACCES:
     case EPERM:
-    case EROFS:
-    case EISDIR: return io_code::access_denied;
+    case EROFS: return io_code::access_denied;
+    case EISDIR:  // a folder
+    case ENXIO:   // a FIFO nobody reads, a socket, a device without its driver
+    case ENODEV: return io_code::not_regular;
     default: return io_code::open_failed;
   }
 }
@@ -169,18 +175,31 @@ void release(TextStream& s, std::string_view operation) {
   s.position = 0;
 }
 
+// A run file must be a plain file: a FIFO would hand our records to whoever reads it
+// (or hold the open until somebody does), a device or socket is no file at all. The
+// open cannot wait (O_NONBLOCK; a FIFO nobody reads fails with ENXIO), never makes a
+// terminal ours (O_NOCTTY), and the kind is judged on the descriptor, so nothing can be
+// swapped in between a look at the name and the open. O_NONBLOCK stays on: it changes
+// nothing for a regular file, and clearing it would cost every step a system call.
 void open_file(TextStream& s, int flags, bool must_exist, std::string_view operation) {
   if (s.state != StreamState::Closed) release(s, operation);
   int fd = -1;
   do {
-    fd = ::open(s.name, flags | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd = ::open(s.name, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     latch(open_error_code(errno, must_exist, s.name), operation, s);
     return;
   }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    latch(io_code::not_regular, operation, s);
+    return;
+  }
   s.device = StreamDevice::File;
   s.fd = fd;
+  s.found_size = static_cast<std::uint64_t>(info.st_size);
   s.written = 0;
   s.state = StreamState::Writing;
   link_open(s);
@@ -256,6 +275,13 @@ void create_stream(TextStream& s) {
 }
 
 void append_stream(TextStream& s) { open_file(s, O_WRONLY | O_APPEND, true, "append_stream"); }
+
+void append_stream_at(TextStream& s, std::uint64_t size) {
+  append_stream(s);
+  if (s.state != StreamState::Writing || s.found_size == size) return;
+  latch(io_code::changed_outside, "append_stream", s);
+  release(s, "append_stream");
+}
 
 void close_stream(TextStream& s) {
   if (s.state == StreamState::Closed) {

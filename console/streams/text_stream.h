@@ -1,5 +1,5 @@
 #pragma once
-// Buffered byte streams over files in the current directory or over the console, with
+// Buffered byte streams over regular files in the current directory or over the console, with
 // the process-wide error latch io_error. While io_error is non-zero every write, line
 // end, read and line-read end does nothing (reads yield 0 or empty text at once); bind,
 // create, append and close still act. Nothing is allocated: the buffer is part of the
@@ -31,6 +31,7 @@ struct TextStream {
   ConsoleDevice* console = nullptr;  // the console streams' device
   std::size_t count = 0;             // bytes held in buffer
   std::size_t position = 0;          // next byte to read from buffer
+  std::uint64_t found_size = 0;      // the file's size when this opening found it
   std::size_t written = 0;           // bytes this opening of the file has written to it
   TextStream* next_open = nullptr;   // the chain of open streams, closed at program end
   char name[stream_name_max + 1] = {};
@@ -44,7 +45,15 @@ extern TextStream standard_output;
 void bind_stream(TextStream& s, std::string_view name);  // longer names are cut to 79
 void create_stream(TextStream& s);  // creates or empties the file, opens for writing
 void append_stream(TextStream& s);  // existing file, for writing at its end
-void close_stream(TextStream& s);   // writes out the buffer, releases the file regardless
+// append_stream on a file that must still be `size` bytes long, the size our own last
+// write left it at. Another size means someone else emptied, replaced or wrote to it:
+// the open latches changed_outside (20) and the stream stays closed, so nothing more is
+// written to a file whose contents are no longer only ours.
+void append_stream_at(TextStream& s, std::uint64_t size);
+// The size of the stream's file after what this opening has written (found_size while
+// nothing was written, and again after a failed write was cut back).
+inline std::uint64_t stream_file_size(const TextStream& s) { return s.found_size + s.written; }
+void close_stream(TextStream& s);  // writes out the buffer, releases the file regardless
 
 void write_string(TextStream& s, std::string_view text);
 void write_char(TextStream& s, uint8_t byte);

@@ -12,6 +12,9 @@
 //   that a flood of them cannot kill the process between the restore and its exit. The
 //   next install still finds the handler from before that (in-process tests start the
 //   console many times);
+// - install is all or nothing: when the pipe or a handler cannot be set up, what was set
+//   up is taken back and the caller is told, so no run goes on with a break key that
+//   might wait for the end of a pause;
 // - the signal-path restore flushes the input queue, puts the mode back and then writes
 //   the restore string, so a stalled terminal that holds up the write still gets its mode.
 #include "console/terminal/terminal_signals.h"
@@ -99,15 +102,39 @@ struct HandlerEntry {
   bool restart;
 };
 
+// Every signal whose default action ends the process gets on_fatal, so that the terminal
+// is back in its mode before the process goes. The faults (SIGSEGV and the like) end up
+// there too: the handler needs nothing the fault can have broken but the saved mode and
+// the restore string. SIGPIPE and SIGXFSZ are not here: ignore_write_signals makes them
+// failed writes.
 constexpr HandlerEntry handler_table[] = {
     {SIGINT, on_break, false}, {SIGWINCH, on_resize, false}, {SIGCONT, on_continue, false},
     {SIGTSTP, on_stop, true},  {SIGTERM, on_fatal, true},    {SIGHUP, on_fatal, true},
-    {SIGQUIT, on_fatal, true},
+    {SIGQUIT, on_fatal, true}, {SIGUSR1, on_fatal, true},    {SIGUSR2, on_fatal, true},
+    {SIGALRM, on_fatal, true}, {SIGVTALRM, on_fatal, true},  {SIGPROF, on_fatal, true},
+    {SIGIO, on_fatal, true},   {SIGSYS, on_fatal, true},     {SIGXCPU, on_fatal, true},
+    {SIGPWR, on_fatal, true},  {SIGSTKFLT, on_fatal, true},  {SIGABRT, on_fatal, true},
+    {SIGBUS, on_fatal, true},  {SIGFPE, on_fatal, true},     {SIGILL, on_fatal, true},
+    {SIGSEGV, on_fatal, true}, {SIGTRAP, on_fatal, true},
 };
-constexpr std::size_t handler_count = sizeof handler_table / sizeof handler_table[0];
+constexpr std::size_t named_count = sizeof handler_table / sizeof handler_table[0];
 constexpr std::size_t break_entry = 0;  // SIGINT's place in the table
-struct sigaction previous_actions[handler_count];
-bool handled[handler_count];  // false: found ignored, left alone
+// The real-time signals end the process by default as well; they follow the named ones.
+constexpr std::size_t realtime_room = 32;
+constexpr std::size_t handler_room = named_count + realtime_room;
+
+std::size_t handler_count() {
+  const auto realtime = static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1);
+  return named_count + (realtime < realtime_room ? realtime : realtime_room);
+}
+
+HandlerEntry handler_entry(std::size_t i) {
+  if (i < named_count) return handler_table[i];
+  return {SIGRTMIN + static_cast<int>(i - named_count), on_fatal, true};
+}
+
+struct sigaction previous_actions[handler_room];
+bool handled[handler_room];  // false: found ignored, left alone
 
 bool break_ignored = false;       // SIGINT set to "ignore" since the break began
 bool break_left_ignored = false;  // ... and left so by uninstall;
@@ -117,21 +144,20 @@ struct sigaction break_found {};  // what SIGINT's action was before that
 // left it ignored (unless someone has set it since), every other one as it is now.
 struct sigaction found_action(std::size_t i) {
   struct sigaction found {};
-  sigaction(handler_table[i].signal_number, nullptr, &found);
+  sigaction(handler_entry(i).signal_number, nullptr, &found);
   if (i == break_entry && break_left_ignored && found.sa_handler == SIG_IGN) found = break_found;
   return found;
 }
 
-void open_wake_pipe() {
+// Either both ends are set up (moved clear of 0-2, close-on-exec, non-blocking) or the
+// pipe is not there at all: without it a break could land just before a wait began and
+// go unseen for a whole pause.
+bool open_wake_pipe() {
   int ends[2];
-  if (pipe(ends) != 0) return;
-  for (int& fd : ends) {
-    fd = clear_of_standard_fds(fd);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
-  wake_read = ends[0];
-  wake_write = ends[1];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  wake_read = clear_of_standard_fds(ends[0]);
+  wake_write = clear_of_standard_fds(ends[1]);
+  return wake_read >= 0 && wake_write >= 0;
 }
 
 void close_wake_pipe() {
@@ -141,36 +167,56 @@ void close_wake_pipe() {
   }
 }
 
+bool install_handler(std::size_t i) {
+  const HandlerEntry entry = handler_entry(i);
+  previous_actions[i] = found_action(i);
+  handled[i] = previous_actions[i].sa_handler != SIG_IGN;
+  if (!handled[i]) return true;
+  struct sigaction action {};
+  action.sa_handler = entry.handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = entry.restart ? SA_RESTART : 0;
+  if (sigaction(entry.signal_number, &action, nullptr) == 0) return true;
+  handled[i] = false;
+  return false;
+}
+
 }  // namespace
 
-void install_terminal_signals() {
-  if (installed) return;
-  open_wake_pipe();
-  for (std::size_t i = 0; i < handler_count; ++i) {
-    previous_actions[i] = found_action(i);
-    handled[i] = previous_actions[i].sa_handler != SIG_IGN;
-    if (!handled[i]) continue;
-    struct sigaction action {};
-    action.sa_handler = handler_table[i].handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = handler_table[i].restart ? SA_RESTART : 0;
-    sigaction(handler_table[i].signal_number, &action, nullptr);
+void ignore_write_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) sigaction(signal_number, &ignore, nullptr);
+}
+
+bool install_terminal_signals() {
+  if (installed) return true;
+  bool complete = open_wake_pipe();
+  for (std::size_t i = 0; i < handler_count(); ++i) {
+    handled[i] = false;
+    if (complete) complete = install_handler(i);
   }
   break_left_ignored = false;
   break_ignored = false;
   installed = true;
+  if (complete) return true;
+  const int saved_errno = errno;
+  uninstall_terminal_signals();
+  errno = saved_errno;
+  return false;
 }
 
 void uninstall_terminal_signals() {
   if (!installed) return;
-  for (std::size_t i = 0; i < handler_count; ++i) {
+  for (std::size_t i = 0; i < handler_count(); ++i) {
     if (!handled[i]) continue;
     if (i == break_entry && break_ignored) {
       break_found = previous_actions[i];
       break_left_ignored = true;
       continue;
     }
-    sigaction(handler_table[i].signal_number, &previous_actions[i], nullptr);
+    sigaction(handler_entry(i).signal_number, &previous_actions[i], nullptr);
   }
   break_ignored = false;
   close_wake_pipe();

@@ -6,7 +6,10 @@
 //   SIGWINCH          the size changed: terminal_resized
 //   SIGCONT           back from a stop: terminal_resumed (mode set again, full repaint)
 //   SIGTSTP           restore the terminal, then stop with SIGSTOP
-//   SIGTERM/HUP/QUIT  restore the terminal, then die of the same signal
+//   SIGTERM/HUP/QUIT  restore the terminal, then die of the same signal; so do all the
+//   others whose default action ends the process: SIGUSR1/2, SIGALRM, SIGVTALRM,
+//   SIGPROF, SIGIO, SIGSYS, SIGXCPU, SIGPWR, SIGSTKFLT, the real-time signals, and the
+//   faults SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP
 // Every recording handler also writes a byte into a wake-up pipe, so that a poll() on
 // the pipe returns even when the signal landed just before poll() began. A signal found
 // ignored at install (nohup's SIGHUP, say) stays ignored.
@@ -15,9 +18,16 @@
 
 struct termios;
 
+// SIGPIPE and SIGXFSZ ignored for the rest of the process: a write to a closed pipe or
+// past the file-size limit then fails (EPIPE, EFBIG) and takes the failure path of the
+// write, instead of killing the process with a file cut in the middle of a step. Called
+// first thing in main; the programs start no other program that could inherit it.
+void ignore_write_signals();
+
 // Installs the handlers and the wake-up pipe, keeping the previous handlers; calling it
-// again while installed does nothing.
-void install_terminal_signals();
+// again while installed does nothing. False, with errno set and nothing installed, when
+// the pipe or a handler cannot be set up: the break key would then not end every wait.
+[[nodiscard]] bool install_terminal_signals();
 // Puts the previous handlers back and closes the pipe. Safe when not installed.
 void uninstall_terminal_signals();
 

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -277,6 +278,18 @@ class ConsoleStreams final : public ConsoleDevice {
 
 ConsoleStreams stream_device;
 
+// Without the wake-up pipe or a handler the break key could wait out a whole pause, and
+// an ending signal would leave the terminal in the console's mode: the program ends
+// before the terminal's mode is touched or any file opened.
+[[noreturn]] void fail_start() {
+  const int error = errno;
+  state().port = nullptr;
+  std::string line(program_invocation_short_name);
+  line.append(": cannot set up the break key and the signals: ").append(std::strerror(error));
+  write_all(STDERR_FILENO, line.append("\n"));
+  throw ProgramEnd{start_failure_status};
+}
+
 }  // namespace
 
 void set_console_platform(ConsolePlatform platform) { state().platform = std::move(platform); }
@@ -297,7 +310,7 @@ void console_start() {
   c.frame.reserve(frame_reserve);
   c.port = c.platform.terminal != nullptr ? c.platform.terminal : &real_port();
   c.clock = c.platform.clock != nullptr ? c.platform.clock : &monotonic_clock();
-  install_terminal_signals();
+  if (!install_terminal_signals()) fail_start();
   c.port->enter();
   c.port->take_events();
   invalidate_renderer();

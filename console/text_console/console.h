@@ -26,6 +26,9 @@ void set_console_platform(ConsolePlatform platform);
 
 // First of all: colours light grey on black, blink off; binds standard_output and
 // standard_input to the console; arms the break key; puts the terminal into its mode.
+// Where the break key and the signals cannot be set up (no descriptor left for the
+// wake-up pipe, say) it writes one line on standard error and ends the program with
+// start_failure_status (console_end.h) before the terminal's mode is touched.
 void console_start();
 // Leaves the terminal as console_start found it. Safe to call more than once and from
 // any exit path; program end calls it.

@@ -68,7 +68,7 @@ class TtyTest : public ::testing::Test {
     ASSERT_GE(child, 0);
     if (child == 0) {
       TtyTerminal tty(slave);
-      install_terminal_signals();
+      if (!install_terminal_signals()) _exit(97);
       tty.enter();
       if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()) ||
           !tty.wait_input(1000))
@@ -191,7 +191,7 @@ TEST_F(TtyTest, SizeComesFromTheTerminal) {
 // The signal lands before the wait starts: only the wake-up pipe can end this wait.
 TEST_F(TtyTest, ASignalBeforeOrDuringAWaitEndsItAtOnce) {
   TtyTerminal tty(slave);
-  install_terminal_signals();
+  ASSERT_TRUE(install_terminal_signals());
   raise(SIGINT);
   const auto start = Clock::now();
   EXPECT_FALSE(tty.wait_input(3000));
@@ -215,7 +215,7 @@ TEST_F(TtyTest, ASignalBeforeOrDuringAWaitEndsItAtOnce) {
 // just before it starts (its byte is in the wake-up pipe), never says the deadline has
 // passed before it has, and sleeping on reaches that same deadline.
 TEST_F(TtyTest, SignalsWakeASleepButNeverMakeItShort) {
-  install_terminal_signals();
+  ASSERT_TRUE(install_terminal_signals());
   const pthread_t sleeper = pthread_self();
   std::thread interrupts([sleeper] {
     for (int signal_number : {SIGWINCH, SIGINT, SIGWINCH}) {
@@ -254,9 +254,13 @@ TEST_F(TtyTest, SignalsWakeASleepButNeverMakeItShort) {
 
 // In a child: the console's mode on the pty, keys typed ahead, then an ending signal. The
 // parent sees the child die of that very signal, the pty back in its original mode and
-// none of the keys left for the shell.
+// none of the keys left for the shell. Every signal whose default action ends the
+// process, the faults among them.
 TEST_F(TtyTest, EndingSignalsRestoreTheTerminalAndKeepTheirStatus) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+  const int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
+                                SIGPROF, SIGIO,  SIGSYS,  SIGXCPU, SIGPWR,  SIGSTKFLT, SIGABRT,
+                                SIGBUS,  SIGFPE, SIGILL,  SIGSEGV, SIGTRAP, SIGRTMIN,  SIGRTMAX};
+  for (int signal_number : ending_signals) {
     SCOPED_TRACE(strsignal(signal_number));
     ASSERT_NO_FATAL_FAILURE(run_child_ending_by(signal_number, "ahead\r"));
     EXPECT_EQ(queued_input(slave), 0);
@@ -273,7 +277,7 @@ TEST_F(TtyTest, StopRestoresTheTerminalAndContinueAsksForTheModeAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     TtyTerminal tty(slave);
-    install_terminal_signals();
+    if (!install_terminal_signals()) _exit(97);
     tty.enter();
     raise(SIGTSTP);  // returns after the parent's SIGCONT
     _exit(tty.take_events() == terminal_resumed ? 0 : 1);

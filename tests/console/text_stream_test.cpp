@@ -8,6 +8,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@
 
 #include "console/program/program.h"
 #include "console/streams/io_error.h"
+#include "console/terminal/descriptor_io.h"
 #include "console/text_console/console.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/memory_terminal.h"
@@ -140,8 +144,8 @@ TEST_F(StreamTest, AFailedOpenLatchesTheCodeOfItsReason) {
       {"folder/a.lst", true, io_code::file_not_found},
       {"plain/a.lst", false, io_code::path_not_found},
       {"plain/a.lst", true, io_code::path_not_found},
-      {"folder", false, io_code::access_denied},
-      {"folder", true, io_code::access_denied},
+      {"folder", false, io_code::not_regular},
+      {"folder", true, io_code::not_regular},
       {"", false, io_code::path_not_found},
       {"loop", false, io_code::link_refused},
       {"loop", true, io_code::link_refused},
@@ -341,10 +345,72 @@ TEST_F(StreamTest, OpensRefuseASymbolicLinkAndLeaveItsTargetAlone) {
   EXPECT_FALSE(fs::exists("nowhere"));
 }
 
+// A FIFO, a device, a socket or a folder in a file's place is refused at once with its
+// own code, whether someone reads the FIFO or not, and nothing reaches it: the open
+// neither waits for a reader nor hands the records to one.
+TEST_F(StreamTest, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(::mkfifo("read_fifo", 0600), 0);
+  const int reader = ::open("read_fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "socket");
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_directory("folder");
+  for (const char* name : {"fifo", "read_fifo", "socket", "folder", "/dev/null"}) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
+      io_error = 0;
+      TextStream s;
+      bind_stream(s, name);
+      append ? append_stream(s) : create_stream(s);
+      EXPECT_EQ(s.state, StreamState::Closed);
+      EXPECT_EQ(s.fd, -1);
+      write_string(s, "record");
+      close_stream(s);
+      EXPECT_EQ(io_error, io_code::not_regular);
+      EXPECT_EQ(io_error_location(),
+                std::string(append ? "append_stream(" : "create_stream(") + name + ")");
+    }
+  }
+  char got[8];
+  EXPECT_LE(::read(reader, got, sizeof got), 0) << "bytes reached the FIFO's reader";
+  ::close(reader);
+  ::close(listener);
+}
+
+// An append that must find the file at the size our last write left: another size means
+// someone else changed it, so the stream stays closed, latches 20 and writes nothing.
+TEST_F(StreamTest, AppendAtAKnownSizeRefusesAFileChangedFromOutside) {
+  make_file("log.lst", "ours\r\n");
+  TextStream s;
+  bind_stream(s, "log.lst");
+  append_stream_at(s, 6);
+  EXPECT_EQ(s.state, StreamState::Writing);
+  write_string(s, "more");
+  close_stream(s);
+  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(stream_file_size(s), 10u);
+  for (const std::uint64_t expected : {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{11}}) {
+    SCOPED_TRACE(expected);
+    io_error = 0;
+    bind_stream(s, "log.lst");
+    append_stream_at(s, expected);
+    EXPECT_EQ(s.state, StreamState::Closed);
+    write_string(s, "lost");
+    EXPECT_EQ(io_error, io_code::changed_outside);
+    EXPECT_EQ(io_error_location(), "append_stream(log.lst)");
+    EXPECT_EQ(file_text("log.lst"), "ours\r\nmore");
+  }
+}
+
 // A pipe far smaller than the output and a reader that drains it slowly keep the writer
 // blocked, while a stream of signals (handled without restarting) breaks into its writes:
-// some come back interrupted, some short. Every byte must still arrive, in order, and
-// none of it may count as a failure.
+// some come back interrupted, some short. Every byte must still arrive, in order. A
+// stream refuses a FIFO, so this drives write_all, which every stream and terminal
+// write goes through, on the FIFO's descriptor.
 void ignore_signal(int) {}
 
 TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
@@ -376,15 +442,14 @@ TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
     }
   });
 
-  TextStream s;
-  create(s, "pipe");  // waits for the reader to open its end
-  write_string(s, sent);
-  close_stream(s);
+  const int fd = ::open("pipe", O_WRONLY | O_CLOEXEC);  // waits for the reader's end
+  const std::size_t done = write_all(fd, sent.data(), sent.size());
+  ::close(fd);
   writing = false;
   interrupter.join();
   reader.join();
   ::sigaction(SIGUSR1, &saved, nullptr);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(done, sent.size());
   EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes arrived";
 }
 
@@ -845,7 +910,7 @@ TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
   } cases[] = {
       {0, "", 0, ""},
       {1, "", 2, "Runtime error 002 at append_stream(missing.lst).\r\n"},
-      {2, "", 5, "Runtime error 005 at create_stream(folder).\r\n"},
+      {2, "", 19, "Runtime error 019 at create_stream(folder).\r\n"},
       {3, "", 103, "Runtime error 103 at close_stream(x.lst).\r\n"},
       {4, "--1\r", 106, "Runtime error 106 at read_int32(console).\r\n"},
   };

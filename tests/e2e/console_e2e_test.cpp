@@ -190,6 +190,11 @@ TEST_F(ConsoleDemo, EveryExitRestoresTheTerminal) {
       {"SIGTERM", "", SIGTERM, false, 128 + SIGTERM},
       {"SIGHUP", "", SIGHUP, false, 128 + SIGHUP},
       {"SIGQUIT", "", SIGQUIT, true, 128 + SIGQUIT},
+      {"SIGUSR1", "", SIGUSR1, false, 128 + SIGUSR1},
+      {"SIGALRM", "", SIGALRM, true, 128 + SIGALRM},
+      {"SIGXCPU", "", SIGXCPU, false, 128 + SIGXCPU},
+      {"SIGSEGV", "", SIGSEGV, true, 128 + SIGSEGV},
+      {"SIGABRT", "", SIGABRT, false, 128 + SIGABRT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

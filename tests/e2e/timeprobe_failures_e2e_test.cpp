@@ -1,8 +1,15 @@
 // timeprobe's failures end to end, with the real binary: a bad number is asked again in
 // a real terminal, a run that cannot create its files says so before the dialogue, a
-// run file that is a symbolic link is refused and its target left alone, and closed
-// standard descriptors do not let the run files take their place, and a standard
-// output that takes nothing ends the run as a write failure.
+// timeprobe's failures end to end, with the real binary: a bad number is asked again in
+// a real terminal, a run that cannot create its files says so before the dialogue, a
+// run file that is a symbolic link or a FIFO is refused (its target left alone, its
+// reader never waited for), closed standard descriptors do not let the run files take
+// their place, a standard output that takes nothing, a file-size limit and a closed
+// output pipe are failed writes and not deaths by signal, and a start without
+// descriptors for the break key ends at once.
+#include <sys/stat.h>
+#include <termios.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_mode.h"
 #include "timeprobe/model/output_files.h"
 
 namespace {
@@ -57,9 +66,9 @@ TEST_F(TimeprobeFailuresE2e, FilesThatCannotBeCreatedAreReportedBeforeTheDialogu
   for (std::string_view name : output_files) fs::create_directory(directory_ / name);
   Pty pty(program, directory_);
   pty.type("1\r2\r3\r4\r");
-  EXPECT_EQ(pty.wait_exit(), 5);
+  EXPECT_EQ(pty.wait_exit(), 19);
   const std::string& output = pty.output();
-  EXPECT_NE(output.find("Runtime error 005 at create_stream(tdatheap.da0)."), std::string::npos)
+  EXPECT_NE(output.find("Runtime error 019 at create_stream(tdatheap.da0)."), std::string::npos)
       << output;
   EXPECT_EQ(output.find("Drawings"), std::string::npos);
   EXPECT_FALSE(fs::exists(directory_ / input_log_file));
@@ -105,6 +114,75 @@ TEST_F(TimeprobeFailuresE2e, AStandardOutputThatTakesNothingEndsTheRunBeforeTheD
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
   EXPECT_EQ(file(input_log_file), "");
+}
+
+// A file-size limit (ulimit -f) that the first pass's record crosses: the write fails,
+// the run ends with the report and status 101 instead of dying of SIGXFSZ, and every file
+// ends on a whole step: the list files on whole records, the log on whole passes.
+TEST_F(TimeprobeFailuresE2e, AFileSizeLimitIsAFailedWriteAndLeavesWholeSteps) {
+  PlainRun run;
+  {
+    const FileSizeLimit limit(200);  // the input log fits, no event record does
+    run = run_without_terminal(program, directory_, "1\n20\n0\n0\n");
+  }
+  EXPECT_EQ(run.status, 101) << run.error;
+  EXPECT_NE(run.output.find("Runtime error 101 at close_stream("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("The file was cut back to the end of its last whole step."),
+            std::string::npos);
+  EXPECT_EQ(file(input_log_file).size(), 166u);
+  const auto lines = [](const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2))
+      ++count;
+    return count;
+  };
+  for (std::size_t list = first_list_file; list < counter_log_file; ++list) {
+    const std::string text = file(output_files[list]);
+    EXPECT_TRUE(text.size() >= 2 ? text.compare(text.size() - 2, 2, "\r\n") == 0 : text.empty())
+        << output_files[list];
+    EXPECT_EQ(lines(text) % 13, 0u) << output_files[list];
+  }
+  EXPECT_EQ(lines(file(output_files[counter_log_file])) % 4, 0u);
+}
+
+// `timeprobe | head -c 0`: the screen's text meets a closed pipe. The write fails with
+// EPIPE and is reported as the write failure it is, instead of the program dying of
+// SIGPIPE in the dialogue with 141.
+TEST_F(TimeprobeFailuresE2e, AClosedOutputPipeIsAFailedWrite) {
+  const PlainRun run = run_without_terminal(program, directory_, "5\n3\n0\n0\n\n",
+                                            {.arguments = {}, .standard_output_broken = true});
+  EXPECT_EQ(run.status, 101) << run.error;
+  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+}
+
+// A FIFO in a run file's place at the start: the report comes at once with code 19 and
+// the terminal is as it was, where the open used to wait for a reader that never came.
+TEST_F(TimeprobeFailuresE2e, AFifoInARunFilesPlaceIsReportedAtOnce) {
+  ASSERT_EQ(::mkfifo((directory_ / output_files[counter_log_file]).c_str(), 0600), 0);
+  Pty pty(program, directory_);
+  EXPECT_EQ(pty.wait_exit(), 19) << pty.screen_dump();
+  EXPECT_NE(pty.output().find("Runtime error 019 at create_stream(bcounter.lst)."),
+            std::string::npos)
+      << pty.output();
+  EXPECT_TRUE(fs::is_fifo(directory_ / output_files[counter_log_file]));
+  EXPECT_FALSE(fs::exists(directory_ / input_log_file));
+  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
+}
+
+// Five descriptors: 0-2 and the terminal leave none for the wake-up pipe, without which
+// Ctrl-C in a pause would wait for the pause's end. The program says so on standard
+// error and ends with 71 before it sets the terminal's mode or creates a file.
+TEST_F(TimeprobeFailuresE2e, NoDescriptorsForTheBreakKeyEndTheStartAtOnce) {
+  Pty pty("/bin/sh", directory_, {}, {"-c", "ulimit -n 5 && exec \"$0\"", program},
+          ErrorOutput::apart);
+  EXPECT_EQ(pty.wait_exit(), 71) << pty.screen_dump();
+  const std::string& error = pty.error_output();
+  EXPECT_EQ(error.find("timeprobe: cannot set up the break key and the signals: "), 0u) << error;
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line";
+  EXPECT_EQ(pty.output(), "");
+  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
+  for (std::string_view name : output_files) EXPECT_FALSE(fs::exists(directory_ / name)) << name;
 }
 
 }  // namespace

@@ -460,6 +460,7 @@ PlainRun run_without_terminal(const std::string& program, const std::string& dir
       (!options.standard_output_closed && pipe2(out_pipe, O_CLOEXEC) != 0)) {
     fail_system("pipe2");
   }
+  if (options.standard_output_broken) close_fd(out_pipe[0]);
   const ChildArguments argv(program, options.arguments);
   const ChildEnvironment environment;
   const pid_t pid = fork();

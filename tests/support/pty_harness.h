@@ -151,6 +151,10 @@ struct PlainRunOptions {
   // Starts the program with descriptor 1 closed, as `program >&-` in a shell does; the
   // run's output then stays empty.
   bool standard_output_closed = false;
+  // Starts it with descriptor 1 on a pipe whose reading end is already closed, as
+  // `program | head -c 0` ends up: every write there fails (or raises SIGPIPE). The
+  // run's output then stays empty.
+  bool standard_output_broken = false;
   std::chrono::milliseconds timeout = pty_default_timeout;
 };
 

@@ -277,7 +277,7 @@ TEST_F(DialogueTest, FilesThatCannotBeCreatedAreReportedBeforeTheDialogue) {
        [] {
          for (std::string_view name : output_files) std::filesystem::create_directory(name);
        },
-       "Runtime error 005 at create_stream(tdatheap.da0).\r\n", 5},
+       "Runtime error 019 at create_stream(tdatheap.da0).\r\n", 19},
       {"a deleted directory",
        [] {
          std::filesystem::create_directory("gone");
@@ -287,7 +287,7 @@ TEST_F(DialogueTest, FilesThatCannotBeCreatedAreReportedBeforeTheDialogue) {
        "Runtime error 003 at create_stream(tdatheap.da0).\r\n", 3},
       {"one list file's name taken by a directory",
        [] { std::filesystem::create_directory("RedEvn.lst"); },
-       "Runtime error 005 at create_stream(RedEvn.lst).\r\n", 5},
+       "Runtime error 019 at create_stream(RedEvn.lst).\r\n", 19},
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.what);
@@ -313,8 +313,8 @@ TEST_F(DialogueTest, AnInputLogThatCannotBeCreatedEndsTheRunBeforeThePrompts) {
   const ProgramRun result = run("7\r8\r9\r9\rk\rone\r");
   EXPECT_EQ(terminal.output().find("Drawings"), std::string::npos);
   EXPECT_TRUE(clock.pauses.empty());
-  EXPECT_EQ(result.report, "Runtime error 005 at create_stream(Inputval.lst).\r\n");
-  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(result.report, "Runtime error 019 at create_stream(Inputval.lst).\r\n");
+  EXPECT_EQ(result.status, 19);
 }
 
 }  // namespace

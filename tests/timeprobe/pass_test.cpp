@@ -1,8 +1,13 @@
 // Sampling passes run in-process with a scripted time of day: the event records, the
 // marks on the screen, the eight byte files and the progress log, byte for byte, and
 // what a failure in the middle of a run does to the files that follow it.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -327,3 +332,67 @@ TEST_F(PassTest, AFullDiskEndsTheRunWithWholeRecordsOnly) {
 }
 
 }  // namespace
+
+// Someone else changes a run file in the pause after the first of three passes: the
+// next pass ends the run at that file's step with code 20 (19 for a FIFO put in its
+// place), with no pause after it, and the file keeps exactly what the outsider left.
+TEST_F(PassTest, AFileChangedFromOutsideEndsTheRunAtItsNextStep) {
+  struct Change {
+    const char* what;
+    const char* name;
+    void (*change)(const char* name);
+    int code;
+  };
+  static constexpr Change changes[] = {
+      {"appended to", "bcounter.lst",
+       [](const char* name) { std::ofstream(name, std::ios::app | std::ios::binary) << "x"; }, 20},
+      {"emptied", "tdatheap.da4", [](const char* name) { std::filesystem::resize_file(name, 0); },
+       20},
+      {"replaced", "GreenEvn.lst",
+       [](const char* name) {
+         write_file("new", "someone else's\r\n");
+         std::filesystem::rename("new", name);
+       },
+       20},
+      {"replaced by a FIFO", "tdatheap.da2",
+       [](const char* name) {
+         std::filesystem::remove(name);
+         ::mkfifo(name, 0600);
+       },
+       19},
+  };
+  time_of_day.readings = {{14, 3, 9, 37}};  // one Green record per pass
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path own = directory_ / c.name;
+    std::filesystem::create_directory(own.string() + ".run");
+    std::filesystem::current_path(own.string() + ".run");
+    std::string left;
+    DialogueTerminal keys;
+    keys.type(answers(1, 3, 0, 0));
+    ScriptedClock pauses;
+    pauses.on_pause = [&](std::size_t index) {
+      if (index != 1) return;
+      c.change(c.name);
+      if (std::filesystem::is_regular_file(c.name)) left = file(c.name);
+    };
+    const ProgramRun result = run_in_memory(timeprobe_program, keys, pauses);
+    EXPECT_EQ(pauses.pauses, pauses_of(1));
+    EXPECT_EQ(result.report, "Runtime error 0" + std::to_string(c.code) + " at append_stream(" +
+                                 c.name + ").\r\n");
+    EXPECT_EQ(result.status, c.code);
+    if (c.code == io_code::not_regular) {
+      EXPECT_TRUE(std::filesystem::is_fifo(c.name));
+    } else {
+      EXPECT_EQ(file(c.name), left);
+    }
+    // The second pass wrote the files before that step and none after it.
+    const bool first_step = std::string_view(c.name) == "GreenEvn.lst";
+    EXPECT_EQ(lines_of(file("GreenEvn.lst")).size(), first_step ? 1u : 26u);
+    EXPECT_EQ(file("tdatheap.da0").size(), first_step ? 4u : 8u);
+    if (std::string_view(c.name) != "bcounter.lst") {
+      EXPECT_EQ(lines_of(file("bcounter.lst")).size(), 4u);
+    }
+    std::filesystem::current_path(directory_);
+  }
+}

@@ -5,9 +5,11 @@
 // gigabytes is refused before it is read), and nothing here ever writes, creates or
 // changes a file. Each open_* call starts a fresh sequential reader, so a caller can go
 // through the run more than once.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +27,6 @@ struct RunLog {
 // The path of the run file `name` in the run directory `dir`.
 std::string run_file_path(const std::string& dir, std::string_view name);
 
-// The passes the logged range asks for: last - first + 1, or none when first > last.
-uint32_t planned_passes(const RunParameters& p);
-
 class RunDirectory {
  public:
   // Throws RunError when the directory holds no readable run.
@@ -40,7 +39,12 @@ class RunDirectory {
   // A reader on output file `index` (0-13, as output_files numbers them).
   std::unique_ptr<FileReader> open(std::size_t index) const;
 
+  // From now on every reader sees each file only up to its length in `lengths`, as if
+  // the run had stopped there (a resume checks the run it is about to cut back so).
+  void limit_to(const std::array<uint64_t, 14>& lengths) { limits_ = lengths; }
+
  private:
   std::string path_;
   RunLog log_;
+  std::optional<std::array<uint64_t, 14>> limits_;
 };

@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -72,9 +73,11 @@ constexpr short input_gone = POLLHUP | POLLERR | POLLNVAL;
 }  // namespace
 
 TtyTerminal::TtyTerminal()
-    : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {}
+    : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {
+  set_exit_prefix({});
+}
 
-TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) {}
+TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) { set_exit_prefix({}); }
 
 TtyTerminal::~TtyTerminal() {
   restore();
@@ -87,7 +90,7 @@ void TtyTerminal::enter() {
   if (have_saved_) {
     const termios mode = console_mode(saved_);
     tcsetattr(fd_, TCSANOW, &mode);
-    arm_signal_restore(fd_, saved_, tty_restore_sequence);
+    arm_signal_restore(fd_, saved_, exit_text());
   }
   write(tty_enter_sequence);
   entered_ = true;
@@ -95,7 +98,7 @@ void TtyTerminal::enter() {
 
 void TtyTerminal::restore() {
   if (!entered_) return;
-  write(tty_restore_sequence);
+  write(exit_text());
   drop_input();
   if (have_saved_ && !ended_) tcsetattr(fd_, TCSANOW, &saved_);
   disarm_signal_restore();
@@ -132,6 +135,18 @@ TerminalSize TtyTerminal::size() {
 }
 
 uint32_t TtyTerminal::take_events() { return take_signal_events(); }
+
+// The armed text is never changed under a handler: disarmed while it is rewritten.
+void TtyTerminal::set_exit_prefix(std::string_view bytes) {
+  const bool armed = entered_ && have_saved_;
+  if (armed) disarm_signal_restore();
+  const std::size_t prefix = std::min(bytes.size(), exit_text_.size() - tty_restore_sequence.size());
+  std::copy_n(bytes.begin(), prefix, exit_text_.begin());
+  std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(),
+            exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix));
+  exit_size_ = prefix + tty_restore_sequence.size();
+  if (armed) arm_signal_restore(fd_, saved_, exit_text());
+}
 
 void PlainTerminal::write(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 

@@ -249,7 +249,9 @@ void Renderer::draw_status(std::string& out) {
   out.append("\x1b[0m");
   const std::size_t shown = std::min(status_size_, static_cast<std::size_t>(shadow_.terminal_columns));
   out.append(status_.data(), shown);
-  out.append("\x1b[K");
+  // With autowrap off the cursor stays on the last column once it is written, where an
+  // erase would take that character again.
+  if (shown < static_cast<std::size_t>(shadow_.terminal_columns)) out.append("\x1b[K");
   shadow_.cursor_x = std::min(static_cast<int>(shown) + 1, shadow_.terminal_columns);
   shadow_.pen_known = false;
   shadow_.status_shown = true;

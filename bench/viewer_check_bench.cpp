@@ -26,15 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/program/program.h"
-#include "console/terminal/console_clock.h"
-#include "console/text_console/console.h"
-#include "tests/support/discarding_terminal.h"
+#include "bench/full_range_run.h"
 #include "tests/support/scratch_directory.h"
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
-#include "timeprobe/run_timeprobe.h"
-#include "timeprobe/time_of_day.h"
 #include "viewer/run_check.h"
 #include "viewer/run_files.h"
 
@@ -44,48 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int rounds = 9;
 constexpr double target_ratio = 10.0;
 constexpr long memory_slack_kb = 512;
-
-class NoPauses : public ConsoleClock {
- public:
-  void pause_ms(uint16_t) override {}
-  time_point now() override { return time_point{}; }
-};
-
-// Readings through every class, hundredths 1 among them, and on-screen cursor targets.
-class CyclingTimeOfDay : public TimeOfDaySource {
- public:
-  ClockSample read() override {
-    static constexpr ClockSample readings[] = {{0, 0, 0, 0},   {23, 59, 59, 99}, {14, 3, 9, 37},
-                                               {0, 5, 0, 7},   {0, 2, 0, 1},     {12, 27, 0, 1},
-                                               {0, 0, 43, 27}, {7, 30, 15, 50}};
-    return readings[next_++ % std::size(readings)];
-  }
-
- private:
-  std::size_t next_ = 0;
-};
-
-int timeprobe_routine() {
-  console_start();
-  return run_timeprobe();
-}
-
-// timeprobe over first..last, its files written into `dir`.
-void make_run(const std::filesystem::path& dir, int first, int last) {
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  const std::string keys = std::to_string(first) + "\r" + std::to_string(last) + "\r0\r1\r\r\r\r";
-  DiscardingTerminal terminal(keys);
-  NoPauses pauses;
-  CyclingTimeOfDay time_of_day;
-  set_time_of_day_source(&time_of_day);
-  set_console_platform({&terminal, &pauses, [](std::string_view) {}});
-  run_console_program(timeprobe_routine);
-  set_console_platform({});
-  set_time_of_day_source(nullptr);
-  std::filesystem::current_path(back);
-}
 
 struct Child {
   double ms;

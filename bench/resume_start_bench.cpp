@@ -16,12 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -127,8 +127,8 @@ int main() {
   }
   std::printf("full-range run cut inside its last pass (65535 complete), median of %d:\n", rounds);
   std::printf("timeprobe-view --check:               %7.2f ms\n", median(check_ms));
-  std::printf("timeprobe --resume to its first pass: %7.2f ms (target < %.0f)\n",
-              median(resume_ms), target_ms);
+  std::printf("timeprobe --resume to its first pass: %7.2f ms (target < %.0f)\n", median(resume_ms),
+              target_ms);
   std::printf("  of which the search, in-process:    %7.2f ms\n", median(search_ms));
   return median(resume_ms) < target_ms ? 0 : 1;
 }

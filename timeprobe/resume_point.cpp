@@ -36,8 +36,8 @@ void add_pass(Lengths& lengths, const RebuiltPass& pass, StringSink& text) {
   for (std::size_t m = 0; m < pass.mark_count; ++m) {
     const RebuiltMark& mark = pass.marks[m];
     text.clear();
-    format_event_record(
-        event_record_values(pass.clock, pass.counter, mark.after.x, mark.after.y), text);
+    format_event_record(event_record_values(pass.clock, pass.counter, mark.after.x, mark.after.y),
+                        text);
     lengths[event_class_info(mark.event_class).list_file] += text.view().size();
   }
   for (std::size_t f = 0; f < data_file_count; ++f)
@@ -103,8 +103,8 @@ std::string cut_file(const std::string& path, uint64_t length) {
     failure = path + ": not a regular file";
   else if (static_cast<uint64_t>(st.st_size) > length &&
            ::ftruncate(fd, static_cast<off_t>(length)) != 0)
-    failure = path + ": cannot cut it back to " + std::to_string(length) + " bytes: " +
-              std::strerror(errno);
+    failure = path + ": cannot cut it back to " + std::to_string(length) +
+              " bytes: " + std::strerror(errno);
   ::close(fd);
   return failure;
 }
@@ -131,6 +131,7 @@ ResumeSearch prepare_resume(const std::string& directory) {
   ResumeSearch found = find_resume_point(directory);
   if (!found.point) return found;
   std::string failure = cut_back_run(directory, *found.point);
-  if (!failure.empty()) return refuse("cannot cut the run back to its last complete pass: " + failure);
+  if (!failure.empty())
+    return refuse("cannot cut the run back to its last complete pass: " + failure);
   return found;
 }

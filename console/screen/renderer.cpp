@@ -240,14 +240,19 @@ void Renderer::set_status(std::string_view text) {
 
 // Save the cursor, erase row 26, bring the cursor back: the shell's prompt comes where
 // the screen's cursor was, as without the status line.
-std::string_view Renderer::status_clear_sequence() { return "\x1b" "7\x1b[26H\x1b[2K\x1b" "8"; }
+std::string_view Renderer::status_clear_sequence() {
+  return "\x1b"
+         "7\x1b[26H\x1b[2K\x1b"
+         "8";
+}
 
 // From column 1 of the row under the screen, in the terminal's default colours, the rest
 // of the row erased; the pen is unknown afterwards, as after the too-small notice.
 void Renderer::draw_status(std::string& out) {
   move_to(1, screen_rows + 1, out);
   out.append("\x1b[0m");
-  const std::size_t shown = std::min(status_size_, static_cast<std::size_t>(shadow_.terminal_columns));
+  const std::size_t shown =
+      std::min(status_size_, static_cast<std::size_t>(shadow_.terminal_columns));
   out.append(status_.data(), shown);
   // With autowrap off the cursor stays on the last column once it is written, where an
   // erase would take that character again.

@@ -56,7 +56,7 @@ class Renderer {
     int cursor_y = 0;
     bool pen_known = false;
     uint8_t pen = light_grey_on_black;  // the PC attribute the terminal draws in
-    bool status_shown = false;  // the status line's current text is on the terminal
+    bool status_shown = false;          // the status line's current text is on the terminal
   };
 
   Cell& shadow_cell(int x, int y);

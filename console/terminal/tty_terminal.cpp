@@ -140,7 +140,8 @@ uint32_t TtyTerminal::take_events() { return take_signal_events(); }
 void TtyTerminal::set_exit_prefix(std::string_view bytes) {
   const bool armed = entered_ && have_saved_;
   if (armed) disarm_signal_restore();
-  const std::size_t prefix = std::min(bytes.size(), exit_text_.size() - tty_restore_sequence.size());
+  const std::size_t prefix =
+      std::min(bytes.size(), exit_text_.size() - tty_restore_sequence.size());
   std::copy_n(bytes.begin(), prefix, exit_text_.begin());
   std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(),
             exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix));

@@ -70,7 +70,7 @@ struct Console {
   ConsoleClock* clock = nullptr;
   std::string frame;
   bool bell = false;
-  bool plain_mid_line = false;  // plain text sent since its last line end
+  bool plain_mid_line = false;   // plain text sent since its last line end
   bool exit_prefix_set = false;  // the port clears the status line on its way out
   int key_slice_ms = first_key_slice_ms;
   ConsoleClock::time_point last_no{};

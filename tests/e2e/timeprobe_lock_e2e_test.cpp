@@ -80,8 +80,8 @@ TEST_F(TimeprobeLockE2e, ASecondStartInALiveRunsFolderIsRefusedAndTheRunGoesOn) 
   }
   // The first run ends as any run: its closing screen after the pause, two reads, status 0,
   // its files those of one whole pass, and the progress line gone.
-  ASSERT_TRUE(pty_->wait_for(row_starts_with(1, "                            End of the process!"),
-                             30s))
+  ASSERT_TRUE(
+      pty_->wait_for(row_starts_with(1, "                            End of the process!"), 30s))
       << pty_->screen_dump();
   pty_->type("\r");
   EXPECT_EQ(pty_->wait_exit(), 0) << pty_->screen_dump();
@@ -97,7 +97,8 @@ TEST_F(TimeprobeLockE2e, ASecondStartInALiveRunsFolderIsRefusedAndTheRunGoesOn) 
 // and its line goes with the terminal's restore on that path.
 TEST_F(TimeprobeLockE2e, ARunEndedBySigtermGoesOnWithResume) {
   start_run("5", "7");
-  ASSERT_TRUE(pty_->wait_for(row_starts_with(26, "pass 1 of 3  next pass "))) << pty_->screen_dump();
+  ASSERT_TRUE(pty_->wait_for(row_starts_with(26, "pass 1 of 3  next pass ")))
+      << pty_->screen_dump();
   const std::string first_row = pty_->screen().row_text(1);
   pty_->send_signal(SIGTERM);
   EXPECT_EQ(pty_->wait_exit(), 128 + SIGTERM);
@@ -106,7 +107,8 @@ TEST_F(TimeprobeLockE2e, ARunEndedBySigtermGoesOnWithResume) {
   ASSERT_EQ(cut.at("tdatheap.da0").size(), 4u);
 
   pty_ = std::make_unique<Pty>(program, directory_, tall, std::vector<std::string>{"--resume"});
-  ASSERT_TRUE(pty_->wait_for(row_starts_with(26, "pass 2 of 3  next pass "))) << pty_->screen_dump();
+  ASSERT_TRUE(pty_->wait_for(row_starts_with(26, "pass 2 of 3  next pass ")))
+      << pty_->screen_dump();
   EXPECT_EQ(pty_->screen().row_text(1).substr(0, 25), first_row.substr(0, 25));
   EXPECT_EQ(pty_->screen().row_text(4), "");  // no dialogue
   const auto resumed = files();

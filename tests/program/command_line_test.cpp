@@ -197,8 +197,8 @@ TEST(CommandLine, TheRunOptionRunsWithItNoted) {
       EXPECT_EQ(a.status, usage_error_status);
     }
   }
-  const CommandLineAnswer help = answer_arguments(std::vector<const char*>{"--again", "-h"},
-                                                  with_option);
+  const CommandLineAnswer help =
+      answer_arguments(std::vector<const char*>{"--again", "-h"}, with_option);
   EXPECT_EQ(help.out.rfind("Usage: demo [--again] [-h | --help] [-V | --version]\n", 0), 0u);
   EXPECT_NE(help.out.find("      --again    does it again\n"), std::string::npos);
 }

@@ -35,7 +35,8 @@ TEST(ProgressLineTest, NamesThePassesTheNextPassAndTheEnd) {
       {65535, 65536, at(2027, 1, 7, 23, 59, 59), at(2027, 1, 7, 23, 59, 59),
        "pass 65535 of 65536  next pass 23:59:59  end 2027-01-07 23:59:59"},
   };
-  for (const Case& c : cases) EXPECT_EQ(progress_line(c.done, c.planned, c.next, c.end).view(), c.text);
+  for (const Case& c : cases)
+    EXPECT_EQ(progress_line(c.done, c.planned, c.next, c.end).view(), c.text);
 }
 
 // Each pass is its pause after the line is made; the end is when the closing screen comes,
@@ -115,7 +116,9 @@ TEST_F(ProgressRunTest, AnEightyByTwentyFiveTerminalGetsNothingOfIt) {
   const std::string& out = terminal.output();
   EXPECT_EQ(out.find("pass 1 of"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[26"), std::string::npos);
-  EXPECT_EQ(out.find("\x1b" "7"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b"
+                     "7"),
+            std::string::npos);
 }
 
 TEST_F(ProgressRunTest, WithoutATerminalNothingOfItIsPrinted) {

@@ -4,8 +4,8 @@
 // test; a cut is made from its files, by the order in which a pass appends: its record
 // file(s), the eight byte files, the progress log. A cut at byte b of pass k leaves the
 // files of pass k - 1 and the first b bytes that pass k appended.
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -207,7 +207,8 @@ TEST_F(ResumeTest, RefusesAFolderItCannotGoOnWithAndChangesNothing) {
        "no run to resume here: ./Inputval.lst: missing"},
       {"a file missing", [] { std::filesystem::remove("tdatheap.da3"); },
        "no run to resume here: ./tdatheap.da3: missing"},
-      {"the dialogue cut", [] {
+      {"the dialogue cut",
+       [] {
          const std::string log = input_log("-3", "8", "0", "1");
          write_file(std::string(input_log_file), log.substr(0, log.find("\r\n") + 2));
          for (std::string_view name : output_files) write_file(std::string(name), "");
@@ -215,13 +216,15 @@ TEST_F(ResumeTest, RefusesAFolderItCannotGoOnWithAndChangesNothing) {
        "the dialogue did not finish: Inputval.lst holds 1 of the four numbers"},
       {"complete", [this] { cut_at(sizes_.size() - 1, pass_bytes(sizes_.size() - 1)); },
        "the run is complete: 12 passes of 12; nothing to resume"},
-      {"a byte damaged before the cut", [] {
+      {"a byte damaged before the cut",
+       [] {
          std::string bytes = file("tdatheap.da4");
          bytes[9] = static_cast<char>(bytes[9] ^ 0x40);
          write_file("tdatheap.da4", bytes);
        },
        "the run's files disagree before its last complete pass: tdatheap.da4:byte 9: "},
-      {"a record lost before the cut", [] {
+      {"a record lost before the cut",
+       [] {
          std::string bytes = file("bcounter.lst");
          write_file("bcounter.lst", bytes.substr(bytes.find("\r\n") + 2));
        },

@@ -24,9 +24,9 @@ ProgressText progress_line(uint32_t done, uint32_t planned, const std::tm& next_
   else
     std::snprintf(next, sizeof next, "all passes done");
   const int n = std::snprintf(line.chars.data(), line.chars.size(),
-                              "pass %u of %u  %s  end %04d-%02d-%02d %02d:%02d:%02d", done,
-                              planned, next, end.tm_year + 1900, end.tm_mon + 1, end.tm_mday,
-                              end.tm_hour, end.tm_min, end.tm_sec);
+                              "pass %u of %u  %s  end %04d-%02d-%02d %02d:%02d:%02d", done, planned,
+                              next, end.tm_year + 1900, end.tm_mon + 1, end.tm_mday, end.tm_hour,
+                              end.tm_min, end.tm_sec);
   line.size = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), line.chars.size() - 1);
   return line;
 }

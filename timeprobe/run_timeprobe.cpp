@@ -1,9 +1,9 @@
 // The run driver: the fixed sequence of one run, from the text mode to the closing
-// reads, or of a resumed run, from the screen its last complete pass left. The counter loop
-// compares before it increments, so a range ending at 32767 never overflows; after no pass the
-// counter keeps 0, and the closing screen is shown only when the counter then equals last_drawing.
-// A file failure ends the run inside the step that met it (run_file.h); the check at the end is for
-// anything else latched.
+// reads, or of a resumed run, from the screen its last complete pass left. The counter
+// loop compares before it increments, so a range ending at 32767 never overflows; after
+// no pass the counter keeps 0, and the closing screen is shown only when the counter then
+// equals last_drawing. A file failure ends the run inside the step that met it
+// (run_file.h); the check at the end is for anything else latched.
 #include "timeprobe/run_timeprobe.h"
 
 #include "console/program/program.h"

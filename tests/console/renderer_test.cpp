@@ -363,3 +363,28 @@ TEST(RendererStatusLine, FollowsTheTerminalsSizeAndLeavesTheScreenAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resize is an invalidate: down to 80x25 the line leaves the frames (and the restore),
+// back at 80x26 the repaint brings it with the screen.
+TEST(RendererStatusLine, AResizeDownAndBackKeepsItRight) {
+  Rig rig({80, 26});
+  rig.model.put('A');
+  rig.renderer.set_status("pass 1 of 2");
+  rig.frame();
+  ASSERT_TRUE(rig.renderer.status_shown());
+  rig.renderer.invalidate(80, 25);
+  rig.model.mark_all_dirty();
+  EXPECT_EQ(rig.frame().find("pass"), std::string::npos);
+  EXPECT_FALSE(rig.renderer.status_shown());
+  rig.renderer.invalidate(80, 26);
+  rig.model.mark_all_dirty();
+  rig.renderer.set_status("pass 2 of 2");
+  rig.frame();
+  EXPECT_TRUE(rig.renderer.status_shown());
+  EXPECT_EQ(rig.terminal.row_text(26), "pass 2 of 2");
+  EXPECT_EQ(rig.terminal.row_text(1), "A");
+}
+
+}  // namespace

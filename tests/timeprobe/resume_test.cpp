@@ -167,8 +167,8 @@ TEST_F(ResumeTest, ACutBetweenTheStepsOfAnyPassResumesToTheUncutRun) {
 
 TEST_F(ResumeTest, AResumedRunCutAgainResumesToTheUncutRun) {
   cut_at(3, 17);
-  // The first resume is cut in its turn, inside its sixth pass: its files then are the
-  // uncut run's at that point, which cut_at makes.
+  // The first resume is cut in its turn, inside the run's ninth pass: its files then are
+  // the uncut run's at that point (the test above shows it), which cut_at makes.
   ASSERT_TRUE(resume().started);
   cut_at(9, 5);
   const Resumed second = resume();

@@ -15,6 +15,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -136,9 +138,17 @@ TerminalSize TtyTerminal::size() {
 
 uint32_t TtyTerminal::take_events() { return take_signal_events(); }
 
-// The armed text is never changed under a handler: disarmed while it is rewritten.
+// The armed text is never changed under a handler, and no ending signal may find the
+// restore disarmed: the signals that restore are held back while the text is rewritten
+// and armed again, and one that came meanwhile is taken right after, with the new text.
 void TtyTerminal::set_exit_prefix(std::string_view bytes) {
   const bool armed = entered_ && have_saved_;
+  sigset_t restoring{};
+  sigset_t previous{};
+  sigemptyset(&restoring);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+    sigaddset(&restoring, signal_number);
+  pthread_sigmask(SIG_BLOCK, &restoring, &previous);
   if (armed) disarm_signal_restore();
   const std::size_t prefix =
       std::min(bytes.size(), exit_text_.size() - tty_restore_sequence.size());
@@ -147,6 +157,7 @@ void TtyTerminal::set_exit_prefix(std::string_view bytes) {
             exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix));
   exit_size_ = prefix + tty_restore_sequence.size();
   if (armed) arm_signal_restore(fd_, saved_, exit_text());
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void PlainTerminal::write(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }

@@ -106,8 +106,9 @@ void apply_port_events() {
   }
 }
 
-// Set once the status line is really on the terminal, so that a terminal that never
-// showed it gets exactly the restore it always got.
+// Set once the renderer has put the status line into the frame and before the frame is
+// written, so that an ending signal that comes as soon as the line can be seen still
+// takes it off; a terminal that never showed it gets exactly the restore it always got.
 void sync_exit_prefix() {
   Console& c = state();
   const bool shown = c.renderer.status_shown();
@@ -124,10 +125,10 @@ void present() {
     c.renderer.render(c.model, c.frame);
     if (c.bell) c.frame += '\a';
     c.bell = false;
+    sync_exit_prefix();
   }
   if (!c.frame.empty()) c.port->write(c.frame);
   c.frame.clear();
-  sync_exit_prefix();
 }
 
 // One byte as plain text. Where the screen wraps a drawn character to the next row, the

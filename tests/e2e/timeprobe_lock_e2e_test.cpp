@@ -99,7 +99,9 @@ TEST_F(TimeprobeLockE2e, ARunEndedBySigtermGoesOnWithResume) {
   start_run("5", "7");
   ASSERT_TRUE(pty_->wait_for(row_starts_with(26, "pass 1 of 3  next pass ")))
       << pty_->screen_dump();
-  const std::string first_row = pty_->screen().row_text(1);
+  std::vector<char32_t> cut_screen;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) cut_screen.push_back(pty_->screen().cell(x, y).ch);
   pty_->send_signal(SIGTERM);
   EXPECT_EQ(pty_->wait_exit(), 128 + SIGTERM);
   EXPECT_EQ(pty_->screen().row_text(26), "");
@@ -109,8 +111,17 @@ TEST_F(TimeprobeLockE2e, ARunEndedBySigtermGoesOnWithResume) {
   pty_ = std::make_unique<Pty>(program, directory_, tall, std::vector<std::string>{"--resume"});
   ASSERT_TRUE(pty_->wait_for(row_starts_with(26, "pass 2 of 3  next pass ")))
       << pty_->screen_dump();
-  EXPECT_EQ(pty_->screen().row_text(1).substr(0, 25), first_row.substr(0, 25));
-  EXPECT_EQ(pty_->screen().row_text(4), "");  // no dialogue
+  // The screen the first pass left, but for the marks of the second (two at most), and
+  // no dialogue: the marks land where the real clock puts them, on any row.
+  int changed = 0;
+  for (int y = 1; y <= 25; ++y) {
+    for (int x = 1; x <= 80; ++x)
+      if (pty_->screen().cell(x, y).ch !=
+          cut_screen[static_cast<std::size_t>((y - 1) * 80 + x - 1)])
+        ++changed;
+    EXPECT_EQ(pty_->screen().row_text(y).find("?:"), std::string::npos) << y;
+  }
+  EXPECT_LE(changed, 2) << pty_->screen_dump();
   const auto resumed = files();
   EXPECT_EQ(resumed.at("tdatheap.da0").size(), 8u);
   EXPECT_EQ(resumed.at("Inputval.lst"), cut.at("Inputval.lst"));

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/viewer_bench_run.h"
 #include "console/program/program.h"
 #include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
@@ -65,36 +66,9 @@ class SizeKeepingPauses : public ConsoleClock {
   std::filesystem::path dir_;
 };
 
-class CyclingTimeOfDay : public TimeOfDaySource {
- public:
-  ClockSample read() override {
-    static constexpr ClockSample readings[] = {{0, 0, 0, 0}, {23, 59, 59, 99}, {14, 3, 9, 37},
-                                               {0, 5, 0, 7}, {0, 2, 0, 1},     {7, 30, 15, 50}};
-    return readings[next_++ % std::size(readings)];
-  }
-
- private:
-  std::size_t next_ = 0;
-};
-
-int timeprobe_routine() {
-  console_start();
-  return run_timeprobe();
-}
-
 std::vector<Sizes> make_run(const std::filesystem::path& dir) {
-  const std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  const std::string keys = "1\r" + std::to_string(passes) + "\r0\r1\r\r\r\r";
-  DiscardingTerminal terminal(keys);
   SizeKeepingPauses pauses(dir);
-  CyclingTimeOfDay time_of_day;
-  set_time_of_day_source(&time_of_day);
-  set_console_platform({&terminal, &pauses, [](std::string_view) {}});
-  run_console_program(timeprobe_routine);
-  set_console_platform({});
-  set_time_of_day_source(nullptr);
-  std::filesystem::current_path(back);
+  viewer_bench::make_run(dir, 1, passes, &pauses);
   return pauses.sizes;
 }
 

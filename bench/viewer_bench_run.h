@@ -50,17 +50,20 @@ inline int timeprobe_routine() {
   return run_timeprobe();
 }
 
-// timeprobe over first..last, its files written into `dir`.
-inline void make_run(const std::filesystem::path& dir, int first, int last) {
+// timeprobe over first..last, its files written into `dir`; its pauses go to `pauses`
+// (none: they return at once).
+inline void make_run(const std::filesystem::path& dir, int first, int last,
+                     ConsoleClock* pauses = nullptr) {
   std::filesystem::create_directories(dir);
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   const std::string keys = std::to_string(first) + "\r" + std::to_string(last) + "\r0\r1\r\r\r\r";
   DiscardingTerminal terminal(keys);
-  NoPauses pauses;
+  NoPauses no_pauses;
   CyclingTimeOfDay time_of_day;
   set_time_of_day_source(&time_of_day);
-  set_console_platform({&terminal, &pauses, [](std::string_view) {}});
+  set_console_platform(
+      {&terminal, pauses != nullptr ? pauses : &no_pauses, [](std::string_view) {}});
   run_console_program(timeprobe_routine);
   set_console_platform({});
   set_time_of_day_source(nullptr);

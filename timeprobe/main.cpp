@@ -1,11 +1,21 @@
 // timeprobe: the command line is answered first, before anything touches the terminal or
-// a file; then the console is started, then the run. run_console_program turns an early
-// end (the break key, the failure report) into the exit status and restores the terminal
-// on every path.
+// a file; then the folder's lock is taken, before anything in it is created, emptied or
+// cut back; then the console is started, then the run. run_console_program turns an
+// early end (the break key, the failure report) into the exit status and restores the
+// terminal on every path. Every refusal is one line on standard error, with the terminal
+// and the files untouched.
+#include <unistd.h>
+
+#include <string>
+
 #include "console/program/command_line.h"
 #include "console/program/program.h"
+#include "console/terminal/descriptor_io.h"
+#include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
+#include "timeprobe/resume_point.h"
+#include "timeprobe/run_lock.h"
 #include "timeprobe/run_timeprobe.h"
 
 namespace {
@@ -21,21 +31,54 @@ constexpr ProgramDescription description{
     "Files, in the current directory, emptied at every start: Inputval.lst,\n"
     "BlackEvn.lst, BlueEvn.lst, RedEvn.lst, GreenEvn.lst, WhiteEvn.lst and\n"
     "bcounter.lst (text, CR LF); tdatheap.da0 to tdatheap.da6 and tdatmxdh.dat\n"
-    "(bytes).\n"
+    "(bytes). One run per folder: a start while another run goes on in it is\n"
+    "refused.\n"
     "\n"
     "Keys: Enter ends a number; Backspace erases a character, Esc the line; any\n"
     "key leaves the legend; Ctrl-C ends the program.\n"
     "\n"
     "Exit status: 0 normal end; 255 Ctrl-C; the low 8 bits of an input/output\n"
-    "error code, after its report; 2 an argument not understood.\n"};
+    "error code, after its report; 2 an argument not understood, a folder that\n"
+    "cannot be locked, or a --resume refused; 75 another run is going on in this\n"
+    "folder.\n",
+    "--resume",
+    "      --resume   go on with the run cut short in this folder, from its last\n"
+    "                 complete pass, with no dialogue\n"};
+
+constexpr int refused_status = usage_error_status;
+
+int refuse(const std::string& line, int status) {
+  write_all(STDERR_FILENO, line + "\n");
+  return status;
+}
+
+ResumePoint resume_point;
+
+int resume_routine() {
+  console_start();
+  return resume_timeprobe(resume_point);
+}
+
+int run_routine() {
+  console_start();
+  return run_timeprobe();
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   ignore_write_signals();
-  if (const auto status = answer_command_line(argc, argv, description)) return *status;
-  return run_console_program([] {
-    console_start();
-    return run_timeprobe();
-  });
+  bool resume = false;
+  if (const auto status = answer_command_line(argc, argv, description, resume)) return *status;
+  // Before the lock's descriptor and the resume's reads: a closed 0, 1 or 2 must not be
+  // taken by them, or the screen's text would be written into the folder's descriptor.
+  open_missing_standard_descriptors();
+  const FolderLockResult lock = lock_run_folder();
+  if (lock.lock == FolderLock::Busy) return refuse(lock.message, folder_busy_status);
+  if (lock.lock == FolderLock::Failed) return refuse(lock.message, refused_status);
+  if (!resume) return run_console_program(run_routine);
+  ResumeSearch found = prepare_resume(".");
+  if (!found.point) return refuse("timeprobe: cannot resume: " + found.refusal, refused_status);
+  resume_point = std::move(*found.point);
+  return run_console_program(resume_routine);
 }

@@ -10,5 +10,7 @@ void run_pass(RunState& run) {
   record_events(run);
   append_sample_data(run);
   append_counter_log(run);
+  ++run.passes_done;
+  show_progress(run);
   pause_ms(sample_pause_ms);
 }

@@ -17,3 +17,5 @@ void sample_and_probe(RunState& run);
 void record_events(RunState& run);
 void append_sample_data(RunState& run);
 void append_counter_log(RunState& run);
+// After the pass's files: the line under the screen says how far the run is.
+void show_progress(const RunState& run);

@@ -1,8 +1,9 @@
 // The run driver: the fixed sequence of one run, from the text mode to the closing
-// reads. The counter loop compares before it increments, so a range ending at 32767
-// never overflows; after no pass the counter keeps 0, and the closing screen is shown
-// only when the counter then equals last_drawing. A file failure ends the run inside the
-// step that met it (run_file.h); the check at the end is for anything else latched.
+// reads, or of a resumed run, from the screen its last complete pass left. The counter
+// loop compares before it increments, so a range ending at 32767 never overflows; after
+// no pass the counter keeps 0, and the closing screen is shown only when the counter then
+// equals last_drawing. A file failure ends the run inside the step that met it
+// (run_file.h); the check at the end is for anything else latched.
 #include "timeprobe/run_timeprobe.h"
 
 #include "console/program/program.h"
@@ -10,6 +11,7 @@
 #include "console/streams/io_error.h"
 #include "console/text_console/console.h"
 #include "timeprobe/model/exploration_line.h"
+#include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
 #include "timeprobe/run_steps.h"
 
@@ -20,6 +22,8 @@ void reset_run_state(RunState& run) {
   run.counter = 0;
   run.parameters = {};
   run.file_sizes = {};
+  run.planned = 0;
+  run.passes_done = 0;
 }
 
 void write_line(std::string_view text) {
@@ -35,10 +39,13 @@ void show_exploration_line() {
   pause_ms(1);
 }
 
-void run_passes(RunState& run) {
+// From the pass after the `done` ones, which must be fewer than the range holds.
+void run_passes(RunState& run, uint32_t done) {
   const RunParameters& p = run.parameters;
-  if (p.first_drawing > p.last_drawing) return;
-  run.counter = p.first_drawing;
+  run.planned = planned_passes(p);
+  run.passes_done = done;
+  if (done >= run.planned) return;
+  run.counter = static_cast<int16_t>(p.first_drawing + static_cast<int32_t>(done));
   for (;;) {
     run_pass(run);
     if (run.counter == p.last_drawing) return;
@@ -60,6 +67,13 @@ void show_closing_screen(RunState& run) {
   read_closing_line(run);
 }
 
+int finish_run(RunState& run) {
+  if (run.counter == run.parameters.last_drawing) show_closing_screen(run);
+  read_closing_line(run);
+  check_io_error();
+  return 0;
+}
+
 }  // namespace
 
 int run_timeprobe(RunState& run) {
@@ -71,17 +85,34 @@ int run_timeprobe(RunState& run) {
   enter_parameters(run);
   show_legend_and_notice();
   show_exploration_line();
-  run_passes(run);
-  if (run.counter == run.parameters.last_drawing) show_closing_screen(run);
-  read_closing_line(run);
-  check_io_error();
-  return 0;
+  run_passes(run, 0);
+  return finish_run(run);
 }
 
-int run_timeprobe() {
-  // Static rather than on the stack: it lives to the end of the process like the console
-  // streams, so a stream still open when the break key ends the run is closed by the
-  // program's end sequence, as every other open stream is.
-  static RunState run;
-  return run_timeprobe(run);
+int resume_timeprobe(RunState& run, const ResumePoint& point) {
+  reset_run_state(run);
+  select_text_mode();
+  show_screen(point.screen);
+  run.parameters = point.parameters;
+  // The files were cut back to the last complete pass before the console started: the
+  // guard against outside changes starts from the sizes that left.
+  expect_sizes_from_disk(run);
+  run_passes(run, point.complete);
+  return finish_run(run);
 }
+
+namespace {
+
+// Static rather than on the stack: it lives to the end of the process like the console
+// streams, so a stream still open when the break key ends the run is closed by the
+// program's end sequence, as every other open stream is.
+RunState& process_run() {
+  static RunState run;
+  return run;
+}
+
+}  // namespace
+
+int run_timeprobe() { return run_timeprobe(process_run()); }
+
+int resume_timeprobe(const ResumePoint& point) { return resume_timeprobe(process_run(), point); }

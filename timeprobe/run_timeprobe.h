@@ -2,6 +2,7 @@
 // The main routine of timeprobe, entered after console_start. Returns the exit status:
 // 0, unless a latched input/output failure is reported at the very end (the status is
 // then the failure code's low 8 bits, through check_io_error).
+#include "timeprobe/resume_point.h"
 #include "timeprobe/run_state.h"
 
 // The run on the process's own record.
@@ -10,3 +11,10 @@ int run_timeprobe();
 // The same run on `run`, whose values are reset first; afterwards it holds what the run
 // entered and where its counter stopped.
 int run_timeprobe(RunState& run);
+
+// A run cut short, going on from `point` (found by find_resume_point, the files already
+// cut back to it): the screen its last complete pass left, with no dialogue, then the
+// remaining passes from the next counter value, the first at once, and the run's end as
+// always.
+int resume_timeprobe(RunState& run, const ResumePoint& point);
+int resume_timeprobe(const ResumePoint& point);  // on the process's own record

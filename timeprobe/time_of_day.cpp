@@ -34,3 +34,7 @@ void set_time_of_day_source(TimeOfDaySource* source) { installed = source; }
 ClockSample read_time_of_day() {
   return installed != nullptr ? installed->read() : system_time_of_day().read();
 }
+
+std::time_t read_seconds() {
+  return installed != nullptr ? installed->seconds() : system_time_of_day().seconds();
+}

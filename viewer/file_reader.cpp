@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,17 +20,20 @@ void Line::append_raw(std::string& out) const {
 
 // The buffer is cleared when it is made, so that all of it is memory in use from the
 // start: a small run and a long one then occupy exactly the same.
-FileReader::FileReader(int fd, uint64_t size)
-    : fd_(fd), size_(size), buffer_(std::make_unique<char[]>(chunk_size)) {}
+FileReader::FileReader(int fd, uint64_t size, bool bounded)
+    : fd_(fd), size_(size), bounded_(bounded), buffer_(std::make_unique<char[]>(chunk_size)) {}
 
 FileReader::~FileReader() { ::close(fd_); }
 
 std::size_t FileReader::read_more(std::size_t at) {
+  std::size_t room = chunk_size - at;
+  if (bounded_) room = static_cast<std::size_t>(std::min<uint64_t>(room, size_ - read_so_far_));
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.get() + at, chunk_size - at);
+    const ssize_t n = room == 0 ? 0 : ::read(fd_, buffer_.get() + at, room);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw RunError(std::string("read failed: ") + std::strerror(errno));
     if (n == 0) eof_ = true;
+    read_so_far_ += static_cast<uint64_t>(n);
     return static_cast<std::size_t>(n);
   }
 }

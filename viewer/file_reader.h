@@ -28,8 +28,9 @@ class FileReader {
   // Longer lines are kept cut to this length; no line a run writes comes near it.
   static constexpr std::size_t line_keep = 512;
 
-  // Takes an open descriptor on a regular file of `size` bytes; closes it.
-  FileReader(int fd, uint64_t size);
+  // Takes an open descriptor on a regular file of `size` bytes; closes it. A bounded
+  // reader ends after `size` bytes even where the file holds more.
+  FileReader(int fd, uint64_t size, bool bounded = false);
   ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
@@ -59,6 +60,8 @@ class FileReader {
 
   int fd_;
   uint64_t size_;
+  bool bounded_;
+  uint64_t read_so_far_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -137,11 +138,6 @@ std::string run_file_path(const std::string& dir, std::string_view name) {
   return path;
 }
 
-uint32_t planned_passes(const RunParameters& p) {
-  if (p.first_drawing > p.last_drawing) return 0;
-  return static_cast<uint32_t>(p.last_drawing - p.first_drawing + 1);
-}
-
 RunDirectory::RunDirectory(std::string path) : path_(std::move(path)) {
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) throw RunError(path_ + ": " + std::strerror(errno));
@@ -159,6 +155,8 @@ RunDirectory::RunDirectory(std::string path) : path_(std::move(path)) {
 
 std::unique_ptr<FileReader> RunDirectory::open(std::size_t index) const {
   const Opened file = open_vetted(path_, index, log_.complete() ? planned() : 0);
+  if (limits_)
+    return std::make_unique<FileReader>(file.fd, std::min(file.size, (*limits_)[index]), true);
   return std::make_unique<FileReader>(file.fd, file.size);
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,6 @@ struct RunLog {
 // The path of the run file `name` in the run directory `dir`.
 std::string run_file_path(const std::string& dir, std::string_view name);
 
-// The passes the logged range asks for: last - first + 1, or none when first > last.
-uint32_t planned_passes(const RunParameters& p);
-
 // The run file (by name) that `fd` writes to, looked up by the paths of the folder
 // `dir` as they are now; empty when it is none of them. For outputs checked before the
 // run is read.
@@ -58,6 +56,9 @@ class RunDirectory {
   // The name of the run file the open descriptor `fd` refers to, or an empty view when it
   // is none of them (or cannot be told).
   std::string_view file_behind(int fd) const;
+  // From now on every reader sees each file only up to its length in `lengths`, as if
+  // the run had stopped there (a resume checks the run it is about to cut back so).
+  void limit_to(const std::array<uint64_t, 14>& lengths) { limits_ = lengths; }
 
  private:
   struct FileId {
@@ -67,4 +68,5 @@ class RunDirectory {
   std::string path_;
   RunLog log_;
   std::array<FileId, 15> ids_{};  // the output files in their order, then the input log
+  std::optional<std::array<uint64_t, 14>> limits_;
 };

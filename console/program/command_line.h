@@ -20,6 +20,10 @@ struct ProgramDescription {
   // The help text between the usage line and the options: what the program does, where
   // its files go, its keys and its exit statuses, each line ended by '\n'.
   std::string_view about;
+  // One long option that changes how the program runs ("--resume"), with its help line
+  // ("  --resume       ...\n"); empty when the program takes none.
+  std::string_view run_option = {};
+  std::string_view run_option_help = {};
 };
 
 // What the arguments come to: either the program runs (run is true and the texts are
@@ -30,6 +34,7 @@ struct CommandLineAnswer {
   int status = 0;
   std::string out;
   std::string err;
+  bool run_option = false;  // the program's run option was given
 };
 
 // The release, the build's project version ("1.0.0").
@@ -45,6 +50,9 @@ CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
                                    const ProgramDescription& program);
 
 // Answers main's arguments and writes the texts. Returns the exit status when the program
-// is to end now, nothing when it is to run.
+// is to end now, nothing when it is to run; `run_option` then says whether the program's
+// run option was given.
+std::optional<int> answer_command_line(int argc, const char* const* argv,
+                                       const ProgramDescription& program, bool& run_option);
 std::optional<int> answer_command_line(int argc, const char* const* argv,
                                        const ProgramDescription& program);

@@ -120,6 +120,7 @@ void Renderer::invalidate(int columns, int rows) {
   shadow_.cursor_x = 0;
   shadow_.cursor_y = 0;
   shadow_.pen_known = false;
+  shadow_.status_shown = false;
 }
 
 int Renderer::notice_row() const {
@@ -147,6 +148,8 @@ void Renderer::render(ScreenModel& model, std::string& out) {
       render_row(model, y, model.dirty_first(y), model.dirty_last(y), out);
     }
   }
+  if (!shadow_.status_shown && status_size_ > 0 && shadow_.terminal_rows > screen_rows)
+    draw_status(out);
   move_to(std::min(model.column(), shadow_.columns), std::min(model.row(), shadow_.rows), out);
   model.clear_changes();
 }
@@ -161,6 +164,7 @@ void Renderer::clear_terminal(uint8_t attr, std::string& out) {
   shadow_.cells.fill(Cell{' ', steady});
   shadow_.known = true;
   shadow_.notice_shown = false;
+  shadow_.status_shown = false;
 }
 
 // "terminal CxR: needs 80x25" from column 1, cut at the terminal's width. The notice's
@@ -224,4 +228,36 @@ void Renderer::set_pen(uint8_t attr, std::string& out) {
   best.append_to(out);
   shadow_.pen = attr;
   shadow_.pen_known = true;
+}
+
+void Renderer::set_status(std::string_view text) {
+  const std::size_t size = std::min(text.size(), status_.size());
+  if (std::string_view(status_.data(), status_size_) == text.substr(0, size)) return;
+  std::copy_n(text.begin(), size, status_.begin());
+  status_size_ = size;
+  shadow_.status_shown = false;
+}
+
+// Save the cursor, erase row 26, bring the cursor back: the shell's prompt comes where
+// the screen's cursor was, as without the status line.
+std::string_view Renderer::status_clear_sequence() {
+  return "\x1b"
+         "7\x1b[26H\x1b[2K\x1b"
+         "8";
+}
+
+// From column 1 of the row under the screen, in the terminal's default colours, the rest
+// of the row erased; the pen is unknown afterwards, as after the too-small notice.
+void Renderer::draw_status(std::string& out) {
+  move_to(1, screen_rows + 1, out);
+  out.append("\x1b[0m");
+  const std::size_t shown =
+      std::min(status_size_, static_cast<std::size_t>(shadow_.terminal_columns));
+  out.append(status_.data(), shown);
+  // With autowrap off the cursor stays on the last column once it is written, where an
+  // erase would take that character again.
+  if (shown < static_cast<std::size_t>(shadow_.terminal_columns)) out.append("\x1b[K");
+  shadow_.cursor_x = std::min(static_cast<int>(shown) + 1, shadow_.terminal_columns);
+  shadow_.pen_known = false;
+  shadow_.status_shown = true;
 }

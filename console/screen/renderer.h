@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/screen/screen_model.h"
 
@@ -25,6 +26,16 @@ class Renderer {
   // Appends the bytes that make the terminal show `model` to `out` and clears the
   // model's change marks.
   void render(ScreenModel& model, std::string& out);
+
+  // The status line: one row under the 80x25 screen (row 26), outside the model, shown
+  // in the terminal's own colours only while the terminal has that row. Its text is cut
+  // to the terminal's width; an empty text shows nothing. It is drawn at the next render.
+  void set_status(std::string_view text);
+  // Whether the terminal shows the status line now.
+  bool status_shown() const { return shadow_.status_shown; }
+  // What takes the status line off the terminal without moving its cursor, for the
+  // terminal's restore on every exit path.
+  static std::string_view status_clear_sequence();
 
  private:
   // What the terminal shows, as far as we know. Cells are kept only for the part of the
@@ -45,6 +56,7 @@ class Renderer {
     int cursor_y = 0;
     bool pen_known = false;
     uint8_t pen = light_grey_on_black;  // the PC attribute the terminal draws in
+    bool status_shown = false;          // the status line's current text is on the terminal
   };
 
   Cell& shadow_cell(int x, int y);
@@ -54,6 +66,9 @@ class Renderer {
   void move_to(int x, int y, std::string& out);
   void draw_notice(std::string& out);
   void set_pen(uint8_t attr, std::string& out);
+  void draw_status(std::string& out);
 
   Shadow shadow_;
+  std::array<char, screen_columns> status_{};
+  std::size_t status_size_ = 0;
 };

@@ -45,4 +45,8 @@ class TerminalPort {
   virtual TerminalSize size() = 0;
   // Events since the last call, as terminal_resized / terminal_resumed bits.
   virtual uint32_t take_events() = 0;
+
+  // Bytes (already rendered) to send before the restore on every way out, the signal
+  // path included, while they are set; empty: nothing more than the restore itself.
+  virtual void set_exit_prefix(std::string_view bytes) { static_cast<void>(bytes); }
 };

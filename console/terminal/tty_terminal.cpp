@@ -15,9 +15,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -72,9 +75,11 @@ constexpr short input_gone = POLLHUP | POLLERR | POLLNVAL;
 }  // namespace
 
 TtyTerminal::TtyTerminal()
-    : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {}
+    : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {
+  set_exit_prefix({});
+}
 
-TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) {}
+TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) { set_exit_prefix({}); }
 
 TtyTerminal::~TtyTerminal() {
   restore();
@@ -87,7 +92,7 @@ void TtyTerminal::enter() {
   if (have_saved_) {
     const termios mode = console_mode(saved_);
     tcsetattr(fd_, TCSANOW, &mode);
-    arm_signal_restore(fd_, saved_, tty_restore_sequence);
+    arm_signal_restore(fd_, saved_, exit_text());
   }
   write(tty_enter_sequence);
   entered_ = true;
@@ -95,7 +100,7 @@ void TtyTerminal::enter() {
 
 void TtyTerminal::restore() {
   if (!entered_) return;
-  write(tty_restore_sequence);
+  write(exit_text());
   drop_input();
   if (have_saved_ && !ended_) tcsetattr(fd_, TCSANOW, &saved_);
   disarm_signal_restore();
@@ -132,6 +137,28 @@ TerminalSize TtyTerminal::size() {
 }
 
 uint32_t TtyTerminal::take_events() { return take_signal_events(); }
+
+// The armed text is never changed under a handler, and no ending signal may find the
+// restore disarmed: the signals that restore are held back while the text is rewritten
+// and armed again, and one that came meanwhile is taken right after, with the new text.
+void TtyTerminal::set_exit_prefix(std::string_view bytes) {
+  const bool armed = entered_ && have_saved_;
+  sigset_t restoring{};
+  sigset_t previous{};
+  sigemptyset(&restoring);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+    sigaddset(&restoring, signal_number);
+  pthread_sigmask(SIG_BLOCK, &restoring, &previous);
+  if (armed) disarm_signal_restore();
+  const std::size_t prefix =
+      std::min(bytes.size(), exit_text_.size() - tty_restore_sequence.size());
+  std::copy_n(bytes.begin(), prefix, exit_text_.begin());
+  std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(),
+            exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix));
+  exit_size_ = prefix + tty_restore_sequence.size();
+  if (armed) arm_signal_restore(fd_, saved_, exit_text());
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 // After a failure nothing more is sent: what followed a gap would not be the transcript.
 void PlainTerminal::write(std::string_view bytes) {

@@ -7,6 +7,8 @@
 // terminal, the restore at the end drops them.
 #include <termios.h>
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "console/terminal/terminal_port.h"
@@ -41,14 +43,20 @@ class TtyTerminal final : public TerminalPort {
   void drop_input() override;
   TerminalSize size() override;
   uint32_t take_events() override;
+  void set_exit_prefix(std::string_view bytes) override;
 
  private:
+  std::string_view exit_text() const { return {exit_text_.data(), exit_size_}; }
+
   int fd_ = -1;
   bool owned_ = false;
   bool entered_ = false;     // the console's mode is on (and saved_ is what to restore)
   bool have_saved_ = false;  // tcgetattr succeeded at the last entry
   bool ended_ = false;       // hung up; stays so
   termios saved_{};
+  // The exit prefix and tty_restore_sequence, in one buffer the signal path can write.
+  std::array<char, 64> exit_text_{};
+  std::size_t exit_size_ = 0;
 };
 
 class PlainTerminal final : public TerminalPort {

@@ -71,7 +71,8 @@ struct Console {
   ConsoleClock* clock = nullptr;
   std::string frame;
   bool bell = false;
-  bool plain_mid_line = false;  // plain text sent since its last line end
+  bool plain_mid_line = false;   // plain text sent since its last line end
+  bool exit_prefix_set = false;  // the port clears the status line on its way out
   int key_slice_ms = first_key_slice_ms;
   ConsoleClock::time_point last_no{};
   ConsoleClock::time_point escape_deadline{};  // while the decoder waits for more
@@ -106,6 +107,17 @@ void apply_port_events() {
   }
 }
 
+// Set once the renderer has put the status line into the frame and before the frame is
+// written, so that an ending signal that comes as soon as the line can be seen still
+// takes it off; a terminal that never showed it gets exactly the restore it always got.
+void sync_exit_prefix() {
+  Console& c = state();
+  const bool shown = c.renderer.status_shown();
+  if (shown == c.exit_prefix_set) return;
+  c.port->set_exit_prefix(shown ? Renderer::status_clear_sequence() : std::string_view{});
+  c.exit_prefix_set = shown;
+}
+
 void present() {
   Console& c = state();
   if (c.port == nullptr) return;
@@ -114,6 +126,7 @@ void present() {
     c.renderer.render(c.model, c.frame);
     if (c.bell) c.frame += '\a';
     c.bell = false;
+    sync_exit_prefix();
   }
   if (!c.frame.empty()) c.port->write(c.frame);
   c.frame.clear();
@@ -306,10 +319,13 @@ void console_start() {
   c.last_no = {};
   c.key_slice_ms = first_key_slice_ms;
   c.plain_mid_line = false;
+  c.exit_prefix_set = false;
+  c.renderer.set_status({});
   c.frame.clear();
   c.frame.reserve(frame_reserve);
   c.port = c.platform.terminal != nullptr ? c.platform.terminal : &real_port();
   c.clock = c.platform.clock != nullptr ? c.platform.clock : &monotonic_clock();
+  c.port->set_exit_prefix({});
   if (!install_terminal_signals()) fail_start();
   c.port->enter();
   c.port->take_events();
@@ -396,6 +412,18 @@ void pause_ms(uint16_t ms) {
 }
 
 const ScreenModel& console_screen() { return state().model; }
+
+void show_screen(const ScreenModel& screen) {
+  Console& c = state();
+  c.model = screen;
+  c.model.mark_all_dirty();
+  start_plain_line();
+}
+
+void show_status_line(std::string_view text) {
+  Console& c = state();
+  if (c.port != nullptr && c.port->is_terminal()) c.renderer.set_status(text);
+}
 
 void console_carry_out_break() noexcept {
   Console& c = state();

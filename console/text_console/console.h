@@ -74,3 +74,11 @@ void pause_ms(uint16_t ms);
 
 // The screen as the console holds it (tests read cells from it).
 const ScreenModel& console_screen();
+
+// Puts `screen` on the console as it is, cells, cursor and current colour, as if it had
+// been drawn there (a resumed run shows the screen its passes left).
+void show_screen(const ScreenModel& screen);
+
+// One line of text under the 80x25 screen, on a terminal with a 26th row only; shown at
+// the next output and taken off again on every way out. Plain text gets nothing.
+void show_status_line(std::string_view text);

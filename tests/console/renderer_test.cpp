@@ -318,3 +318,73 @@ TEST(VtermScreenFixture, ReadsBackCellsCursorAndReplies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status line lives on row 26 only while the terminal has it: a resize to 80x25
+// takes it out of every frame, a resize back repaints it with the screen, and its text
+// is cut to a narrow terminal's width. The screen's own cells and cursor stay right.
+TEST(RendererStatusLine, FollowsTheTerminalsSizeAndLeavesTheScreenAlone) {
+  struct Step {
+    TerminalSize size;
+    std::string row_26;
+    bool shown;
+  };
+  const Step steps[] = {
+      {{80, 26}, "pass 1 of 2  next pass 10:00:18", true},
+      {{80, 25}, "", false},
+      {{100, 30}, "pass 1 of 2  next pass 10:00:18", true},
+      {{20, 26}, "pass 1 of 2  next pa", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.size.columns) + "x" + std::to_string(step.size.rows));
+    Rig rig(step.size);
+    rig.model.put('A');
+    rig.renderer.set_status("pass 1 of 2  next pass 10:00:18");
+    const std::string out = rig.frame();
+    EXPECT_EQ(rig.renderer.status_shown(), step.shown);
+    if (step.size.rows > 25) {
+      EXPECT_EQ(rig.terminal.row_text(26).substr(0, step.row_26.size()), step.row_26);
+    } else {
+      EXPECT_EQ(out.find("pass"), std::string::npos);
+    }
+    EXPECT_EQ(rig.terminal.row_text(1).substr(0, 1), "A");
+    EXPECT_EQ(rig.terminal.cursor_column(), 2);
+    EXPECT_EQ(rig.terminal.cursor_row(), 1);
+    // Nothing more is sent for an unchanged line; the clear takes it off, cursor kept.
+    EXPECT_EQ(rig.frame().find("pass"), std::string::npos);
+    rig.terminal.feed(Renderer::status_clear_sequence());
+    if (step.size.rows > 25) {
+      EXPECT_EQ(rig.terminal.row_text(26), "");
+    }
+    EXPECT_EQ(rig.terminal.cursor_column(), 2);
+    EXPECT_EQ(rig.terminal.cursor_row(), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A resize is an invalidate: down to 80x25 the line leaves the frames (and the restore),
+// back at 80x26 the repaint brings it with the screen.
+TEST(RendererStatusLine, AResizeDownAndBackKeepsItRight) {
+  Rig rig({80, 26});
+  rig.model.put('A');
+  rig.renderer.set_status("pass 1 of 2");
+  rig.frame();
+  ASSERT_TRUE(rig.renderer.status_shown());
+  rig.renderer.invalidate(80, 25);
+  rig.model.mark_all_dirty();
+  EXPECT_EQ(rig.frame().find("pass"), std::string::npos);
+  EXPECT_FALSE(rig.renderer.status_shown());
+  rig.renderer.invalidate(80, 26);
+  rig.model.mark_all_dirty();
+  rig.renderer.set_status("pass 2 of 2");
+  rig.frame();
+  EXPECT_TRUE(rig.renderer.status_shown());
+  EXPECT_EQ(rig.terminal.row_text(26), "pass 2 of 2");
+  EXPECT_EQ(rig.terminal.row_text(1), "A");
+}
+
+}  // namespace

@@ -43,6 +43,9 @@ std::vector<Case> cases() {
       {t, "timeprobe", {"-V"}, 0, Case::version, ""},
       {t, "timeprobe", {"--bogus"}, 2, Case::refused, "unrecognized option '--bogus'"},
       {t, "timeprobe", {"1", "2"}, 2, Case::refused, "unexpected argument '1'"},
+      {t, "timeprobe", {"--resume", "--help"}, 0, Case::help, ""},
+      {t, "timeprobe", {"--resume", "x"}, 2, Case::refused, "unexpected argument 'x'"},
+      {i, "irqmask", {"--resume"}, 2, Case::refused, "unrecognized option '--resume'"},
       {i, "irqmask", {"--help"}, 0, Case::help, ""},
       {i, "irqmask", {"-V"}, 0, Case::version, ""},
       {i, "irqmask", {"-x"}, 2, Case::refused, "unrecognized option '-x'"},
@@ -54,7 +57,11 @@ void expect_answer(const Case& c, int status, const std::string& out, const std:
   EXPECT_EQ(status, c.status);
   switch (c.answer) {
     case Case::help:
-      EXPECT_EQ(out.rfind("Usage: " + c.name + " [-h | --help] [-V | --version]\n", 0), 0u) << out;
+      EXPECT_EQ(out.rfind("Usage: " + c.name + (c.name == "timeprobe" ? " [--resume]" : "") +
+                              " [-h | --help] [-V | --version]\n",
+                          0),
+                0u)
+          << out;
       EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
       EXPECT_EQ(err, "");
       break;

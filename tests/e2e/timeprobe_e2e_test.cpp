@@ -142,8 +142,8 @@ TEST_F(TimeprobeE2e, OneRealPass) {
   enter_dialogue({"0", "0", "0", "0"});
   pty_->type("\r");
   // The record is whole once its thirteenth line ("Current time values: ...") has its
-  // line end. Hundredths 1 gives two records in one pass: the last one names the
-  // cursor as the pass leaves it, so the last record's line is read.
+  // line end; only then are its coordinates final. Hundredths 1 writes two records, and
+  // the cursor stands after the second: the last record is the one to read.
   PassRecord record;
   const auto record_complete = [&] {
     for (const ClassLook& candidate : class_looks) {
@@ -151,7 +151,7 @@ TEST_F(TimeprobeE2e, OneRealPass) {
       const std::size_t last = text.rfind("Current time values: ");
       if (last == std::string::npos || text.find("\r\n", last) == std::string::npos) continue;
       const std::size_t line5 = text.rfind("Coord Where X: ");
-      if (line5 == std::string::npos) continue;
+      if (line5 == std::string::npos || line5 > last) continue;
       record.look = &candidate;
       record.text = text;
       return std::sscanf(text.c_str() + line5, "Coord Where X: %d...Coord Where Y: %d", &record.x,

@@ -105,6 +105,16 @@ class TimeprobeSignals : public testing::Test {
     return std::nullopt;
   }
 
+  // "^C" in two cells that follow each other in reading order, across a row's end too.
+  bool screen_shows_break() {
+    for (int i = 0; i + 1 < 80 * 25; ++i) {
+      const VtCell first = pty_->screen().cell(i % 80 + 1, i / 80 + 1);
+      const VtCell next = pty_->screen().cell((i + 1) % 80 + 1, (i + 1) / 80 + 1);
+      if (first.ch == U'^' && next.ch == U'C') return true;
+    }
+    return false;
+  }
+
   const ScratchDirectory scratch_{"timeprobe_signals"};
   const std::filesystem::path& directory_ = scratch_.path();
   std::unique_ptr<Pty> pty_;
@@ -122,7 +132,8 @@ TEST_F(TimeprobeSignals, CtrlCInThePauseEndsTheRunAtOnce) {
   EXPECT_EQ(pty_->wait_exit(2s), break_status) << pty_->screen_dump();
   EXPECT_LT(Clock::now() - pressed, 100ms);
   EXPECT_EQ(pty_->exit_signal(), std::nullopt);
-  EXPECT_NE(pty_->output().find("^C"), std::string::npos);
+  // At the cursor the mark left, so the "C" may wrap to the next row's first column.
+  EXPECT_TRUE(screen_shows_break()) << pty_->screen_dump();
   EXPECT_EQ(all_files(), files_in_pause);
   EXPECT_EQ(file(counter_log).size(), one_pass_log_size);
   EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));

@@ -166,3 +166,41 @@ TEST_F(WrittenAnswer, AnUnwritableStandardOutputIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr ProgramDescription with_option{"demo", "Does one thing.\n", "--again",
+                                         "      --again    does it again\n"};
+
+// The run option runs the program with it noted, in any place before "--"; after "--",
+// or for a program that has none, it is refused like any other argument.
+TEST(CommandLine, TheRunOptionRunsWithItNoted) {
+  struct Case {
+    const ProgramDescription* program;
+    std::vector<const char*> arguments;
+    bool run;
+    bool noted;
+  };
+  const Case cases[] = {
+      {&with_option, {"--again"}, true, true},
+      {&with_option, {}, true, false},
+      {&with_option, {"--again", "--"}, true, true},
+      {&with_option, {"--", "--again"}, false, false},
+      {&with_option, {"--again", "-x"}, false, false},
+      {&demo, {"--again"}, false, false},
+  };
+  for (const Case& c : cases) {
+    const CommandLineAnswer a = answer_arguments(c.arguments, *c.program);
+    EXPECT_EQ(a.run, c.run) << c.arguments.size();
+    EXPECT_EQ(a.run_option, c.noted) << c.arguments.size();
+    if (!c.run) {
+      EXPECT_EQ(a.status, usage_error_status);
+    }
+  }
+  const CommandLineAnswer help =
+      answer_arguments(std::vector<const char*>{"--again", "-h"}, with_option);
+  EXPECT_EQ(help.out.rfind("Usage: demo [--again] [-h | --help] [-V | --version]\n", 0), 0u);
+  EXPECT_NE(help.out.find("      --again    does it again\n"), std::string::npos);
+}
+
+}  // namespace

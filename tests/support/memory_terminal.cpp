@@ -54,6 +54,7 @@ void MemoryTerminal::enter() {
 
 void MemoryTerminal::restore() {
   if (!in_mode_) return;
+  output_.append(exit_prefix_);
   ++restore_count_;
   in_mode_ = false;
 }

@@ -55,6 +55,8 @@ class MemoryTerminal : public TerminalPort {
   void drop_input() override;
   TerminalSize size() override { return size_; }
   uint32_t take_events() override;
+  // Written to the output by the restore, as a real terminal's restore sends it.
+  void set_exit_prefix(std::string_view bytes) override { exit_prefix_ = bytes; }
 
  private:
   enum class Mark : uint8_t { Byte, BreakKey, Gap, Resize };
@@ -70,6 +72,7 @@ class MemoryTerminal : public TerminalPort {
   ScriptedClock* clock_ = nullptr;
   std::deque<Item> script_;
   std::string output_;
+  std::string exit_prefix_;
   TerminalSize size_{};
   uint32_t events_ = 0;
   std::size_t output_room_ = std::string::npos;

@@ -11,6 +11,12 @@ struct RunParameters {
   uint8_t right_shift = 0;
 };
 
+// The passes the range asks for: last - first + 1, or none when first > last.
+constexpr uint32_t planned_passes(const RunParameters& p) {
+  if (p.first_drawing > p.last_drawing) return 0;
+  return static_cast<uint32_t>(p.last_drawing - p.first_drawing + 1);
+}
+
 // One reading of the time of day; every field fits one byte (at most 99).
 struct ClockSample {
   uint16_t hour = 0;        // 0-23

@@ -1,0 +1,131 @@
+// timeprobe --resume on a full-range run (65536 passes) cut inside its last pass's log
+// block: how long from the start of the program to the end of its first resumed pass,
+// side by side with timeprobe-view --check on the same folder. The resume reads the run
+// once through the check (bounded to the complete passes) after working out the files'
+// lengths from the model, so it should cost little more than the check; the target is
+// one second.
+//
+// The program runs with no terminal (a new session), its output to /dev/null. The first
+// pass is seen through inotify on the folder: the cut back closes "bcounter.lst" once,
+// the pass's log append closes it again, with other files' events between them, so the
+// two are never merged into one event. The run is then ended with SIGTERM in its pause,
+// and the next round cuts it again.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <poll.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/viewer_bench_run.h"
+#include "tests/support/scratch_directory.h"
+#include "timeprobe/model/output_files.h"
+#include "timeprobe/resume_point.h"
+
+namespace {
+
+using viewer_bench::Clock;
+using viewer_bench::make_run;
+using viewer_bench::median;
+constexpr int rounds = 5;
+constexpr double target_ms = 1000.0;
+constexpr uintmax_t cut_bytes = 100;  // into the last log block, about 150 bytes long
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void cut_last_pass(const std::filesystem::path& dir) {
+  const std::filesystem::path log = dir / output_files[counter_log_file];
+  std::filesystem::resize_file(log, std::filesystem::file_size(log) - cut_bytes);
+}
+
+pid_t start(const std::vector<std::string>& argv, const std::filesystem::path& dir) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits for the second close of the progress log after writing; false after 10 s.
+bool wait_first_pass(int notify) {
+  int closes = 0;
+  alignas(inotify_event) char buffer[4096];
+  while (closes < 2) {
+    pollfd fd{notify, POLLIN, 0};
+    if (poll(&fd, 1, 10'000) <= 0) return false;
+    const ssize_t n = read(notify, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && std::string_view(event->name) == output_files[counter_log_file])
+        ++closes;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  const ScratchDirectory base("resume-bench");
+  const std::filesystem::path full = base.path() / "full";
+  make_run(full, -32768, 32767);
+  std::vector<double> resume_ms, check_ms, search_ms;
+  bool ok = true;
+  for (int i = 0; i < rounds && ok; ++i) {
+    cut_last_pass(full);
+    const auto check_start = Clock::now();
+    const int check_status = wait_for(start({VIEWER_PATH, "--check", full.string()}, full));
+    check_ms.push_back(ms_since(check_start));
+    const auto search_start = Clock::now();
+    const ResumeSearch found = find_resume_point(full.string());
+    search_ms.push_back(ms_since(search_start));
+    // The check calls the half-written log block a difference (status 1): it is one.
+    ok = check_status == 1 && found.point && found.point->complete == 65535;
+
+    const int notify = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(notify, full.c_str(), IN_CLOSE_WRITE);
+    const auto resume_start = Clock::now();
+    const pid_t resumed = start({TIMEPROBE_PATH, "--resume"}, full);
+    ok = wait_first_pass(notify) && ok;
+    resume_ms.push_back(ms_since(resume_start));
+    kill(resumed, SIGTERM);
+    ok = wait_for(resumed) == 128 + SIGTERM && ok;
+    close(notify);
+  }
+  if (!ok) {
+    std::printf("FAILED: the cut run was not resumed from pass 65536\n");
+    return 1;
+  }
+  std::printf("full-range run cut inside its last pass (65535 complete), median of %d:\n", rounds);
+  std::printf("timeprobe-view --check:               %7.2f ms\n", median(check_ms));
+  std::printf("timeprobe --resume to its first pass: %7.2f ms (target < %.0f)\n", median(resume_ms),
+              target_ms);
+  std::printf("  of which the search, in-process:    %7.2f ms\n", median(search_ms));
+  return median(resume_ms) < target_ms ? 0 : 1;
+}

@@ -1,0 +1,264 @@
+// A run cut short at any point and resumed must end exactly as the run that was never
+// cut: the same fifteen files, byte for byte, the same screen after the last pass and at
+// the end, cell for cell, on the same clock readings. The uncut run is made once per
+// test; a cut is made from its files, by the order in which a pass appends: its record
+// file(s), the eight byte files, the progress log. A cut at byte b of pass k leaves the
+// files of pass k - 1 and the first b bytes that pass k appended.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/terminal/break_request.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "timeprobe/model/output_files.h"
+#include "timeprobe/resume_point.h"
+#include "timeprobe/run_lock.h"
+
+namespace {
+
+inline ResumePoint tested_point;
+
+int resume_program() {
+  console_start();
+  return resume_timeprobe(tested_run, tested_point);
+}
+
+using Sizes = std::array<uint64_t, output_files.size()>;
+
+struct Resumed {
+  bool started = false;
+  std::string refusal;
+  uint32_t from = 0;  // passes complete when it started
+  int status = -1;
+  std::vector<ScreenModel> screens;  // at each pause of the resumed run
+  ScreenModel ended_with;
+};
+
+class ResumeTest : public ViewerRunTest {
+ protected:
+  static constexpr int first = -3;
+  static constexpr int last = 8;  // twelve passes, once through the varied readings
+
+  void SetUp() override {
+    ViewerRunTest::SetUp();
+    sizes_.push_back({});
+    make_run(first, last, [this](std::size_t pause) {
+      if (pause > 0) sizes_.push_back(current_sizes());
+    });
+    ASSERT_EQ(sizes_.size(), static_cast<std::size_t>(last - first + 2));
+    for (std::string_view name : output_files) uncut_[std::string(name)] = file(std::string(name));
+    uncut_[std::string(input_log_file)] = file(std::string(input_log_file));
+    uncut_after_pass_ = screens.back();
+    uncut_ended_ = ended_with;
+  }
+
+  static Sizes current_sizes() {
+    Sizes sizes{};
+    for (std::size_t f = 0; f < output_files.size(); ++f)
+      sizes[f] = std::filesystem::file_size(std::string(output_files[f]));
+    return sizes;
+  }
+
+  // The files in the order pass `pass` (1-based) appended to them, with how much.
+  std::vector<std::pair<std::size_t, uint64_t>> appends_of(std::size_t pass) const {
+    std::vector<std::pair<std::size_t, uint64_t>> order;
+    auto add = [&](std::size_t f) {
+      const uint64_t grew = sizes_[pass][f] - sizes_[pass - 1][f];
+      if (grew > 0) order.emplace_back(f, grew);
+    };
+    for (std::size_t f = first_list_file; f < counter_log_file; ++f) add(f);
+    for (std::size_t f = 0; f < data_file_count; ++f) add(f);
+    add(counter_log_file);
+    return order;
+  }
+
+  uint64_t pass_bytes(std::size_t pass) const {
+    uint64_t total = 0;
+    for (const auto& [f, n] : appends_of(pass)) total += n;
+    return total;
+  }
+
+  // The folder as the uncut run left it `bytes` into pass `pass`.
+  void cut_at(std::size_t pass, uint64_t bytes) {
+    Sizes lengths = sizes_[pass - 1];
+    for (const auto& [f, n] : appends_of(pass)) {
+      const uint64_t taken = std::min(bytes, n);
+      lengths[f] += taken;
+      bytes -= taken;
+    }
+    for (std::size_t f = 0; f < output_files.size(); ++f) {
+      const std::string name(output_files[f]);
+      write_file(name, uncut_.at(name).substr(0, lengths[f]));
+    }
+    write_file(std::string(input_log_file), uncut_.at(std::string(input_log_file)));
+  }
+
+  Resumed resume() {
+    Resumed r;
+    ResumeSearch search = prepare_resume(".");
+    if (!search.point) {
+      r.refusal = search.refusal;
+      return r;
+    }
+    r.started = true;
+    r.from = search.point->complete;
+    tested_point = *search.point;
+    time_of_day.next = r.from;  // the reading the uncut run's next pass had
+    MemoryTerminal resumed_terminal;
+    ScriptedClock resumed_clock;
+    resumed_clock.on_pause = [&r](std::size_t) { r.screens.push_back(console_screen()); };
+    resumed_terminal.type("\r\r");
+    r.status = run_in_memory(resume_program, resumed_terminal, resumed_clock).status;
+    r.ended_with = console_screen();
+    return r;
+  }
+
+  void expect_uncut(const Resumed& r, const std::string& where) {
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(r.started) << r.refusal;
+    EXPECT_EQ(r.status, 0);
+    for (const auto& [name, bytes] : uncut_) EXPECT_EQ(file(name), bytes) << name;
+    ASSERT_FALSE(r.screens.empty());
+    expect_same_screen(r.screens.back(), uncut_after_pass_);
+    expect_same_screen(r.ended_with, uncut_ended_);
+    EXPECT_EQ(r.screens.back().column(), uncut_after_pass_.column());
+    EXPECT_EQ(r.screens.back().row(), uncut_after_pass_.row());
+    EXPECT_EQ(r.screens.back().attribute(), uncut_after_pass_.attribute());
+  }
+
+  std::vector<Sizes> sizes_;  // after pass k (k = 0: before the first)
+  std::map<std::string, std::string> uncut_;
+  ScreenModel uncut_after_pass_;
+  ScreenModel uncut_ended_;
+};
+
+TEST_F(ResumeTest, ACutAtEveryByteOfTheLastPassResumesToTheUncutRun) {
+  const std::size_t pass = sizes_.size() - 1;
+  for (uint64_t b = 0; b < pass_bytes(pass); ++b) {
+    cut_at(pass, b);
+    const Resumed r = resume();
+    expect_uncut(r, "cut " + std::to_string(b) + " bytes into the last pass");
+    EXPECT_EQ(r.from, pass - 1);
+    if (HasFailure()) return;
+  }
+}
+
+// Every pass, cut before it, after its records, after each byte file and inside its log.
+TEST_F(ResumeTest, ACutBetweenTheStepsOfAnyPassResumesToTheUncutRun) {
+  for (std::size_t pass = 1; pass < sizes_.size(); ++pass) {
+    std::vector<uint64_t> cuts{0};
+    for (const auto& [f, n] : appends_of(pass)) cuts.push_back(cuts.back() + n);
+    cuts.back() -= 1;  // the log's last byte missing: the pass is not complete
+    for (uint64_t b : cuts) {
+      cut_at(pass, b);
+      const Resumed r = resume();
+      expect_uncut(r, "pass " + std::to_string(pass) + ", " + std::to_string(b) + " bytes");
+      EXPECT_EQ(r.from, pass - 1);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(ResumeTest, AResumedRunCutAgainResumesToTheUncutRun) {
+  cut_at(3, 17);
+  // The first resume is cut in its turn, inside the run's ninth pass: its files then are
+  // the uncut run's at that point (the test above shows it), which cut_at makes.
+  ASSERT_TRUE(resume().started);
+  cut_at(9, 5);
+  const Resumed second = resume();
+  EXPECT_EQ(second.from, 8u);
+  expect_uncut(second, "resumed twice");
+}
+
+TEST_F(ResumeTest, TheRunItselfCutAgainInsideAResumedPassResumes) {
+  cut_at(4, 0);
+  // A break in the resumed run's pause after its third pass: the files are then as the
+  // uncut run's after pass 6.
+  tested_point = *find_resume_point(".").point;
+  time_of_day.next = tested_point.complete;
+  MemoryTerminal broken;
+  ScriptedClock clock_with_break;
+  clock_with_break.on_pause = [&](std::size_t index) {
+    if (index == 2) request_break();
+  };
+  EXPECT_EQ(run_in_memory(resume_program, broken, clock_with_break).status, 255);
+  EXPECT_EQ(current_sizes(), sizes_[6]);
+  const Resumed r = resume();
+  EXPECT_EQ(r.from, 6u);
+  expect_uncut(r, "break in a resumed run");
+}
+
+TEST_F(ResumeTest, RefusesAFolderItCannotGoOnWithAndChangesNothing) {
+  cut_at(7, 30);
+  save_run();
+  struct Case {
+    std::string name;
+    std::function<void()> spoil;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"no input log", [] { std::filesystem::remove(std::string(input_log_file)); },
+       "no run to resume here: ./Inputval.lst: missing"},
+      {"a file missing", [] { std::filesystem::remove("tdatheap.da3"); },
+       "no run to resume here: ./tdatheap.da3: missing"},
+      {"the dialogue cut",
+       [] {
+         const std::string log = input_log("-3", "8", "0", "1");
+         write_file(std::string(input_log_file), log.substr(0, log.find("\r\n") + 2));
+         for (std::string_view name : output_files) write_file(std::string(name), "");
+       },
+       "the dialogue did not finish: Inputval.lst holds 1 of the four numbers"},
+      {"complete", [this] { cut_at(sizes_.size() - 1, pass_bytes(sizes_.size() - 1)); },
+       "the run is complete: 12 passes of 12; nothing to resume"},
+      {"a byte damaged before the cut",
+       [] {
+         std::string bytes = file("tdatheap.da4");
+         bytes[9] = static_cast<char>(bytes[9] ^ 0x40);
+         write_file("tdatheap.da4", bytes);
+       },
+       "the run's files disagree before its last complete pass: tdatheap.da4:byte 9: "},
+      {"a record lost before the cut",
+       [] {
+         std::string bytes = file("bcounter.lst");
+         write_file("bcounter.lst", bytes.substr(bytes.find("\r\n") + 2));
+       },
+       "the run's files disagree before its last complete pass: bcounter.lst:1: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore_run();
+    c.spoil();
+    std::map<std::string, std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      if (entry.is_regular_file()) before[entry.path().filename().string()] = file(entry.path());
+    const Resumed r = resume();
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.refusal.rfind(c.reason, 0), 0u) << r.refusal;
+    EXPECT_EQ(r.refusal.find('\n'), std::string::npos);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(file(name), bytes) << name;
+  }
+}
+
+TEST(FolderLockTest, ASecondLockOnTheFolderIsRefusedUntilTheFirstEnds) {
+  const ScratchDirectory scratch{"folder_lock"};
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.path());
+  const int holder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const FolderLockResult busy = lock_run_folder();
+  EXPECT_EQ(busy.lock, FolderLock::Busy);
+  EXPECT_EQ(busy.message, "timeprobe: another run is going on in this folder");
+  ::close(holder);
+  EXPECT_EQ(lock_run_folder().lock, FolderLock::Taken);
+  EXPECT_EQ(lock_run_folder().lock, FolderLock::Busy);  // the taken lock is held on
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+  std::filesystem::current_path(back);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The lengths are the run's model replayed: for each pass, its marks drawn on a screen as
+// the run drew them give the records' cursor fields, and the formatters and byte tables
+// give every text and byte the pass appended. The check of the folder bounded to those
+// lengths then proves that the files hold exactly that much of the run; what lies beyond
+// is the cut pass's beginning and goes. One check, not two: the whole folder's check
+// would only say again what the bounded one and the log's length say.
+#include "timeprobe/resume_point.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "timeprobe/model/counter_log_text.h"
+#include "timeprobe/model/event_record.h"
+#include "timeprobe/model/low_memory.h"
+#include "timeprobe/model/sample_bytes.h"
+#include "viewer/pass_clocks.h"
+#include "viewer/pass_rebuild.h"
+#include "viewer/run_check.h"
+#include "viewer/run_error.h"
+#include "viewer/run_files.h"
+#include "viewer/run_texts.h"
+
+namespace {
+
+using Lengths = std::array<uint64_t, output_files.size()>;
+
+ResumeSearch refuse(std::string reason) { return {std::nullopt, std::move(reason)}; }
+
+std::string difference_text(const Difference& d) { return d.file + ":" + d.place + ": " + d.text; }
+
+void add_pass(Lengths& lengths, const RebuiltPass& pass, StringSink& text) {
+  for (std::size_t m = 0; m < pass.mark_count; ++m) {
+    const RebuiltMark& mark = pass.marks[m];
+    text.clear();
+    format_event_record(event_record_values(pass.clock, pass.counter, mark.after.x, mark.after.y),
+                        text);
+    lengths[event_class_info(mark.event_class).list_file] += text.view().size();
+  }
+  for (std::size_t f = 0; f < data_file_count; ++f)
+    lengths[first_data_file + f] += sample_bytes(f, pass.clock).count;
+  for (std::string_view run : low_memory_runs(pass.clock)) lengths[low_memory_file] += run.size();
+  text.clear();
+  format_counter_log(pass.counter, pass.clock, text);
+  lengths[counter_log_file] += text.view().size();
+}
+
+// The passes whose log block is whole in "bcounter.lst", the file every pass writes
+// last, and every file's length at the end of the last of them.
+uint32_t complete_passes(const RunDirectory& run, Lengths& lengths) {
+  const RunParameters& p = run.log().parameters;
+  const uint64_t log_size = run.open(counter_log_file)->size();
+  ScreenModel screen;
+  draw_exploration_line(screen);
+  PassClocks clocks(run);
+  StringSink text;
+  lengths.fill(0);
+  uint32_t done = 0;
+  for (ClockSample clock; done < planned_passes(p) && clocks.next(clock); ++done) {
+    Lengths after = lengths;
+    add_pass(after, draw_pass(screen, p, counter_of(p, done), clock), text);
+    if (after[counter_log_file] > log_size) break;
+    lengths = after;
+  }
+  return done;
+}
+
+ResumeSearch search(const std::string& directory) {
+  RunDirectory run(directory);
+  const RunLog& log = run.log();
+  if (!log.complete())
+    return refuse("the dialogue did not finish: " + std::string(input_log_file) + " holds " +
+                  std::to_string(log.lines) + " of the four numbers");
+  ResumePoint point;
+  point.parameters = log.parameters;
+  point.planned = planned_passes(log.parameters);
+  point.complete = complete_passes(run, point.lengths);
+  run.limit_to(point.lengths);
+  CheckResult kept = check_run(run, nullptr);
+  if (!kept.consistent())
+    return refuse("the run's files disagree before its last complete pass: " +
+                  difference_text(*kept.first_difference));
+  if (kept.complete_passes != point.complete || kept.drawn_passes != point.complete)
+    return refuse("the run's files disagree: they hold " + std::to_string(kept.complete_passes) +
+                  " complete passes, its progress log " + std::to_string(point.complete));
+  if (point.complete == point.planned)
+    return refuse("the run is complete: " + std::to_string(point.complete) + " passes of " +
+                  std::to_string(point.planned) + "; nothing to resume");
+  point.screen = kept.screen;
+  return {std::move(point), {}};
+}
+
+// O_NOFOLLOW: a run file is never reached through a link, here as anywhere in the run.
+std::string cut_file(const std::string& path, uint64_t length) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  struct stat st {};
+  std::string failure;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    failure = path + ": not a regular file";
+  else if (static_cast<uint64_t>(st.st_size) > length &&
+           ::ftruncate(fd, static_cast<off_t>(length)) != 0)
+    failure = path + ": cannot cut it back to " + std::to_string(length) +
+              " bytes: " + std::strerror(errno);
+  ::close(fd);
+  return failure;
+}
+
+}  // namespace
+
+ResumeSearch find_resume_point(const std::string& directory) {
+  try {
+    return search(directory);
+  } catch (const RunError& e) {
+    return refuse(std::string("no run to resume here: ") + e.what());
+  }
+}
+
+std::string cut_back_run(const std::string& directory, const ResumePoint& point) {
+  for (std::size_t f = 0; f < output_files.size(); ++f) {
+    std::string failure = cut_file(run_file_path(directory, output_files[f]), point.lengths[f]);
+    if (!failure.empty()) return failure;
+  }
+  return {};
+}
+
+ResumeSearch prepare_resume(const std::string& directory) {
+  ResumeSearch found = find_resume_point(directory);
+  if (!found.point) return found;
+  std::string failure = cut_back_run(directory, *found.point);
+  if (!failure.empty())
+    return refuse("cannot cut the run back to its last complete pass: " + failure);
+  return found;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Where a cut-short run goes on from, found before anything is changed. The run's
+// folder is read with the viewer's own check (check_run), so a resume accepts exactly the
+// runs --check calls a run cut short, and the screen it shows is the check's rebuild.
+// Invariants of a found point:
+// - `complete` passes have their log block whole in "bcounter.lst" (the file a pass
+//   writes last), and every file agrees with the rebuilt run up to
+//   the end of the last of them: the check of the folder seen only up to `lengths` has no
+//   difference and finds nothing of a later pass;
+// - `lengths` are each file's length at the end of that pass, worked out from the run's
+//   model pass by pass (the clock of each pass from "tdatheap.da0", the cursor from the
+//   rebuilt screen), never from where the files happen to end;
+// - `screen` is the screen as the run showed it after that pass, cursor and current
+//   colour included.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/screen/screen_model.h"
+#include "timeprobe/model/output_files.h"
+#include "timeprobe/model/run_values.h"
+
+struct ResumePoint {
+  RunParameters parameters;
+  uint32_t planned = 0;
+  uint32_t complete = 0;  // passes done; the resumed run starts with pass complete + 1
+  std::array<uint64_t, output_files.size()> lengths{};
+  ScreenModel screen;
+};
+
+struct ResumeSearch {
+  std::optional<ResumePoint> point;
+  std::string refusal;  // without a point: why the folder cannot be resumed, one line
+};
+
+// Looks at the run in `directory`; reads only.
+ResumeSearch find_resume_point(const std::string& directory);
+
+// Cuts every file of the run in `directory` back to its length at the point. Empty on
+// success, else what failed (files cut before the failure stay cut; running the resume
+// again finds the same point).
+std::string cut_back_run(const std::string& directory, const ResumePoint& point);
+
+// Both: the point, and the run cut back to it. Nothing is changed when no point is found.
+ResumeSearch prepare_resume(const std::string& directory);

@@ -174,6 +174,10 @@ TEST_F(TimeprobeFailuresE2e, AFifoInARunFilesPlaceIsReportedAtOnce) {
 // Ctrl-C in a pause would wait for the pause's end. The program says so on standard
 // error and ends with 71 before it sets the terminal's mode or creates a file.
 TEST_F(TimeprobeFailuresE2e, NoDescriptorsForTheBreakKeyEndTheStartAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers test memory through a pipe of their own, which five "
+                  "descriptors leave no room for: their checks fail before ours";
+#endif
   Pty pty("/bin/sh", directory_, {}, {"-c", "ulimit -n 5 && exec \"$0\"", program},
           ErrorOutput::apart);
   EXPECT_EQ(pty.wait_exit(), 71) << pty.screen_dump();

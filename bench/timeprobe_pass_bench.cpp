@@ -2,7 +2,9 @@
 // it needs. Its pause costs nothing here: the installed clock returns at once. The pass
 // runs on a terminal in memory that throws its bytes away and writes real files in a
 // temporary directory; the baseline opens, appends and closes the same files with the
-// same bytes that one pass appended, using nothing but open, write and close. The clock
+// same bytes that one pass appended, using nothing but the system calls a guarded append
+// cannot do without: open, one fstat (a run file must be a regular file of the size the
+// run left, told on the opened descriptor), write and close. The clock
 // reading is fixed (14:03:09.37: one Green record, every byte file non-empty), so both
 // sides write the same bytes on every iteration.
 //
@@ -16,6 +18,7 @@
 //   timeprobe_pass_bench --baseline N     only N baseline passes
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -136,7 +139,10 @@ void set_up(const std::filesystem::path& directory) {
 // as the pass does relative to its working directory.
 void baseline_pass(int directory) {
   for (const AppendedFile& f : one_pass_appends) {
-    const int fd = ::openat(directory, f.name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd =
+        ::openat(directory, f.name.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) std::abort();
     if (!f.bytes.empty() && ::write(fd, f.bytes.data(), f.bytes.size()) < 0) std::abort();
     ::close(fd);
   }

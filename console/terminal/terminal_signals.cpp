@@ -134,7 +134,7 @@ HandlerEntry handler_entry(std::size_t i) {
 }
 
 struct sigaction previous_actions[handler_room];
-bool handled[handler_room];  // false: found ignored, left alone
+bool handled[handler_room];  // false: found ignored or in other hands, left alone
 
 bool break_ignored = false;       // SIGINT set to "ignore" since the break began
 bool break_left_ignored = false;  // ... and left so by uninstall;
@@ -167,10 +167,19 @@ void close_wake_pipe() {
   }
 }
 
+// An ending signal that already has a handler of its own is left to it: whoever put it
+// there in this process (a sanitizer's fault report, a fuzzer's or profiler's timer)
+// owns that signal, and the restore would only cut its work short.
+bool left_alone(const HandlerEntry& entry, const struct sigaction& found) {
+  if (found.sa_handler == SIG_IGN) return true;
+  const bool foreign = (found.sa_flags & SA_SIGINFO) != 0 || found.sa_handler != SIG_DFL;
+  return entry.handler == on_fatal && foreign;
+}
+
 bool install_handler(std::size_t i) {
   const HandlerEntry entry = handler_entry(i);
   previous_actions[i] = found_action(i);
-  handled[i] = previous_actions[i].sa_handler != SIG_IGN;
+  handled[i] = !left_alone(entry, previous_actions[i]);
   if (!handled[i]) return true;
   struct sigaction action {};
   action.sa_handler = entry.handler;

@@ -296,3 +296,46 @@ TEST_F(TtyTest, StopRestoresTheTerminalAndContinueAsksForTheModeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+void foreign_handler(int) {}
+void foreign_info_handler(int, siginfo_t*, void*) {}
+
+struct sigaction action_of(int signal_number) {
+  struct sigaction found {};
+  sigaction(signal_number, nullptr, &found);
+  return found;
+}
+
+// An ending signal that someone in the process already handles (a sanitizer's fault
+// report, a fuzzer's time-out alarm) keeps that handler; one at its default gets the
+// restore; and the console's going puts every one back as it found it.
+TEST(TerminalSignalsTest, AnEndingSignalWithAHandlerOfItsOwnIsLeftToIt) {
+  struct sigaction plain {};
+  plain.sa_handler = foreign_handler;
+  sigemptyset(&plain.sa_mask);
+  struct sigaction with_info {};
+  with_info.sa_sigaction = foreign_info_handler;
+  with_info.sa_flags = SA_SIGINFO;
+  sigemptyset(&with_info.sa_mask);
+  struct sigaction before_alarm {};
+  struct sigaction before_segv {};
+  ASSERT_EQ(sigaction(SIGALRM, &plain, &before_alarm), 0);
+  ASSERT_EQ(sigaction(SIGSEGV, &with_info, &before_segv), 0);
+  ASSERT_EQ(action_of(SIGUSR2).sa_handler, SIG_DFL);
+
+  ASSERT_TRUE(install_terminal_signals());
+  EXPECT_EQ(action_of(SIGALRM).sa_handler, foreign_handler);
+  EXPECT_EQ(action_of(SIGSEGV).sa_sigaction, foreign_info_handler);
+  EXPECT_NE(action_of(SIGUSR2).sa_handler, SIG_DFL) << "a default ending signal restores first";
+  uninstall_terminal_signals();
+
+  EXPECT_EQ(action_of(SIGALRM).sa_handler, foreign_handler);
+  EXPECT_EQ(action_of(SIGSEGV).sa_sigaction, foreign_info_handler);
+  EXPECT_EQ(action_of(SIGUSR2).sa_handler, SIG_DFL);
+  sigaction(SIGALRM, &before_alarm, nullptr);
+  sigaction(SIGSEGV, &before_segv, nullptr);
+}
+
+}  // namespace

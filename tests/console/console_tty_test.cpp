@@ -62,11 +62,14 @@ class TtyTest : public ::testing::Test {
 
   // In a child: the console's mode on the pty with the signal handlers installed, `typed`
   // sent by the other side and seen waiting (never read), then `signal_number` raised.
-  // The parent sees the child die of that very signal.
+  // The parent sees the child die of that very signal. The child starts with the signal
+  // at its default, as a program does: under the sanitizers the faults have their
+  // handlers, which the console leaves alone.
   void run_child_ending_by(int signal_number, std::string_view typed) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      signal(signal_number, SIG_DFL);
       TtyTerminal tty(slave);
       if (!install_terminal_signals()) _exit(97);
       tty.enter();

@@ -198,6 +198,11 @@ TEST_F(ConsoleDemo, EveryExitRestoresTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer handles the faults itself, and a handler already in the
+    // process is left to it: its report is what a sanitizer build is for.
+    if (c.signal == SIGSEGV) continue;
+#endif
     ASSERT_TRUE(start());
     Pty& pty = *pty_;
     if (!c.in_line_read) {

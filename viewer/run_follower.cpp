@@ -3,7 +3,38 @@
 // second look after the run has ended decides that the folder holds no readable run.
 #include "viewer/run_follower.h"
 
+#include <time.h>
+
 #include "viewer/run_error.h"
+
+namespace {
+
+constexpr long seconds_per_day = 24L * 60 * 60;
+
+long second_of_day(long hour, long minute, long second) { return (hour * 60 + minute) * 60 + second; }
+
+// Between the pass and the look lie seconds, so a reading later in the day than `now` was
+// made the day before.
+std::time_t reading_moment(const ClockSample& reading, std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  long back = second_of_day(local.tm_hour, local.tm_min, local.tm_sec) -
+              second_of_day(reading.hour, reading.minute, reading.second);
+  if (back < 0) back += seconds_per_day;
+  return now - back;
+}
+
+}  // namespace
+
+ProgressText progress_after(uint32_t done, uint32_t planned, const ClockSample& last,
+                            std::time_t now) {
+  const ProgressTimes times = progress_times(reading_moment(last, now), done, planned);
+  std::tm next{};
+  std::tm end{};
+  localtime_r(&times.next_pass, &next);
+  localtime_r(&times.end, &end);
+  return progress_line(done, planned, next, end);
+}
 
 void RunFollower::look(bool lock_changed) {
   try {

@@ -1,7 +1,8 @@
 // The follower's progress line against timeprobe's: timeprobe in-process on an 80x26
 // memory terminal, its clock a real one's readings (the time of day and the seconds of
 // one moment per pass), and after every pass the line the follower makes from the files
-// a few seconds later, across midnight too, is the one timeprobe shows on row 26.
+// a few seconds later, across midnight too, or with a clock a second behind, is the one
+// timeprobe shows on row 26.
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -55,7 +56,9 @@ class FollowProgressTest : public ViewerRunTest {
 TEST_F(FollowProgressTest, TheFollowersLineIsTimeprobesForEveryPass) {
   constexpr std::time_t first_pass = 1'798'156'760;  // 2026-12-24 23:59:20 UTC
   constexpr std::time_t pass_gap = 18;
-  constexpr std::time_t looked_later = 5;  // the follower reads the files after the pass
+  // The follower reads the files after the pass, or at once with a clock that trails
+  // timeprobe's and names the second before the reading.
+  constexpr std::time_t looks[] = {5, -1};
   moments.moment = first_pass;
   terminal.resize({80, 26});
   RunFollower follower(".");
@@ -70,12 +73,13 @@ TEST_F(FollowProgressTest, TheFollowersLineIsTimeprobesForEveryPass) {
     follower.draw(screen, [&](uint32_t, const RebuiltPass& pass) { last = pass.clock; });
     ASSERT_TRUE(last.has_value()) << "pass " << index;
     EXPECT_EQ(follower.drawn(), index);
-    const std::string line(
-        progress_after(follower.drawn(), follower.result().planned, *last,
-                       moments.moment + looked_later)
-            .view());
-    EXPECT_EQ(line, tall.row_text(26)) << "pass " << index;
-    shown.push_back(line);
+    for (const std::time_t look : looks) {
+      const std::string line(progress_after(follower.drawn(), follower.result().planned, *last,
+                                            moments.moment + look)
+                                 .view());
+      EXPECT_EQ(line, tall.row_text(26)) << "pass " << index << ", looked at " << look;
+    }
+    shown.push_back(tall.row_text(26));
     moments.moment += pass_gap;
   };
   ASSERT_EQ(run(dialogue_keys(1, 4, 0, 0)).status, 0);

@@ -83,12 +83,14 @@ TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
   ASSERT_TRUE(follower.wait_for([&] {
     return screen_rows(follower) == pass_screen && row_starts_with(follower, 26, done_line);
   })) << follower.screen_dump();
-  // timeprobe makes its line once the pass's files are written, the follower from the
-  // pass's clock reading just before: the same second, or one later for timeprobe.
+  // timeprobe makes its line from std::time once the pass's files are written, the
+  // follower from the pass's clock reading just before: the second after it when the
+  // files took the clock over a second, the one before when std::time's coarser clock
+  // still trailed the reading.
   const std::time_t run_end = end_of(run_line);
   const std::time_t follower_end = end_of(follower.screen().row_text(26));
   ASSERT_NE(run_end, -1) << run_line;
-  EXPECT_TRUE(run_end == follower_end || run_end == follower_end + 1)
+  EXPECT_TRUE(run_end >= follower_end - 1 && run_end <= follower_end + 1)
       << run_line << "\n" << follower.screen().row_text(26);
 
   {

@@ -15,7 +15,9 @@ constexpr long seconds_per_day = 24L * 60 * 60;
 // tick, so a look just after the reading can name the second before it.
 constexpr long reading_lead = 60;
 
-long second_of_day(long hour, long minute, long second) { return (hour * 60 + minute) * 60 + second; }
+long second_of_day(long hour, long minute, long second) {
+  return (hour * 60 + minute) * 60 + second;
+}
 
 // Between the pass and the look lie seconds, so a reading later in the day than `now`
 // (by more than a clock's lag) was made the day before.

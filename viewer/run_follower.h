@@ -10,9 +10,9 @@
 #include <ctime>
 #include <string>
 
+#include "timeprobe/model/progress_line.h"
 #include "viewer/live_run.h"
 #include "viewer/pass_clocks.h"
-#include "timeprobe/model/progress_line.h"
 #include "viewer/pass_rebuild.h"
 
 // The line timeprobe shows under the screen after `done` of `planned` passes, the last of

@@ -74,9 +74,9 @@ TEST_F(FollowProgressTest, TheFollowersLineIsTimeprobesForEveryPass) {
     ASSERT_TRUE(last.has_value()) << "pass " << index;
     EXPECT_EQ(follower.drawn(), index);
     for (const std::time_t look : looks) {
-      const std::string line(progress_after(follower.drawn(), follower.result().planned, *last,
-                                            moments.moment + look)
-                                 .view());
+      const std::string line(
+          progress_after(follower.drawn(), follower.result().planned, *last, moments.moment + look)
+              .view());
       EXPECT_EQ(line, tall.row_text(26)) << "pass " << index << ", looked at " << look;
     }
     shown.push_back(tall.row_text(26));

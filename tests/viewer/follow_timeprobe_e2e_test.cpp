@@ -91,7 +91,8 @@ TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
   const std::time_t follower_end = end_of(follower.screen().row_text(26));
   ASSERT_NE(run_end, -1) << run_line;
   EXPECT_TRUE(run_end >= follower_end - 1 && run_end <= follower_end + 1)
-      << run_line << "\n" << follower.screen().row_text(26);
+      << run_line << "\n"
+      << follower.screen().row_text(26);
 
   {
     // Ended while the run goes on: the line goes with it.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <optional>
 
 #include "console/program/program.h"
@@ -64,11 +65,22 @@ struct Follow {
   int tty = -1;
   bool disagree = false;  // the files disagree: refused once the terminal is back
   std::optional<std::string> error;
+  std::optional<ClockSample> last_drawn;  // the clock of the pass drawn last, until shown
 };
 
 Follow follow;
 
-void no_line(uint32_t, const RebuiltPass&) {}
+void note_pass(uint32_t, const RebuiltPass& pass) { follow.last_drawn = pass.clock; }
+
+// The line under the screen, for the passes drawn since it was last made; the console
+// shows it only on a terminal with a row to spare, as it does timeprobe's.
+void show_progress(const RunFollower& f) {
+  if (!follow.last_drawn) return;
+  const ProgressText line =
+      progress_after(f.drawn(), f.result().planned, *follow.last_drawn, std::time(nullptr));
+  follow.last_drawn.reset();
+  if (f.live()) show_status_line(line.view());
+}
 
 // Follows the run until it ends; false when the user ended the program.
 bool follow_on_console(ConsoleScreen& screen) {
@@ -82,7 +94,8 @@ bool follow_on_console(ConsoleScreen& screen) {
     }
     if ((woke & RunWatch::first_ready) != 0 && take_key() == KeyAnswer::Quit) return false;
     if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
-      refresh(f, *follow.watch, woke, screen, no_line);
+      refresh(f, *follow.watch, woke, screen, note_pass);
+      show_progress(f);
       console_show();
       if (!f.result().consistent()) {
         follow.disagree = true;
@@ -97,7 +110,8 @@ int follow_routine() {
   console_start();
   ConsoleScreen screen;
   try {
-    follow.follower->draw(screen, no_line);
+    follow.follower->draw(screen, note_pass);
+    show_progress(*follow.follower);
     console_show();
     if (!follow_on_console(screen)) return follow.disagree ? unreadable_status : 0;
   } catch (const RunError& e) {
@@ -105,6 +119,7 @@ int follow_routine() {
     return unreadable_status;
   }
   const CheckResult& r = follow.follower->result();
+  show_status_line({});  // the notice takes its row
   follow.terminal->show_notice(end_notice(r));
   if (take_key() == KeyAnswer::Quit) return 0;
   follow.terminal->show_notice({});
@@ -116,7 +131,7 @@ int follow_routine() {
 int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* err) {
   TtyTerminal terminal(tty, true);
   NoticeTerminal notice(terminal);
-  follow = {&follower, &watch, &notice, tty, false, std::nullopt};
+  follow = {&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
   set_console_platform({&notice, nullptr, {}});
   const int status = run_console_program(follow_routine);
   set_console_platform({});

@@ -2,7 +2,8 @@
 // timeprobe-view --follow: a run watched while timeprobe makes it. On a terminal the
 // screen first shows the run as it stands (as the check rebuilds it, without the
 // build-up), then each new pass once it is whole, woken only by what the run writes
-// (run_watch.h). When the run has ended, a line under the screen says so and waits for a
+// (run_watch.h), and under it on a terminal with a 26th row timeprobe's progress line.
+// When the run has ended, a line under the screen says so in its place and waits for a
 // key; the summary follows, as after a replay. q or Esc ends at any time, Ctrl-C with
 // 255. Without a terminal, one line per pass goes to `out` (the passes there already,
 // then each new one), and once the run has ended the summary, as --summary prints it.

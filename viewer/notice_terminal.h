@@ -27,6 +27,7 @@ class NoticeTerminal final : public TerminalPort {
   void drop_input() override { inner_.drop_input(); }
   TerminalSize size() override { return inner_.size(); }
   uint32_t take_events() override { return inner_.take_events(); }
+  void set_exit_prefix(std::string_view bytes) override { inner_.set_exit_prefix(bytes); }
 
  private:
   TerminalPort& inner_;

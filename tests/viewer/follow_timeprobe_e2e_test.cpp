@@ -1,0 +1,128 @@
+// The viewer beside the real timeprobe, which holds its folder's lock for its whole life:
+// a one-pass run in a pseudo terminal of 80x26 and, while it goes on, the check without a
+// terminal, a second timeprobe in the same folder, and followers in pseudo terminals of
+// their own. The one pass takes its full pause, so this is the only test of its kind.
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/terminal/tty_terminal.h"
+#include "tests/support/pty_harness.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string timeprobe = TIMEPROBE_PATH;
+const std::string viewer = VIEWER_PATH;
+const std::vector<std::string> follow_option{"--follow"};
+constexpr PtySize tall{80, 26};
+constexpr std::string_view done_line = "pass 1 of 1  all passes done  end ";
+constexpr std::string_view end_notice =
+    "timeprobe has ended after 1 of 1 pass. Any key: the summary; q: end.";
+
+bool row_starts_with(Pty& pty, int y, std::string_view text) {
+  return pty.screen().row_text(y).starts_with(text);
+}
+
+std::vector<std::string> screen_rows(Pty& pty) {
+  std::vector<std::string> rows;
+  for (int y = 1; y <= 25; ++y) rows.push_back(pty.screen().row_text(y));
+  return rows;
+}
+
+// The expected end a progress line names, as local time.
+std::time_t end_of(const std::string& line) {
+  std::tm t{};
+  std::istringstream in(line.substr(line.find(" end ") + 5));
+  in >> std::get_time(&t, "%Y-%m-%d %H:%M:%S");
+  t.tm_isdst = -1;
+  return in.fail() ? -1 : std::mktime(&t);
+}
+
+// Answers the dialogue for the one pass of counter 0 and waits at the notice.
+void enter_one_pass(Pty& pty) {
+  for (int row = 4; row <= 7; ++row) {
+    ASSERT_TRUE(pty.wait_for([&pty, row] {
+      const std::string text = pty.screen().row_text(row);
+      return text.ends_with("?:") && pty.screen().cursor_row() == row;
+    })) << pty.screen_dump();
+    pty.type("0\r");
+  }
+  ASSERT_TRUE(pty.wait_for([&] { return row_starts_with(pty, 24, "Press any key continue"); }))
+      << pty.screen_dump();
+}
+
+TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
+  const ScratchDirectory scratch("follow_timeprobe_e2e");
+  const std::string folder = scratch.path().string();
+  Pty run(timeprobe, folder, tall);
+  enter_one_pass(run);
+
+  const PlainRun check = run_without_terminal(viewer, folder, "", {.arguments = {"--check"}});
+  EXPECT_EQ(check.status, 0) << check.error;
+  EXPECT_EQ(check.output, "ok: 0 passes, 0 records\nin progress: 0 of 1 pass done\n");
+  const PlainRun second = run_without_terminal(timeprobe, folder, "0\n0\n0\n0\n");
+  EXPECT_EQ(second.status, 75);
+  EXPECT_EQ(second.error, "timeprobe: another run is going on in this folder\n");
+
+  // Started before the pass, so that the pass is what wakes it.
+  Pty follower(viewer, folder, tall, follow_option);
+  ASSERT_TRUE(follower.wait_for(
+      [&] { return follower.output().find(tty_enter_sequence) != std::string::npos; }));
+  run.type("\r");
+  ASSERT_TRUE(run.wait_for([&] { return row_starts_with(run, 26, done_line); }))
+      << run.screen_dump();
+  const std::vector<std::string> pass_screen = screen_rows(run);
+  const std::string run_line = run.screen().row_text(26);
+  ASSERT_TRUE(follower.wait_for([&] {
+    return screen_rows(follower) == pass_screen && row_starts_with(follower, 26, done_line);
+  })) << follower.screen_dump();
+  // timeprobe makes its line from std::time once the pass's files are written, the
+  // follower from the pass's clock reading just before: the second after it when the
+  // files took the clock over a second, the one before when std::time's coarser clock
+  // still trailed the reading.
+  const std::time_t run_end = end_of(run_line);
+  const std::time_t follower_end = end_of(follower.screen().row_text(26));
+  ASSERT_NE(run_end, -1) << run_line;
+  EXPECT_TRUE(run_end >= follower_end - 1 && run_end <= follower_end + 1)
+      << run_line << "\n"
+      << follower.screen().row_text(26);
+
+  {
+    // Ended while the run goes on: the line goes with it.
+    Pty quitting(viewer, folder, tall, follow_option);
+    ASSERT_TRUE(quitting.wait_for([&] {
+      return screen_rows(quitting) == pass_screen && row_starts_with(quitting, 26, done_line);
+    })) << quitting.screen_dump();
+    quitting.type("q");
+    EXPECT_EQ(quitting.wait_exit(), 0);
+    EXPECT_EQ(quitting.screen().row_text(26), "");
+    // On 80x25 the screen is all there is.
+    Pty small(viewer, folder, {}, follow_option);
+    ASSERT_TRUE(small.wait_for([&] { return screen_rows(small) == pass_screen; }))
+        << small.screen_dump();
+    small.type("q");
+    EXPECT_EQ(small.wait_exit(), 0);
+    EXPECT_EQ(small.output().find("pass 1 of"), std::string::npos);
+  }
+
+  ASSERT_TRUE(run.wait_for(
+      [&] { return row_starts_with(run, 1, "                            End of the process!"); },
+      30s))
+      << run.screen_dump();
+  run.type("\r");
+  EXPECT_EQ(run.wait_exit(), 0) << run.screen_dump();
+  ASSERT_TRUE(follower.wait_for([&] {
+    return screen_rows(follower) == pass_screen && follower.screen().row_text(26) == end_notice;
+  })) << follower.screen_dump();
+  follower.type("q");
+  EXPECT_EQ(follower.wait_exit(), 0);
+}
+
+}  // namespace

@@ -196,11 +196,16 @@ TEST_F(TimeprobeSignals, ResizeInThePauseRepaintsAtOnce) {
   ASSERT_TRUE(small.has_value()) << pty_->screen_dump();
   EXPECT_LT(*small, 100ms);
   pty_->resize({80, 25});
-  const auto large =
-      time_until([this] { return pty_->screen().row_text(1).rfind(exploration_line, 0) == 0; });
+  // Repainted means the whole frame: the exploration line back on row 1 and the size
+  // notice gone from every row (the repaint may reach the screen in more than one read).
+  const auto large = time_until([this] {
+    if (pty_->screen().row_text(1).rfind(exploration_line, 0) != 0) return false;
+    for (int y = 1; y <= 25; ++y)
+      if (pty_->screen().row_text(y).find("needs 80x25") != std::string::npos) return false;
+    return true;
+  });
   ASSERT_TRUE(large.has_value()) << pty_->screen_dump();
   EXPECT_LT(*large, 100ms);
-  EXPECT_EQ(pty_->screen().row_text(20), "");
   pty_->type("\x03");
   EXPECT_EQ(pty_->wait_exit(2s), break_status);
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 #include "console/screen/pc_palette.h"
 #include "console/screen/renderer.h"
 #include "console/screen/screen_model.h"

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "console/base/descriptor_io.h"
 #include "console/program/command_line.h"
 #include "console/program/program.h"
-#include "console/terminal/descriptor_io.h"
 #include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <set>
 
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 
 namespace {
 

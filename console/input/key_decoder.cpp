@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/terminal/descriptor_io.h"
+#include "console/base/descriptor_io.h"
 
 #ifndef PROGRAM_VERSION
 #error "PROGRAM_VERSION must come from the build's project version"

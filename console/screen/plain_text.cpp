@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 
 void append_plain_text(std::string_view cp437_bytes, std::string& out) {
   for (const char c : cp437_bytes) {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 #include "console/screen/pc_palette.h"
 
 namespace {

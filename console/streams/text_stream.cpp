@@ -28,10 +28,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/base/descriptor_io.h"
 #include "console/streams/console_device.h"
 #include "console/streams/int_token.h"
 #include "console/streams/io_error.h"
-#include "console/terminal/descriptor_io.h"
 
 TextStream standard_input;
 TextStream standard_output;

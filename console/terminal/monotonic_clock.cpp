@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "console/base/descriptor_io.h"
 #include "console/terminal/console_clock.h"
-#include "console/terminal/descriptor_io.h"
 
 namespace {
 

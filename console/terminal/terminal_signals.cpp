@@ -28,8 +28,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "console/base/descriptor_io.h"
 #include "console/terminal/break_request.h"
-#include "console/terminal/descriptor_io.h"
 #include "console/terminal/terminal_port.h"
 
 namespace {

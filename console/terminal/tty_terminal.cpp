@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "console/terminal/descriptor_io.h"
+#include "console/base/descriptor_io.h"
 #include "console/terminal/terminal_signals.h"
 
 namespace {

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "console/base/descriptor_io.h"
 #include "console/input/key_decoder.h"
 #include "console/input/line_editor.h"
 #include "console/screen/plain_text.h"
@@ -42,7 +43,6 @@
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
-#include "console/terminal/descriptor_io.h"
 #include "console/terminal/terminal_port.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"

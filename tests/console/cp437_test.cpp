@@ -1,6 +1,6 @@
 // The code page 437 table: the glyphs the programs draw, the UTF-8 they travel as, and the
 // reverse lookup the key decoder uses for typed text.
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "console/base/descriptor_io.h"
 #include "console/program/program.h"
 #include "console/streams/io_error.h"
-#include "console/terminal/descriptor_io.h"
 #include "console/text_console/console.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/memory_terminal.h"

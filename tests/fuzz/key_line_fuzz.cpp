@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "console/base/cp437.h"
 #include "console/input/key_decoder.h"
 #include "console/input/line_editor.h"
-#include "console/screen/cp437.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vterm.h>
 
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 #include "console/screen/pc_palette.h"
 #include "console/screen/screen_model.h"
 

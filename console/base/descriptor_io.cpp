@@ -1,4 +1,4 @@
-#include "console/terminal/descriptor_io.h"
+#include "console/base/descriptor_io.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // pictures, never as terminal controls; 00h shows as a space. The reverse lookup is for
 // decoding typed text: it never yields a control byte for a control code point, and a
 // space is always 20h (never 00h, which also shows as a space).
-#include "console/screen/cp437.h"
+#include "console/base/cp437.h"
 
 #include <array>
 

@@ -140,7 +140,7 @@ class RunChecker {
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
-  void report(Difference d);
+  void report(const Difference& d);
   void found(std::size_t file);
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
   bool all_at_end();
@@ -196,7 +196,7 @@ void RunChecker::report(std::size_t file, std::string place, std::string text) {
   report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
 }
 
-void RunChecker::report(Difference d) {
+void RunChecker::report(const Difference& d) {
   if (result_.differences++ == 0) result_.first_difference = d;
   if (sink_ != nullptr) sink_->difference(d);
 }

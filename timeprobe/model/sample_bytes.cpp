@@ -5,6 +5,8 @@
 // before a zero) and "tdatheap.da3" (zero fields are left out) never receive a zero byte.
 #include "timeprobe/model/sample_bytes.h"
 
+#include <algorithm>
+
 #include "timeprobe/model/low_memory.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/model/probe_targets.h"
@@ -41,6 +43,21 @@ constexpr std::array<ByteFile, data_file_count> byte_files = {{
     {{spread_2, spread_2, spread_2, spread_2}, false},              // tdatheap.da6
     {{spread_1352, spread_84, spread_2, spread_1352}, false},       // tdatmxdh.dat
 }};
+
+// The roles output_files.h names are this table's.
+constexpr bool all_clock_bytes(std::size_t file, ByteOf spread) {
+  const ByteFile& row = byte_files[file];
+  return !row.zero_field_left_out &&
+         std::all_of(row.bytes.begin(), row.bytes.end(), [&](ByteOf b) {
+           return spread == nullptr ? b != nullptr && b(0) != b(1) : b == spread;
+         });
+}
+static_assert(all_clock_bytes(clock_file, as_is) && all_clock_bytes(inverse_file, spread_2));
+static_assert(std::all_of(clock_files.begin(), clock_files.end(),
+                          [](std::size_t f) { return all_clock_bytes(f, nullptr); }));
+static_assert(std::all_of(byte_files[constant_file].bytes.begin(),
+                          byte_files[constant_file].bytes.end(),
+                          [](ByteOf b) { return b != nullptr && b(0) == b(99); }));
 
 }  // namespace
 

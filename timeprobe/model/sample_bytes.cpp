@@ -44,20 +44,27 @@ constexpr std::array<ByteFile, data_file_count> byte_files = {{
     {{spread_1352, spread_84, spread_2, spread_1352}, false},       // tdatmxdh.dat
 }};
 
-// The roles output_files.h names are this table's.
-constexpr bool all_clock_bytes(std::size_t file, ByteOf spread) {
-  const ByteFile& row = byte_files[file];
-  return !row.zero_field_left_out &&
-         std::all_of(row.bytes.begin(), row.bytes.end(), [&](ByteOf b) {
-           return spread == nullptr ? b != nullptr && b(0) != b(1) : b == spread;
-         });
+// The roles output_files.h names are this table's. A byte a file lacks fails to compile:
+// calling it is no constant.
+constexpr bool bytes_are(std::size_t file, ByteOf spread) {
+  bool same = !byte_files[file].zero_field_left_out;
+  for (const ByteOf b : byte_files[file].bytes)
+    for (uint16_t v = 0; v < 100; ++v) same = same && b(v) == spread(v);
+  return same;
 }
-static_assert(all_clock_bytes(clock_file, as_is) && all_clock_bytes(inverse_file, spread_2));
-static_assert(std::all_of(clock_files.begin(), clock_files.end(),
-                          [](std::size_t f) { return all_clock_bytes(f, nullptr); }));
-static_assert(std::all_of(byte_files[constant_file].bytes.begin(),
-                          byte_files[constant_file].bytes.end(),
-                          [](ByteOf b) { return b != nullptr && b(0) == b(99); }));
+constexpr bool bytes_follow_clock(std::size_t file) {
+  bool follows = !byte_files[file].zero_field_left_out;
+  for (const ByteOf b : byte_files[file].bytes) follows = follows && b(0) != b(1);
+  return follows;
+}
+constexpr bool bytes_fixed(std::size_t file) {
+  bool constant = true;
+  for (const ByteOf b : byte_files[file].bytes) constant = constant && b(0) == b(99);
+  return constant;
+}
+static_assert(bytes_are(clock_file, as_is) && bytes_are(inverse_file, spread_2));
+static_assert(std::all_of(clock_files.begin(), clock_files.end(), bytes_follow_clock));
+static_assert(bytes_fixed(constant_file));
 
 }  // namespace
 

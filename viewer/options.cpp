@@ -101,9 +101,8 @@ void take_speed(ParseState& state, std::string_view value) {
   uint32_t speed = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
   if (error != std::errc() || end != value.data() + value.size() || speed == 0)
-    return state.refuse_with(
-        "--speed takes a whole number of passes per second, 1 or more: '" +
-        printable_text(value) + "'");
+    return state.refuse_with("--speed takes a whole number of passes per second, 1 or more: '" +
+                             printable_text(value) + "'");
   state.parsed.options.speed = speed;
 }
 
@@ -135,11 +134,10 @@ void take_step(ParseState& state, const OptionScanner::Step& step) {
     case ':':
       if (optopt == speed_code) return state.refuse_with("option '--speed' needs a number");
       return take_mode(state, static_cast<ViewMode>(optopt - mode_code), step.word, nullptr);
-    case '?':
-      return state.refuse_with("unrecognized option '" + printable_text(step.word) + "'");
+    case '?': return state.refuse_with("unrecognized option '" + printable_text(step.word) + "'");
     default:
-      return take_mode(state, static_cast<ViewMode>(step.code - mode_code),
-                       option_name(step.word), step.value);
+      return take_mode(state, static_cast<ViewMode>(step.code - mode_code), option_name(step.word),
+                       step.value);
   }
 }
 

@@ -334,8 +334,7 @@ bool RunChecker::judge_block(std::size_t file, uint32_t index, std::string_view 
     return true;  // the block waits for its own pass
   }
   if (counter && pass_index(*counter) < int64_t{index}) {
-    report(file, place,
-           "expected " + name + other + ", which the rebuilt run does not write here");
+    report(file, place, "expected " + name + other + ", which the rebuilt run does not write here");
     t.has_block = false;
     return false;
   }
@@ -399,8 +398,8 @@ std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock)
 }
 
 // The `got` bytes found at `offset` against the first `count` of expected_bytes_.
-void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count,
-                               uint64_t offset, const uint8_t* bytes, std::size_t got) {
+void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
+                               const uint8_t* bytes, std::size_t got) {
   auto name = [&] { return std::to_string(count) + " bytes of " + pass_name(index); };
   if (got == 0) {
     missing(file, "byte " + std::to_string(offset), "the " + name(), index);

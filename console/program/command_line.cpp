@@ -58,8 +58,8 @@ std::string refusal_text(std::string_view program_name, std::string_view message
   return text.append("Try '").append(program_name).append(" --help' for more information.\n");
 }
 
-OptionScanner::OptionScanner(std::span<const char* const> arguments,
-                             const char* short_options, const option* long_options)
+OptionScanner::OptionScanner(std::span<const char* const> arguments, const char* short_options,
+                             const option* long_options)
     : short_options_(short_options), long_options_(long_options) {
   // getopt takes a mutable argv, but a scan that never permutes only reads it.
   static char name[] = "";
@@ -78,8 +78,7 @@ OptionScanner::Step OptionScanner::next() {
   int code = getopt_long(argc, argv_.data(), short_options_, long_options_, nullptr);
   if (code == -1) return {-1, {}, nullptr};
   const std::string_view word = argv_[static_cast<std::size_t>(at)];
-  if (code != '?' && code != 1 && !written_in_full(code == ':' ? optopt : code, word))
-    code = '?';
+  if (code != '?' && code != 1 && !written_in_full(code == ':' ? optopt : code, word)) code = '?';
   return {code, word, optarg};
 }
 
@@ -102,8 +101,8 @@ bool OptionScanner::written_in_full(int code, std::string_view word) const {
 CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
                                    const ProgramDescription& program) {
   // The run option is a long one ("--resume"); the table names it without its dashes.
-  const std::string run_option_name(
-      program.run_option.empty() ? std::string_view() : program.run_option.substr(2));
+  const std::string run_option_name(program.run_option.empty() ? std::string_view()
+                                                               : program.run_option.substr(2));
   const option long_options[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},

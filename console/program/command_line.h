@@ -58,9 +58,9 @@ std::string refusal_text(std::string_view program_name, std::string_view message
 class OptionScanner {
  public:
   struct Step {
-    int code;                 // the option's value, '?', ':' (value missing), 1 or -1
-    std::string_view word;    // the argument the result came from
-    const char* value;        // the option's value (or the word, for code 1), or null
+    int code;               // the option's value, '?', ':' (value missing), 1 or -1
+    std::string_view word;  // the argument the result came from
+    const char* value;      // the option's value (or the word, for code 1), or null
   };
 
   OptionScanner(std::span<const char* const> arguments, const char* short_options,

@@ -58,7 +58,9 @@ std::string refusal_text(std::string_view program_name, std::string_view message
 class OptionScanner {
  public:
   struct Step {
-    int code;               // the option's value, '?', ':' (value missing), 1 or -1
+    // The option's value; '?' unrecognized, ':' its value missing, 1 an operand (in a
+    // '-' scan), -1 the end of the options.
+    int code;
     std::string_view word;  // the argument the result came from
     const char* value;      // the option's value (or the word, for code 1), or null
   };

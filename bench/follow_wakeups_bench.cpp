@@ -155,6 +155,7 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
 int main() {
   alarm(120);  // a follower that never answers ends the benchmark, and its children with it
   ScratchDirectory made("follow_bench_run");

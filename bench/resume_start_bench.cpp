@@ -50,6 +50,7 @@ void cut_last_pass(const std::filesystem::path& dir) {
 
 pid_t start(const std::vector<std::string>& argv, const std::filesystem::path& dir) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const pid_t pid = fork();
@@ -91,6 +92,7 @@ bool wait_first_pass(int notify) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
 int main() {
   const ScratchDirectory base("resume-bench");
   const std::filesystem::path full = base.path() / "full";

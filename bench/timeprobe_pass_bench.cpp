@@ -59,6 +59,7 @@ std::atomic<long> open_calls{0};
 std::atomic<long> close_calls{0};
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc's own names
 extern "C" int open(const char* path, int flags, ...) {
   unsigned mode = 0;
   if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {

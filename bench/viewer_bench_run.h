@@ -79,6 +79,7 @@ struct Child {
 // Runs `argv` with standard output to /dev/null; its wall time and peak memory.
 inline Child run_child(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const auto start = Clock::now();

@@ -52,6 +52,7 @@ uint64_t run_bytes(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--make") {
     make_run(std::filesystem::absolute(argv[2]), -32768, 32767);

@@ -31,6 +31,7 @@ constexpr uintmax_t page_limit = 1024 * 1024;
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
 int main() {
   const ScratchDirectory base("viewer-report-bench");
   const std::filesystem::path full = base.path() / "full";

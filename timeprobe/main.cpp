@@ -79,6 +79,6 @@ int main(int argc, char* argv[]) {
   if (!resume) return run_console_program(run_routine);
   ResumeSearch found = prepare_resume(".");
   if (!found.point) return refuse("timeprobe: cannot resume: " + found.refusal, refused_status);
-  resume_point = std::move(*found.point);
+  resume_point = *found.point;
   return run_console_program(resume_routine);
 }

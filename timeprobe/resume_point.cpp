@@ -90,7 +90,7 @@ ResumeSearch search(const std::string& directory) {
     return refuse("the run is complete: " + std::to_string(point.complete) + " passes of " +
                   std::to_string(point.planned) + "; nothing to resume");
   point.screen = kept.screen;
-  return {std::move(point), {}};
+  return {point, {}};
 }
 
 // O_NOFOLLOW: a run file is never reached through a link, here as anywhere in the run.

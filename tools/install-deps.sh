@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config            # the builds
+  clang-tidy                                        # the linter (tidy_check)
   libclang-rt-14-dev                                # libFuzzer, for the fuzz targets
   libgtest-dev libvterm-dev librsvg2-bin libpng-dev # the tests
   libxml2-utils chromium                            # the report's page, parsed and drawn

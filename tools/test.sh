@@ -26,6 +26,19 @@ gcc_build() {
   run_tests build
 }
 
+# clang-tidy with the checks of .clang-tidy on every source of the project: the programs,
+# the console and the viewer, the tests, the benchmarks and the fuzz targets, all cores at
+# once; any finding fails the step (.clang-tidy makes every warning an error). It reads the compile commands of a clang configuration
+# with every part switched on (only configured: the linter compiles nothing), so that the
+# fuzz targets, which only clang builds, are checked too, and so that no GCC-only flag
+# reaches clang's parser. The generated layer probes in the build folder are left out.
+tidy_check() {
+  cmake -S . -B build-tidy -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_FUZZ=ON -DSANITIZE=ON -DBUILD_MAN=OFF
+  run-clang-tidy -p build-tidy -j "$jobs" -quiet \
+    "$PWD/(console|viewer|timeprobe|irqmask|tests|bench)/"
+}
+
 # The sanitizer and clang builds leave out two things that do not depend on the compiler
 # and that the GCC build checks: the manual pages (with them their render test; the
 # install test then expects no page), and the layer probes, which build or fail by each
@@ -58,7 +71,7 @@ package_check() {
   bash tools/check-package.sh build
 }
 
-steps=(gcc_build sanitizer_build clang_build fuzz_check package_check)
+steps=(gcc_build tidy_check sanitizer_build clang_build fuzz_check package_check)
 for step in "${steps[@]}"; do
   echo "==== $step"
   "$step"

@@ -7,7 +7,7 @@
 #include "viewer/pass_rebuild.h"
 #include "viewer/run_report.h"
 
-bool write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* out) {
+void write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* out) {
   std::fputs("pass,counter,class,hundredths,time,mark_column,mark_row,cursor_column,cursor_row\n",
              out);
   ScreenModel screen;
@@ -25,5 +25,4 @@ bool write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* ou
                    mark.after.y);
     }
   }
-  return std::fflush(out) == 0 && !std::ferror(out);
 }

@@ -8,5 +8,5 @@
 #include "viewer/run_check.h"
 #include "viewer/run_files.h"
 
-// Returns false when writing failed.
-bool write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* out);
+// A failed write is left in `out`'s error flag, for whoever closes it to report.
+void write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* out);

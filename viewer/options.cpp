@@ -4,6 +4,7 @@
 #include "viewer/options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "console/program/command_line.h"
@@ -49,98 +50,115 @@ ParsedOptions refuse(std::string_view message) {
   return p;
 }
 
-struct ModeOption {
-  std::string_view name;
-  ViewMode mode;
-  bool takes_file;
-};
+// The values getopt_long gives each long option; a mode's is its ViewMode, above 0x100.
+constexpr int speed_code = 0x100;
+constexpr int mode_code = 0x200;
 
+constexpr int code_of(ViewMode mode) { return mode_code + static_cast<int>(mode); }
+
+// The help and version options and the modes without a file take an optional value only
+// to refuse it in our words ("takes no value") or, for help and version, to ignore it, as
+// this program always has; a required one would take the next word.
 // clang-format off
-constexpr ModeOption mode_options[] = {
-    {"--check", ViewMode::Check, false},
-    {"--summary", ViewMode::Summary, false},
-    {"--csv", ViewMode::Csv, true},
-    {"--svg", ViewMode::Svg, true},
-    {"--report", ViewMode::Report, true},
-    {"--follow", ViewMode::Follow, false},
+constexpr option long_options[] = {
+    {"help", optional_argument, nullptr, 'h'},
+    {"version", optional_argument, nullptr, 'V'},
+    {"speed", required_argument, nullptr, speed_code},
+    {"check", optional_argument, nullptr, code_of(ViewMode::Check)},
+    {"summary", optional_argument, nullptr, code_of(ViewMode::Summary)},
+    {"csv", required_argument, nullptr, code_of(ViewMode::Csv)},
+    {"svg", required_argument, nullptr, code_of(ViewMode::Svg)},
+    {"report", required_argument, nullptr, code_of(ViewMode::Report)},
+    {"follow", optional_argument, nullptr, code_of(ViewMode::Follow)},
+    {nullptr, 0, nullptr, 0},
 };
 // clang-format on
 
-}  // namespace
+bool takes_file(ViewMode mode) {
+  return mode == ViewMode::Csv || mode == ViewMode::Svg || mode == ViewMode::Report;
+}
 
-ParsedOptions parse_view_options(std::span<const char* const> arguments) {
+// What the arguments have said so far; the first refusal ends the parse.
+struct ParseState {
   ParsedOptions parsed;
-  ViewOptions& o = parsed.options;
   bool mode_set = false;
   bool directory_set = false;
   bool help = false;
   bool version = false;
-  bool options_end = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view arg = arguments[i];
-    std::string_view value;
-    bool has_value = false;
-    if (!options_end && arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
-      value = arg.substr(arg.find('=') + 1);
-      arg = arg.substr(0, arg.find('='));
-      has_value = true;
-    }
-    auto take_value = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= arguments.size()) return false;
-      value = arguments[++i];
-      return true;
-    };
-    if (options_end || arg == "-" || !arg.starts_with("-")) {
-      if (directory_set)
-        return refuse("unexpected argument '" + printable_text(arguments[i]) + "'");
-      o.directory = arguments[i];
-      directory_set = true;
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      help = true;
-      continue;
-    }
-    if (arg == "-V" || arg == "--version") {
-      version = true;
-      continue;
-    }
-    if (arg == "--speed") {
-      if (!take_value()) return refuse("option '--speed' needs a number");
-      uint32_t speed = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
-      if (error != std::errc() || end != value.data() + value.size() || speed == 0)
-        return refuse("--speed takes a whole number of passes per second, 1 or more: '" +
-                      printable_text(value) + "'");
-      o.speed = speed;
-      continue;
-    }
-    const ModeOption* mode = nullptr;
-    for (const ModeOption& m : mode_options)
-      if (arg == m.name) mode = &m;
-    if (mode == nullptr)
-      return refuse("unrecognized option '" + printable_text(arguments[i]) + "'");
-    if (mode_set)
-      return refuse("only one of --check, --summary, --csv, --svg, --report and --follow at a time");
-    if (mode->takes_file) {
-      if (!take_value() || value.empty())
-        return refuse("option '" + std::string(mode->name) +
-                      "' needs a file name (- for standard output)");
-      o.output = value;
-    } else if (has_value) {
-      return refuse("option '" + std::string(mode->name) + "' takes no value");
-    }
-    o.mode = mode->mode;
-    mode_set = true;
+  std::optional<ParsedOptions> refused;
+
+  void refuse_with(std::string_view message) { refused = refuse(message); }
+};
+
+void take_directory(ParseState& state, const char* word) {
+  if (state.directory_set)
+    return state.refuse_with("unexpected argument '" + printable_text(word) + "'");
+  state.parsed.options.directory = word;
+  state.directory_set = true;
+}
+
+void take_speed(ParseState& state, std::string_view value) {
+  uint32_t speed = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
+  if (error != std::errc() || end != value.data() + value.size() || speed == 0)
+    return state.refuse_with("--speed takes a whole number of passes per second, 1 or more: '" +
+                             printable_text(value) + "'");
+  state.parsed.options.speed = speed;
+}
+
+void take_mode(ParseState& state, ViewMode mode, std::string_view name, const char* value) {
+  if (state.mode_set)
+    return state.refuse_with(
+        "only one of --check, --summary, --csv, --svg, --report and --follow at a time");
+  if (takes_file(mode)) {
+    if (value == nullptr || *value == '\0')
+      return state.refuse_with("option '" + std::string(name) +
+                               "' needs a file name (- for standard output)");
+    state.parsed.options.output = value;
+  } else if (value != nullptr) {
+    return state.refuse_with("option '" + std::string(name) + "' takes no value");
   }
-  if (help || version) {
-    parsed.run = false;
-    parsed.out = help ? std::string(help_text) : version_text(program_name);
+  state.parsed.options.mode = mode;
+  state.mode_set = true;
+}
+
+// The option as the user spelt it, without any "=VALUE".
+std::string_view option_name(std::string_view word) { return word.substr(0, word.find('=')); }
+
+void take_step(ParseState& state, const OptionScanner::Step& step) {
+  switch (step.code) {
+    case 1: return take_directory(state, step.value);
+    case 'h': state.help = true; return;
+    case 'V': state.version = true; return;
+    case speed_code: return take_speed(state, step.value);
+    case ':':
+      if (optopt == speed_code) return state.refuse_with("option '--speed' needs a number");
+      return take_mode(state, static_cast<ViewMode>(optopt - mode_code), step.word, nullptr);
+    case '?': return state.refuse_with("unrecognized option '" + printable_text(step.word) + "'");
+    default:
+      return take_mode(state, static_cast<ViewMode>(step.code - mode_code), option_name(step.word),
+                       step.value);
   }
-  return parsed;
+}
+
+}  // namespace
+
+ParsedOptions parse_view_options(std::span<const char* const> arguments) {
+  ParseState state;
+  // '-': operands come back in their place among the options, so the first bad argument
+  // is the one refused; ':' tells a missing value from an unknown option.
+  OptionScanner scan(arguments, "-:hV", long_options);
+  for (OptionScanner::Step step = scan.next(); step.code != -1 && !state.refused;
+       step = scan.next())
+    take_step(state, step);
+  for (const char* word : scan.rest()) {
+    if (state.refused) break;
+    take_directory(state, word);
+  }
+  if (state.refused) return *state.refused;
+  if (state.help || state.version) {
+    state.parsed.run = false;
+    state.parsed.out = state.help ? std::string(help_text) : version_text(program_name);
+  }
+  return state.parsed;
 }

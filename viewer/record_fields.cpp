@@ -192,10 +192,12 @@ std::string line_with_range(const std::string& first, const std::string& last) {
 const LogLineChoices& log_line_choices() {
   static const LogLineChoices choices = [] {
     LogLineChoices c;
-    for (uint16_t s = 0; s < c.seconds.size(); ++s)
-      c.seconds[s] = log_block_lines(0, ClockSample{0, 0, s, 0})[second_line];
-    for (uint16_t h = 0; h < c.hundredths.size(); ++h)
-      c.hundredths[h] = log_block_lines(0, ClockSample{0, 0, 0, h})[hundredths_line];
+    for (std::size_t s = 0; s < c.seconds.size(); ++s)
+      c.seconds[s] =
+          log_block_lines(0, ClockSample{0, 0, static_cast<uint16_t>(s), 0})[second_line];
+    for (std::size_t h = 0; h < c.hundredths.size(); ++h)
+      c.hundredths[h] =
+          log_block_lines(0, ClockSample{0, 0, 0, static_cast<uint16_t>(h)})[hundredths_line];
     c.any_second = line_with_range(c.seconds.front(), c.seconds.back());
     c.any_hundredths = line_with_range(c.hundredths.front(), c.hundredths.back());
     return c;

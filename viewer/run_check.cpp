@@ -32,14 +32,11 @@ namespace {
 
 constexpr std::size_t file_count = output_files.size();
 constexpr std::size_t max_block_lines = 13;
-// The byte files whose four bytes per pass are read before the pass is rebuilt: the
-// clock itself and the four that are fixed functions of it.
-constexpr std::array<std::size_t, 5> clock_files = {0, 4, 5, 6, 7};
-constexpr std::size_t clock_file = 0;
+// The clock files' four bytes per pass are read before the pass is rebuilt, to find its
+// clock; the other byte files are read as they are checked.
 constexpr bool is_clock_file(std::size_t file) {
   return std::find(clock_files.begin(), clock_files.end(), file) != clock_files.end();
 }
-constexpr std::size_t inverse_file = 6;  // spread_2 is one to one on 0-99
 // Every low-memory run ends inside the view, so a pass's "tdatheap.da2" bytes fit here.
 constexpr std::size_t max_pass_bytes = 4 * (vector_table_size + 1);
 
@@ -140,7 +137,7 @@ class RunChecker {
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
-  void report(Difference d);
+  void report(const Difference& d);
   void found(std::size_t file);
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
   bool all_at_end();
@@ -151,13 +148,24 @@ class RunChecker {
 
   void check_pass(uint32_t index);
   void check_unknown_pass(uint32_t index);
+  std::optional<uint16_t> check_unknown_records(uint32_t index);
+  void check_unknown_bytes(uint32_t index);
+  void check_unknown_log(uint32_t index, std::optional<uint16_t> pass_hundredths);
+  bool is_own_block(TextFile& t, uint32_t index);
   void check_unclocked_record(std::size_t file, uint32_t index, std::size_t nth,
                               std::optional<uint16_t>& pass_hundredths);
   void report_unfit_line(std::size_t file, const TextBlock& block, const UnfitLine& unfit);
   void check_block(std::size_t file, uint32_t index, std::string_view expected,
                    std::string_view what);
+  bool take_if_equal(std::size_t file, std::string_view expected);
+  void take_block(std::size_t file);
+  bool judge_block(std::size_t file, uint32_t index, std::string_view expected,
+                   std::string_view what);
   void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
+  std::size_t expect_bytes(std::size_t file, const ClockSample& clock);
+  void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
+                     const uint8_t* bytes, std::size_t got);
   void check_input_log();
   void check_trailing();
   void finish();
@@ -196,7 +204,7 @@ void RunChecker::report(std::size_t file, std::string place, std::string text) {
   report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
 }
 
-void RunChecker::report(Difference d) {
+void RunChecker::report(const Difference& d) {
   if (result_.differences++ == 0) result_.first_difference = d;
   if (sink_ != nullptr) sink_->difference(d);
 }
@@ -268,19 +276,16 @@ std::optional<ClockSample> RunChecker::vote_clock() {
   return direct ? direct : inverted;
 }
 
+// Finds pass `index`'s block in `file`: at once when the file holds it byte for byte
+// where the last block ended, else by reading it line by line and judging it.
 void RunChecker::check_block(std::size_t file, uint32_t index, std::string_view expected,
                              std::string_view what) {
+  if (take_if_equal(file, expected)) return;
   TextFile& t = text(file);
-  auto name = [&] { return std::string(what) + " of " + pass_name(index); };
-  if (!t.has_block && !t.has_next && !ended_[file] &&
-      t.reader->take_if_equal(expected, t.shape->lines)) {
-    found(file);
-    if (file != counter_log_file) ++result_.records;
-    return;
-  }
   for (;;) {
     if (!t.peek_block()) {
-      missing(file, std::to_string(t.reader->line_number()), name(), index);
+      missing(file, std::to_string(t.reader->line_number()),
+              std::string(what) + " of " + pass_name(index), index);
       return;
     }
     found(file);
@@ -288,32 +293,54 @@ void RunChecker::check_block(std::size_t file, uint32_t index, std::string_view 
       t.has_block = false;
       return;
     }
-    const TextBlock& block = t.block;
-    if (block.raw == expected) {
-      t.has_block = false;
-      if (file != counter_log_file) ++result_.records;
-      return;
-    }
-    const std::optional<int32_t> counter = block_counter(*t.shape, block.lines[0].text);
-    const std::string place = std::to_string(block.lines[0].number);
-    if (counter && pass_index(*counter) > int64_t{index}) {
-      report(file, place,
-             "expected " + name() + ", found " + std::string(what) + " of counter " +
-                 std::to_string(*counter) + ": " + name() + " is missing");
-      return;  // the block waits for its own pass
-    }
-    if (counter && pass_index(*counter) < int64_t{index}) {
-      report(file, place,
-             "expected " + name() + ", found " + std::string(what) + " of counter " +
-                 std::to_string(*counter) + ", which the rebuilt run does not write here");
-      t.has_block = false;
-      continue;
-    }
-    report_block_difference(file, block, expected);
-    t.has_block = false;
-    if (file != counter_log_file) ++result_.records;
-    return;
+    if (judge_block(file, index, expected, what)) return;
   }
+}
+
+// The quick way, for the usual case of a file that is as it should be.
+bool RunChecker::take_if_equal(std::size_t file, std::string_view expected) {
+  TextFile& t = text(file);
+  if (t.has_block || t.has_next || ended_[file] ||
+      !t.reader->take_if_equal(expected, t.shape->lines))
+    return false;
+  found(file);
+  if (file != counter_log_file) ++result_.records;
+  return true;
+}
+
+void RunChecker::take_block(std::size_t file) {
+  text(file).has_block = false;
+  if (file != counter_log_file) ++result_.records;
+}
+
+// The block read where pass `index`'s was expected: its own (equal or not, either way
+// taken), a later pass's (which waits for that pass) or an earlier one's (skipped, and
+// false: the search goes on).
+bool RunChecker::judge_block(std::size_t file, uint32_t index, std::string_view expected,
+                             std::string_view what) {
+  TextFile& t = text(file);
+  const TextBlock& block = t.block;
+  if (block.raw == expected) {
+    take_block(file);
+    return true;
+  }
+  const std::string name = std::string(what) + " of " + pass_name(index);
+  const std::optional<int32_t> counter = block_counter(*t.shape, block.lines[0].text);
+  const std::string place = std::to_string(block.lines[0].number);
+  const std::string other = ", found " + std::string(what) + " of counter " +
+                            (counter ? std::to_string(*counter) : std::string());
+  if (counter && pass_index(*counter) > int64_t{index}) {
+    report(file, place, "expected " + name + other + ": " + name + " is missing");
+    return true;  // the block waits for its own pass
+  }
+  if (counter && pass_index(*counter) < int64_t{index}) {
+    report(file, place, "expected " + name + other + ", which the rebuilt run does not write here");
+    t.has_block = false;
+    return false;
+  }
+  report_block_difference(file, block, expected);
+  take_block(file);
+  return true;
 }
 
 // The first line that differs, or where the block stops short.
@@ -342,6 +369,20 @@ void RunChecker::report_block_difference(std::size_t file, const TextBlock& bloc
 }
 
 void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
+  const std::size_t count = expect_bytes(file, clock);
+  if (count == 0) return;  // this pass adds nothing to the file
+  if (is_clock_file(file)) {
+    const Group& g = groups_[file];
+    compare_bytes(file, index, count, g.offset, g.bytes.data(), g.got);
+    return;
+  }
+  const uint64_t offset = bytes_[file]->offset();
+  const std::size_t got = bytes_[file]->read(found_bytes_.data(), count);
+  compare_bytes(file, index, count, offset, found_bytes_.data(), got);
+}
+
+// The bytes the pass appends to `file`, into expected_bytes_; how many.
+std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock) {
   std::size_t count = 0;
   if (file == low_memory_file) {
     for (std::string_view run : low_memory_runs(clock)) {
@@ -353,22 +394,12 @@ void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample
   const SampleBytes own = sample_bytes(file, clock);
   std::copy_n(own.bytes.begin(), own.count,
               expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
-  count += own.count;
-  if (count == 0) return;  // this pass adds nothing to the file
+  return count + own.count;
+}
 
-  const bool grouped = is_clock_file(file);
-  uint64_t offset = 0;
-  std::size_t got = 0;
-  const uint8_t* bytes = found_bytes_.data();
-  if (grouped) {
-    const Group& g = groups_[file];
-    offset = g.offset;
-    got = g.got;
-    bytes = g.bytes.data();
-  } else {
-    offset = bytes_[file]->offset();
-    got = bytes_[file]->read(found_bytes_.data(), count);
-  }
+// The `got` bytes found at `offset` against the first `count` of expected_bytes_.
+void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
+                               const uint8_t* bytes, std::size_t got) {
   auto name = [&] { return std::to_string(count) + " bytes of " + pass_name(index); };
   if (got == 0) {
     missing(file, "byte " + std::to_string(offset), "the " + name(), index);
@@ -425,22 +456,36 @@ void RunChecker::check_pass(uint32_t index) {
 // counter and checked against what the counter and the hundredths of the records fix
 // (record_fields.h). The constant file is checked as usual.
 void RunChecker::check_unknown_pass(uint32_t index) {
-  const std::optional<int32_t> counter = counter_of(result_.parameters, index);
-  auto own_block = [&](TextFile& t) {
-    return t.peek_block() && block_counter(*t.shape, t.block.lines[0].text) == counter;
-  };
+  const std::optional<uint16_t> pass_hundredths = check_unknown_records(index);
+  check_unknown_bytes(index);
+  check_unknown_log(index, pass_hundredths);
+}
+
+// Whether the next block of `t` is one of pass `index`'s.
+bool RunChecker::is_own_block(TextFile& t, uint32_t index) {
+  return t.peek_block() &&
+         block_counter(*t.shape, t.block.lines[0].text) == counter_of(result_.parameters, index);
+}
+
+// The pass's records in every list file; the hundredths they share, if any was read.
+std::optional<uint16_t> RunChecker::check_unknown_records(uint32_t index) {
   std::optional<uint16_t> pass_hundredths;  // the first record's, which all must share
   for (std::size_t f = first_list_file; f < counter_log_file; ++f) {
     TextFile& t = text(f);
-    for (std::size_t nth = 0; own_block(t); ++nth) {
+    for (std::size_t nth = 0; is_own_block(t, index); ++nth) {
       found(f);
       t.has_block = false;
       ++result_.records;
       if (!ended_[f]) check_unclocked_record(f, index, nth, pass_hundredths);
     }
   }
+  return pass_hundredths;
+}
+
+// Bytes of a pass without a clock cannot be checked; only their absence is as expected.
+void RunChecker::check_unknown_bytes(uint32_t index) {
   for (std::size_t f = 0; f < data_file_count; ++f) {
-    if (f == 1) {
+    if (f == constant_file) {
       check_bytes(f, index, ClockSample{});
       continue;
     }
@@ -458,9 +503,13 @@ void RunChecker::check_unknown_pass(uint32_t index) {
            "found bytes of " + pass_name(index) +
                " that cannot be checked: no byte file holds the pass's clock");
   }
+}
+
+// The pass's one log block, judged by what its counter and the records' hundredths fix.
+void RunChecker::check_unknown_log(uint32_t index, std::optional<uint16_t> pass_hundredths) {
   TextFile& log = text(counter_log_file);
   bool log_found = false;
-  for (; own_block(log); log_found = true) {
+  for (; is_own_block(log, index); log_found = true) {
     found(counter_log_file);
     log.has_block = false;
     if (ended_[counter_log_file]) continue;

@@ -20,6 +20,7 @@
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/low_memory.h"
 #include "timeprobe/model/output_files.h"
+#include "timeprobe/model/run_values.h"
 #include "timeprobe/model/sample_bytes.h"
 #include "viewer/run_error.h"
 
@@ -85,8 +86,9 @@ bool parse_int(std::string_view text, int32_t& value, bool& odd) {
 
 // Stores one logged number as the dialogue stored it; false when it is out of its range.
 bool store(RunParameters& p, std::size_t field, int32_t v) {
-  const bool shift = field >= 2;
-  if (shift ? (v < 0 || v > 255) : (v < -32768 || v > 32767)) return false;
+  const bool shift = field >= 2;  // the last two lines are the shift factors
+  if (shift ? (v < 0 || v > shift_factor_max) : (v < counter_value_min || v > counter_value_max))
+    return false;
   switch (field) {
     case 0: p.first_drawing = static_cast<int16_t>(v); break;
     case 1: p.last_drawing = static_cast<int16_t>(v); break;

@@ -103,6 +103,8 @@ struct Output {
     }
     owned = true;
   }
+  Output(const Output&) = delete;  // one owner closes the file, once
+  Output& operator=(const Output&) = delete;
   ~Output() {
     if (owned) std::fclose(file);
   }

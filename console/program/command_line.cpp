@@ -17,32 +17,14 @@
 
 namespace {
 
-enum class Request { none, help, version, run_option, bad_option, bad_operand };
-
-struct Option {
-  std::string_view short_name;
-  std::string_view long_name;
-  Request request;
-};
-
-constexpr Option options[] = {
-    {"-h", "--help", Request::help},
-    {"-V", "--version", Request::version},
-};
-
 constexpr std::string_view options_text =
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the name and version and exit\n";
 
-Request classify(std::string_view argument, const ProgramDescription& program) {
-  if (!program.run_option.empty() && argument == program.run_option) return Request::run_option;
-  for (const Option& option : options)
-    if (argument == option.short_name || argument == option.long_name) return option.request;
-  // A lone "-" names no option; like any word it is an argument the program does not take.
-  return argument.size() > 1 && argument[0] == '-' ? Request::bad_option : Request::bad_operand;
-}
+// The run option's value in the long-option table; no short option has it.
+constexpr int run_option_code = 0x100;
 
 std::string help_text(const ProgramDescription& program) {
   std::string text;
@@ -54,11 +36,10 @@ std::string help_text(const ProgramDescription& program) {
   return text;
 }
 
-CommandLineAnswer refusal(const ProgramDescription& program, Request request,
+CommandLineAnswer refusal(const ProgramDescription& program, std::string_view kind,
                           std::string_view argument) {
-  std::string message(request == Request::bad_option ? "unrecognized option '"
-                                                     : "unexpected argument '");
-  message.append(argument).append("'");
+  std::string message(kind);
+  message.append(" '").append(argument).append("'");
   return {false, usage_error_status, {}, refusal_text(program.name, message)};
 }
 
@@ -77,36 +58,75 @@ std::string refusal_text(std::string_view program_name, std::string_view message
   return text.append("Try '").append(program_name).append(" --help' for more information.\n");
 }
 
+OptionScanner::OptionScanner(std::span<const char* const> arguments, const char* short_options,
+                             const option* long_options)
+    : short_options_(short_options), long_options_(long_options) {
+  // getopt takes a mutable argv, but a scan that never permutes only reads it.
+  static char name[] = "";
+  argv_.reserve(arguments.size() + 2);
+  argv_.push_back(name);
+  for (const char* argument : arguments) argv_.push_back(const_cast<char*>(argument));
+  argv_.push_back(nullptr);
+  optind = 0;
+  opterr = 0;
+}
+
+OptionScanner::Step OptionScanner::next() {
+  const int argc = static_cast<int>(argv_.size() - 1);
+  // optind is 0 only before the first step, which then starts at the first argument.
+  const int at = optind == 0 ? 1 : optind;
+  int code = getopt_long(argc, argv_.data(), short_options_, long_options_, nullptr);
+  if (code == -1) return {-1, {}, nullptr};
+  const std::string_view word = argv_[static_cast<std::size_t>(at)];
+  if (code != '?' && code != 1 && !written_in_full(code == ':' ? optopt : code, word)) code = '?';
+  return {code, word, optarg};
+}
+
+std::span<const char* const> OptionScanner::rest() const {
+  const auto first = static_cast<std::size_t>(optind == 0 ? 1 : optind);
+  return {argv_.data() + first, argv_.size() - 1 - first};
+}
+
+bool OptionScanner::written_in_full(int code, std::string_view word) const {
+  if (!word.starts_with("--")) return word.size() == 2;
+  for (const option* o = long_options_; o->name != nullptr; ++o) {
+    if (o->val != code) continue;
+    std::string_view name = word.substr(2);
+    name = name.substr(0, name.find('='));
+    return name == o->name;
+  }
+  return false;
+}
+
 CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
                                    const ProgramDescription& program) {
-  Request first = Request::none;
+  // The run option is a long one ("--resume"); the table names it without its dashes.
+  const std::string run_option_name(program.run_option.empty() ? std::string_view()
+                                                               : program.run_option.substr(2));
+  const option long_options[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {program.run_option.empty() ? nullptr : run_option_name.c_str(), no_argument, nullptr,
+       run_option_code},
+      {nullptr, 0, nullptr, 0},
+  };
+  // '+': the first operand ends the scan, so arguments are judged in the order given.
+  OptionScanner scan(arguments, "+hV", long_options);
+  int first = 0;
   bool run_option = false;
-  bool after_end_of_options = false;
-  for (const char* raw : arguments) {
-    const std::string_view argument = raw;
-    if (!after_end_of_options && argument == "--") {
-      after_end_of_options = true;
-      continue;
-    }
-    const Request request =
-        after_end_of_options ? Request::bad_operand : classify(argument, program);
-    if (request == Request::bad_option || request == Request::bad_operand)
-      return refusal(program, request, argument);
-    if (request == Request::run_option) {
+  for (OptionScanner::Step step = scan.next(); step.code != -1; step = scan.next()) {
+    if (step.code == '?') return refusal(program, "unrecognized option", step.word);
+    if (step.code == run_option_code)
       run_option = true;
-      continue;
-    }
-    if (first == Request::none) first = request;
+    else if (first == 0)
+      first = step.code;
   }
-  switch (first) {
-    case Request::help: return {false, 0, help_text(program), {}};
-    case Request::version: return {false, 0, version_text(program.name), {}};
-    default: {
-      CommandLineAnswer answer;
-      answer.run_option = run_option;
-      return answer;
-    }
-  }
+  if (!scan.rest().empty()) return refusal(program, "unexpected argument", scan.rest().front());
+  if (first == 'h') return {false, 0, help_text(program), {}};
+  if (first == 'V') return {false, 0, version_text(program.name), {}};
+  CommandLineAnswer answer;
+  answer.run_option = run_option;
+  return answer;
 }
 
 std::optional<int> answer_command_line(int argc, const char* const* argv,

@@ -5,10 +5,13 @@
 // did. Invariants: answering never opens the terminal, never reads standard input and
 // never touches a file; the only output is the help or version text on standard output,
 // or one error line and the usage hint on standard error.
+#include <getopt.h>
+
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Status for an argument the program does not understand, as for any Linux command.
 inline constexpr int usage_error_status = 2;
@@ -43,6 +46,38 @@ std::string_view program_version();
 std::string version_text(std::string_view program_name);
 // The answer to an argument that is refused: "NAME: MESSAGE" and the usage hint, two lines.
 std::string refusal_text(std::string_view program_name, std::string_view message);
+
+// getopt_long(3) over `arguments` (argv without argv[0]), one result at a time, with
+// getopt's own messages off so that each program words its refusals itself. The scan
+// never permutes (the short options start with '+' or '-'), so every result comes from
+// the word optind pointed at when the step began; that word is kept, and an option is
+// taken only as written out in full: an abbreviated long option ("--hel") or a bundle of
+// short ones ("-hV") comes back as '?', unrecognized. A scanner resets getopt's state
+// when made (optind = 0, glibc's full reset), so the parsers can run again in-process;
+// only one may scan at a time.
+class OptionScanner {
+ public:
+  struct Step {
+    // The option's value; '?' unrecognized, ':' its value missing, 1 an operand (in a
+    // '-' scan), -1 the end of the options.
+    int code;
+    std::string_view word;  // the argument the result came from
+    const char* value;      // the option's value (or the word, for code 1), or null
+  };
+
+  OptionScanner(std::span<const char* const> arguments, const char* short_options,
+                const option* long_options);
+  Step next();
+  // The arguments not scanned: after a "--", or from the first operand of a '+' scan.
+  std::span<const char* const> rest() const;
+
+ private:
+  bool written_in_full(int code, std::string_view word) const;
+
+  std::vector<char*> argv_;
+  const char* short_options_;
+  const option* long_options_;
+};
 
 // The answer to `arguments` (argv without argv[0]). Every argument is checked before any
 // is acted on, so a bad one anywhere is refused; otherwise the first decides.

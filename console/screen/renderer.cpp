@@ -7,6 +7,7 @@
 #include "console/screen/renderer.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "console/base/cp437.h"
 #include "console/screen/pc_palette.h"
@@ -29,8 +30,10 @@ struct Bytes {
     return *this;
   }
   Bytes& number(int n) {
-    if (n >= 10) number(n / 10);
-    return add(static_cast<char>('0' + n % 10));
+    const std::to_chars_result written =
+        std::to_chars(data.data() + size, data.data() + data.size(), n);
+    size = static_cast<std::size_t>(written.ptr - data.data());
+    return *this;
   }
   Bytes& glyph(uint8_t byte) {
     size += static_cast<std::size_t>(cp437_to_utf8(byte, data.data() + size));

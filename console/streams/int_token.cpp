@@ -1,44 +1,24 @@
-// Integer tokens: sign, then a decimal or a '$' hexadecimal magnitude. The magnitude is
-// gathered in an unsigned 64-bit value that is capped, so no digit string of any length
-// can overflow it; the range check is made once at the end. Hexadecimal counts only
-// significant digits, so leading zeros never make a valid pattern invalid.
+// Integer tokens: sign, then a decimal or a '$' hexadecimal magnitude, read by
+// std::from_chars, which takes neither a sign nor a prefix on an unsigned type, so every
+// byte after our own sign and '$' must be a digit. A magnitude too large for its type
+// comes back out of range, whatever its length, and is no number; hexadecimal read into
+// 32 bits thus allows eight significant digits after any number of leading zeros.
 #include "console/streams/int_token.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
 
 namespace {
 
-constexpr uint64_t decimal_cap = 2147483648u;  // the largest magnitude either sign allows
+constexpr uint32_t decimal_cap = 2147483648u;  // the largest magnitude either sign allows
 
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The magnitude of a run of decimal digits, capped just above the allowed range.
-std::optional<uint64_t> decimal_magnitude(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > decimal_cap) value = decimal_cap + 1;
-  }
-  return value;
-}
-
-// A 32-bit pattern from at most eight significant hexadecimal digits.
-std::optional<uint32_t> hex_pattern(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
+// The value of `digits` in `base` if every byte is one of its digits and it fits.
+std::optional<uint32_t> magnitude(std::string_view digits, int base) {
   uint32_t value = 0;
-  int significant = 0;
-  for (char c : digits) {
-    const int digit = hex_digit_value(c);
-    if (digit < 0) return std::nullopt;
-    if (significant > 0 || digit != 0) ++significant;
-    if (significant > 8) return std::nullopt;
-    value = (value << 4) | static_cast<uint32_t>(digit);
-  }
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value, base);
+  if (error != std::errc() || stop != end) return std::nullopt;
   return value;
 }
 
@@ -50,28 +30,22 @@ std::optional<int32_t> parse_int32_token(std::string_view token) {
   if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
 
   if (!token.empty() && token.front() == '$') {
-    const auto pattern = hex_pattern(token.substr(1));
+    const auto pattern = magnitude(token.substr(1), 16);
     if (!pattern) return std::nullopt;
     // Negation wraps, as it would on the 32-bit register the pattern stands for.
     const uint32_t bits = negative ? 0u - *pattern : *pattern;
     return static_cast<int32_t>(bits);
   }
 
-  const auto magnitude = decimal_magnitude(token);
-  if (!magnitude || *magnitude > (negative ? decimal_cap : decimal_cap - 1)) return std::nullopt;
-  const int64_t value =
-      negative ? -static_cast<int64_t>(*magnitude) : static_cast<int64_t>(*magnitude);
-  return static_cast<int32_t>(value);
+  const auto decimal = magnitude(token, 10);
+  if (!decimal || *decimal > (negative ? decimal_cap : decimal_cap - 1)) return std::nullopt;
+  // Negated in 32 bits as for a pattern: 2147483648 becomes -2147483648 exactly.
+  return static_cast<int32_t>(negative ? 0u - *decimal : *decimal);
 }
 
-// The magnitude is taken as unsigned, so that -2147483648 needs no case of its own.
 char* int32_text(int32_t value, char* end) {
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  char* first = end;
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--first = '-';
-  return first;
+  // int32_text_max is the longest int32_t, so to_chars always has the room.
+  char text[int32_text_max];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  return std::copy_backward(text, written.ptr, end);
 }

@@ -63,7 +63,8 @@ void check_consistent_run(const RunDirectory& run, const CheckResult& r) {
   for (uint64_t n : r.marks) marks += n;
   std::FILE* out = std::tmpfile();
   FUZZ_CHECK(out != nullptr);
-  FUZZ_CHECK(write_csv(run, r, out));
+  write_csv(run, r, out);
+  FUZZ_CHECK(std::fflush(out) == 0 && !std::ferror(out));
   std::rewind(out);
   uint64_t rows = 0;
   for (int c; (c = std::fgetc(out)) != EOF;) rows += c == '\n';

@@ -106,6 +106,18 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwo) {
   }
 }
 
+// getopt keeps its place between calls; each answer starts afresh, also after one that
+// stopped inside a word ("-Vh" is refused at its first letter) or before an operand.
+TEST(CommandLine, EachAnswerStartsAfresh) {
+  for (const auto& before : std::vector<std::vector<const char*>>{
+           {"-hV"}, {"-Vh"}, {"-h", "extra", "-V"}, {"--", "x"}, {"--bogus", "-h"}}) {
+    SCOPED_TRACE(before[0]);
+    EXPECT_FALSE(answer(before).run);
+    EXPECT_EQ(answer({"-V"}).out, version_line);
+    EXPECT_TRUE(answer({}).run);
+  }
+}
+
 // Points descriptors 1 and 2 at files (or at a given device for 1) for one call, then
 // puts them back, so that what answer_command_line wrote can be read.
 class WrittenAnswer : public testing::Test {

@@ -123,7 +123,7 @@ class FollowTest : public ViewerRunTest {
  protected:
   // The run, with the files' sizes at every pause: after the exploration line, then
   // after each pass.
-  void make_recorded_run(int first, int last, std::function<void(std::size_t)> hook = {}) {
+  void make_recorded_run(int first, int last, const std::function<void(std::size_t)>& hook = {}) {
     ASSERT_EQ(make_run(first, last,
                        [&, hook](std::size_t pause) {
                          sizes.push_back(file_sizes(directory_));

@@ -84,7 +84,7 @@ bool parses_as_xml(const std::filesystem::path& page) {
 class HtmlReportTest : public ViewerRunTest {
  protected:
   // timeprobe over -3..20 with the timed readings; `hook` runs inside pause k.
-  ProgramRun make_timed_run(std::function<void(std::size_t)> hook = {}) {
+  ProgramRun make_timed_run(const std::function<void(std::size_t)>& hook = {}) {
     time_of_day.readings = timed_readings(24);
     clock.on_pause = [this, hook](std::size_t index) {
       screens.push_back(console_screen());

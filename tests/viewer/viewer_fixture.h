@@ -36,13 +36,13 @@ inline std::string dialogue_keys(int first, int last, int left, int right) {
 class ViewerRunTest : public TimeprobeTest {
  protected:
   // Runs timeprobe over first..last with the varied readings; `hook` runs inside pause k.
-  ProgramRun make_run(int first, int last, std::function<void(std::size_t)> hook = {}) {
+  ProgramRun make_run(int first, int last, const std::function<void(std::size_t)>& hook = {}) {
     time_of_day.readings = varied_readings;
     clock.on_pause = [this, hook](std::size_t index) {
       screens.push_back(console_screen());
       if (hook) hook(index);
     };
-    const ProgramRun result = run(dialogue_keys(first, last, 0, 1));
+    ProgramRun result = run(dialogue_keys(first, last, 0, 1));
     ended_with = console_screen();
     return result;
   }
@@ -99,7 +99,7 @@ struct ModeRun {
   std::string err;
 };
 
-inline ModeRun run_mode(ViewOptions options) {
+inline ModeRun run_mode(const ViewOptions& options) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   const int status = run_view(options, out, err);

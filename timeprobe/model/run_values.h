@@ -3,6 +3,7 @@
 // pause after every pass. Plain data, shared by the program that makes a run and the
 // one that reads it back.
 #include <cstdint>
+#include <limits>
 
 struct RunParameters {
   int16_t first_drawing = 0;
@@ -10,6 +11,12 @@ struct RunParameters {
   uint8_t left_shift = 0;
   uint8_t right_shift = 0;
 };
+
+// The ranges the dialogue stores the entered numbers in: the first and last counter
+// value as RunParameters holds them, signed 16-bit, and the shift factors as one byte.
+inline constexpr int32_t counter_value_min = std::numeric_limits<int16_t>::min();
+inline constexpr int32_t counter_value_max = std::numeric_limits<int16_t>::max();
+inline constexpr int32_t shift_factor_max = std::numeric_limits<uint8_t>::max();
 
 // The passes the range asks for: last - first + 1, or none when first > last.
 constexpr uint32_t planned_passes(const RunParameters& p) {

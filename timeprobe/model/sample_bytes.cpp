@@ -5,6 +5,8 @@
 // before a zero) and "tdatheap.da3" (zero fields are left out) never receive a zero byte.
 #include "timeprobe/model/sample_bytes.h"
 
+#include <algorithm>
+
 #include "timeprobe/model/low_memory.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/model/probe_targets.h"
@@ -41,6 +43,28 @@ constexpr std::array<ByteFile, data_file_count> byte_files = {{
     {{spread_2, spread_2, spread_2, spread_2}, false},              // tdatheap.da6
     {{spread_1352, spread_84, spread_2, spread_1352}, false},       // tdatmxdh.dat
 }};
+
+// The roles output_files.h names are this table's. A byte a file lacks fails to compile:
+// calling it is no constant.
+constexpr bool bytes_are(std::size_t file, ByteOf spread) {
+  bool same = !byte_files[file].zero_field_left_out;
+  for (const ByteOf b : byte_files[file].bytes)
+    for (uint16_t v = 0; v < 100; ++v) same = same && b(v) == spread(v);
+  return same;
+}
+constexpr bool bytes_follow_clock(std::size_t file) {
+  bool follows = !byte_files[file].zero_field_left_out;
+  for (const ByteOf b : byte_files[file].bytes) follows = follows && b(0) != b(1);
+  return follows;
+}
+constexpr bool bytes_fixed(std::size_t file) {
+  bool constant = true;
+  for (const ByteOf b : byte_files[file].bytes) constant = constant && b(0) == b(99);
+  return constant;
+}
+static_assert(bytes_are(clock_file, as_is) && bytes_are(inverse_file, spread_2));
+static_assert(std::all_of(clock_files.begin(), clock_files.end(), bytes_follow_clock));
+static_assert(bytes_fixed(constant_file));
 
 }  // namespace
 

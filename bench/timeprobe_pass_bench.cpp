@@ -45,7 +45,7 @@
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
+#include "timeprobe/create_output_files.h"
 #include "timeprobe/time_of_day.h"
 
 // The program's open and close calls, counted. Defined in this executable, they take the

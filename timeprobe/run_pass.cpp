@@ -3,7 +3,11 @@
 #include "timeprobe/run_pass.h"
 
 #include "console/text_console/console.h"
-#include "timeprobe/run_steps.h"
+#include "timeprobe/append_counter_log.h"
+#include "timeprobe/append_sample_data.h"
+#include "timeprobe/record_events.h"
+#include "timeprobe/sample_and_probe.h"
+#include "timeprobe/show_progress.h"
 
 void run_pass(RunState& run) {
   sample_and_probe(run);

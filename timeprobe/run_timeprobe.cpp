@@ -13,7 +13,9 @@
 #include "timeprobe/model/exploration_line.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
-#include "timeprobe/run_steps.h"
+#include "timeprobe/create_output_files.h"
+#include "timeprobe/enter_parameters.h"
+#include "timeprobe/show_legend_and_notice.h"
 
 namespace {
 

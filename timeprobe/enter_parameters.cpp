@@ -6,6 +6,8 @@
 // line is appended and the file closed before the next prompt, so a run ended in the
 // middle of the dialogue, by whatever means, leaves the numbers entered so far. A log
 // that cannot be created or written ends the run with its report.
+#include "timeprobe/enter_parameters.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -16,7 +18,6 @@
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // class's colour and mark from the class table, in its own order (not the order of the
 // class tests). The key that ends the wait is left queued: it is the first key of the
 // next line read.
+#include "timeprobe/show_legend_and_notice.h"
+
 #include <array>
 #include <string_view>
 
@@ -10,7 +12,6 @@
 #include "console/streams/text_stream.h"
 #include "console/text_console/console.h"
 #include "timeprobe/model/event_classes.h"
-#include "timeprobe/run_steps.h"
 
 namespace {
 

@@ -77,7 +77,7 @@ namespace {
 
 class NoPause : public ConsoleClock {
  public:
-  void pause_ms(uint16_t) override {}
+  bool sleep_until(time_point, int) override { return true; }
   time_point now() override { return std::chrono::steady_clock::now(); }
 };
 

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 class NoPauses : public ConsoleClock {
  public:
-  void pause_ms(uint16_t) override {}
+  bool sleep_until(time_point, int) override { return true; }
   time_point now() override { return time_point{}; }
 };
 

@@ -20,31 +20,14 @@
 #include "console/text_console/console_end.h"
 
 namespace {
-// close_all_streams is tried again after a break cut it short; a break carried out clears
-// its request, so only a fresh break in each try could use them all up.
-constexpr int close_attempts = 4;
-
 bool sequence_active = false;
 bool report_pending = false;
 std::string report_text;
 
-// Returns the status a break carried out during closing gave, else `status`.
-int close_streams(int status) {
-  for (int attempt = 0; attempt < close_attempts; ++attempt) {
-    try {
-      close_all_streams();
-      return status;
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-      report_pending = false;
-    }
-  }
-  return status;
-}
-
 int finish_program(int status) {
   sequence_active = true;
-  status = close_streams(status);
+  // Only file streams are in the chain: closing them carries out no break.
+  close_all_streams();
   if (break_requested()) {
     console_carry_out_break();
     status = break_status;

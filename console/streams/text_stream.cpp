@@ -301,11 +301,6 @@ void write_char(TextStream& s, uint8_t byte) {
   put_bytes(s, &byte, 1, "write_char");
 }
 
-void write_zstring(TextStream& s, const uint8_t* bytes) {
-  if (!writable(s, "write_zstring") || bytes == nullptr) return;
-  put_bytes(s, bytes, std::strlen(reinterpret_cast<const char*>(bytes)), "write_zstring");
-}
-
 void write_int32(TextStream& s, int32_t value) {
   if (!writable(s, "write_int32")) return;
   char digits[int32_text_max];

@@ -57,7 +57,6 @@ void close_stream(TextStream& s);  // writes out the buffer, releases the file r
 
 void write_string(TextStream& s, std::string_view text);
 void write_char(TextStream& s, uint8_t byte);
-void write_zstring(TextStream& s, const uint8_t* bytes);  // up to the first 0; null: nothing
 void write_int32(TextStream& s, int32_t value);
 void end_write(TextStream& s);  // console: shows what was written; files: nothing
 void end_line(TextStream& s);   // CR LF, then end_write

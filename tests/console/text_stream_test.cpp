@@ -201,8 +201,6 @@ TEST_F(StreamTest, NamesLongerThan79BytesAreCut) {
 // ---- writing -----------------------------------------------------------------------
 
 TEST_F(StreamTest, BytesReachTheFileExactlyAsWritten) {
-  const uint8_t zstring[] = {'z', 0xDB, 0, 'x'};
-  const uint8_t empty[] = {0};
   TextStream s;
   create(s, "bytes.da0");
   write_string(s, std::string_view("a\0b", 3));
@@ -210,9 +208,7 @@ TEST_F(StreamTest, BytesReachTheFileExactlyAsWritten) {
   write_char(s, 0xFF);
   write_char(s, '\n');
   end_line(s);
-  write_zstring(s, zstring);
-  write_zstring(s, nullptr);
-  write_zstring(s, empty);
+  write_string(s, "z\xDB");
   write_int32(s, -42);
   end_write(s);
   close_stream(s);
@@ -472,8 +468,6 @@ TEST_F(StreamTest, EveryWriteToAStreamNotOpenForWritingLatches105) {
   } cases[] = {
       {"write_string", [](TextStream& s) { write_string(s, "x"); }},
       {"write_char", [](TextStream& s) { write_char(s, 'x'); }},
-      {"write_zstring",
-       [](TextStream& s) { write_zstring(s, reinterpret_cast<const uint8_t*>("x")); }},
       {"write_int32", [](TextStream& s) { write_int32(s, 1); }},
       {"end_write", [](TextStream& s) { end_write(s); }},
       {"end_line", [](TextStream& s) { end_line(s); }},

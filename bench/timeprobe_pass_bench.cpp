@@ -114,7 +114,6 @@ std::filesystem::path make_directory(const char* tag) {
 // records what one pass appends to each.
 void set_up(const std::filesystem::path& directory) {
   std::filesystem::current_path(directory);
-  set_console_platform({&terminal, &no_pause, {}});
   set_time_of_day_source(&fixed_time);
   console_start();
   select_text_mode();
@@ -268,6 +267,7 @@ bool report_pass_cost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ConsoleRun console({&terminal, &no_pause, {}});
   pass_directory = make_directory("timeprobe-pass-bench");
   baseline_directory = make_directory("timeprobe-baseline-bench");
   set_up(pass_directory);
@@ -297,7 +297,6 @@ int main(int argc, char** argv) {
   }
   console_stop();
   set_time_of_day_source(nullptr);
-  set_console_platform({});
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pass_directory);
   std::filesystem::remove_all(baseline_directory);

@@ -102,19 +102,3 @@ int resume_timeprobe(RunState& run, const ResumePoint& point) {
   run_passes(run, point.complete);
   return finish_run(run);
 }
-
-namespace {
-
-// Static rather than on the stack: it lives to the end of the process like the console
-// streams, so a stream still open when the break key ends the run is closed by the
-// program's end sequence, as every other open stream is.
-RunState& process_run() {
-  static RunState run;
-  return run;
-}
-
-}  // namespace
-
-int run_timeprobe() { return run_timeprobe(process_run()); }
-
-int resume_timeprobe(const ResumePoint& point) { return resume_timeprobe(process_run(), point); }

@@ -61,7 +61,10 @@ constexpr int first_key_slice_ms = 10;
 constexpr int longest_key_slice_ms = 500;
 constexpr auto back_to_back = std::chrono::milliseconds(2);
 
-struct Console {
+}  // namespace
+
+struct ConsoleState {
+  explicit ConsoleState(ConsolePlatform given) : platform(std::move(given)) {}
   ConsolePlatform platform;
   ScreenModel model;
   Renderer renderer;
@@ -78,10 +81,12 @@ struct Console {
   ConsoleClock::time_point escape_deadline{};  // while the decoder waits for more
 };
 
-Console& state() {
-  static Console console;
-  return console;
-}
+namespace {
+
+// The one ConsoleRun alive; the calls of console.h act on its state.
+ConsoleState* active = nullptr;
+
+ConsoleState& state() { return *active; }
 
 TerminalPort& real_port() {
   static TtyTerminal tty;
@@ -98,7 +103,7 @@ void invalidate_renderer() {
 }
 
 void apply_port_events() {
-  Console& c = state();
+  ConsoleState& c = state();
   const uint32_t events = c.port->take_events();
   if ((events & terminal_resumed) != 0) c.port->enter();
   if (events != 0) {
@@ -111,7 +116,7 @@ void apply_port_events() {
 // written, so that an ending signal that comes as soon as the line can be seen still
 // takes it off; a terminal that never showed it gets exactly the restore it always got.
 void sync_exit_prefix() {
-  Console& c = state();
+  ConsoleState& c = state();
   const bool shown = c.renderer.status_shown();
   if (shown == c.exit_prefix_set) return;
   c.port->set_exit_prefix(shown ? Renderer::status_clear_sequence() : std::string_view{});
@@ -119,7 +124,7 @@ void sync_exit_prefix() {
 }
 
 void present() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.port == nullptr) return;
   if (c.port->is_terminal()) {
     apply_port_events();
@@ -145,7 +150,7 @@ void present_for(std::string_view operation) {
 // One byte as plain text. Where the screen wraps a drawn character to the next row, the
 // transcript breaks its line too, so that its lines are the screen's rows.
 void draw_plain(uint8_t byte, bool wrapped) {
-  Console& c = state();
+  ConsoleState& c = state();
   const std::size_t before = c.frame.size();
   append_plain_text({reinterpret_cast<const char*>(&byte), 1}, c.frame);
   if (wrapped) c.frame += '\n';
@@ -154,7 +159,7 @@ void draw_plain(uint8_t byte, bool wrapped) {
 
 // Bytes through the model, and as plain text when there is no terminal.
 void draw(std::string_view bytes) {
-  Console& c = state();
+  ConsoleState& c = state();
   const bool plain = plain_mode();
   for (const char ch : bytes) {
     const auto byte = static_cast<uint8_t>(ch);
@@ -186,7 +191,7 @@ struct KeyRead {
 // sequence is under way, 0 once its time is up, else the milliseconds left, rounded up
 // so that the wait never ends before the deadline.
 int escape_wait_ms() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (!c.decoder.waiting_for_more()) return -1;
   const auto left = c.escape_deadline - c.clock->now();
   if (left <= ConsoleClock::time_point::duration::zero()) return 0;
@@ -194,7 +199,7 @@ int escape_wait_ms() {
 }
 
 std::optional<Key> feed_decoder(uint8_t byte) {
-  Console& c = state();
+  ConsoleState& c = state();
   std::optional<Key> key = c.decoder.feed(byte);
   if (c.decoder.waiting_for_more())
     c.escape_deadline = c.clock->now() + std::chrono::milliseconds(KeyDecoder::escape_timeout_ms);
@@ -202,7 +207,7 @@ std::optional<Key> feed_decoder(uint8_t byte) {
 }
 
 KeyRead read_key() {
-  Console& c = state();
+  ConsoleState& c = state();
   for (;;) {
     carry_out_break_if_due();
     present();
@@ -234,7 +239,7 @@ std::size_t copy_line(char* out) {
 // line has run on to the next row, the character to erase is at column 80 of the row
 // above, and the cursor belongs there afterwards.
 void erase_before_cursor() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.model.column() > 1 || c.model.row() == 1) {
     draw("\b \b");
     return;
@@ -261,7 +266,7 @@ bool edit(const Key& key) {
 }
 
 int next_key_slice_ms() {
-  Console& c = state();
+  ConsoleState& c = state();
   const bool in_wait_loop = c.clock->now() - c.last_no < back_to_back;
   c.key_slice_ms =
       in_wait_loop ? std::min(2 * c.key_slice_ms, longest_key_slice_ms) : first_key_slice_ms;
@@ -270,7 +275,7 @@ int next_key_slice_ms() {
 
 // A plain transcript cannot be cleared; a new screen at least starts on a new line.
 void start_plain_line() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (!plain_mode() || !c.plain_mid_line) return;
   c.frame += '\n';
   c.plain_mid_line = false;
@@ -305,10 +310,19 @@ ConsoleStreams stream_device;
 
 }  // namespace
 
-void set_console_platform(ConsolePlatform platform) { state().platform = std::move(platform); }
+ConsoleRun::ConsoleRun(ConsolePlatform platform)
+    : state_(std::make_unique<ConsoleState>(std::move(platform))) {
+  state_->frame.reserve(frame_reserve);
+  active = state_.get();
+}
+
+ConsoleRun::~ConsoleRun() {
+  console_stop();
+  active = nullptr;
+}
 
 void console_start() {
-  Console& c = state();
+  ConsoleState& c = state();
   console_stop();
   io_error = 0;
   clear_break_request();
@@ -334,8 +348,8 @@ void console_start() {
 }
 
 void console_stop() {
-  Console& c = state();
-  if (c.port == nullptr) return;
+  if (active == nullptr || active->port == nullptr) return;
+  ConsoleState& c = state();
   present();
   c.port->restore();
   uninstall_terminal_signals();
@@ -364,7 +378,7 @@ void console_write(std::string_view bytes) {
 void console_show() { present_for("console_show"); }
 
 std::size_t console_read_line(char* out) {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.port == nullptr) return 0;
   c.editor.start();
   for (;;) {
@@ -388,7 +402,7 @@ std::optional<Key> console_read_key() {
 
 // A poll with a slice, never a busy check: a loop over key_waiting sleeps in the kernel.
 bool key_waiting() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (break_requested()) return true;
   if (c.port == nullptr) return true;  // no console, no keyboard: like the end of input
   present_for("key_waiting");
@@ -401,7 +415,7 @@ bool key_waiting() {
 // next safe point, as if it had come after the pause); a continue or a resize is shown
 // at once, then the pause goes on to the same deadline.
 void pause_ms(uint16_t ms) {
-  Console& c = state();
+  ConsoleState& c = state();
   ConsoleClock& clock = c.clock != nullptr ? *c.clock : monotonic_clock();
   present_for("pause_ms");
   const ConsoleClock::time_point deadline = clock.now() + std::chrono::milliseconds(ms);
@@ -414,21 +428,21 @@ void pause_ms(uint16_t ms) {
 const ScreenModel& console_screen() { return state().model; }
 
 void show_screen(const ScreenModel& screen) {
-  Console& c = state();
+  ConsoleState& c = state();
   c.model = screen;
   c.model.mark_all_dirty();
   start_plain_line();
 }
 
 void show_status_line(std::string_view text) {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.port != nullptr && c.port->is_terminal()) c.renderer.set_status(text);
 }
 
 void console_carry_out_break() noexcept {
-  Console& c = state();
   clear_break_request();
-  if (c.port == nullptr) return;
+  if (active == nullptr || active->port == nullptr) return;
+  ConsoleState& c = state();
   ignore_break_key();
   present();
   c.port->drop_input();
@@ -441,10 +455,10 @@ void console_carry_out_break() noexcept {
 // not run on from the transcript's last line. Where standard output cannot take the
 // report (it is what failed, say), standard error gets it, so that it is not lost.
 void console_write_report(std::string_view report) noexcept {
-  Console& c = state();
-  const auto& sink = c.platform.report;
-  const bool mid_line = c.plain_mid_line;
-  c.plain_mid_line = false;
+  static const std::function<void(std::string_view)> no_sink;
+  const auto& sink = active != nullptr ? active->platform.report : no_sink;
+  const bool mid_line = active != nullptr && active->plain_mid_line;
+  if (active != nullptr) active->plain_mid_line = false;
   if (sink) {
     if (mid_line) sink("\n");
     sink(report);

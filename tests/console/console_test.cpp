@@ -418,14 +418,14 @@ TEST_F(ConsoleTest, ErrorReportGoesToTheSinkAfterTheTerminalIsRestored) {
     mode_on_at_report = terminal.in_console_mode();
     report.append(text);
   };
-  set_console_platform(platform);
-  const int status = run_console_program([] {
-    console_start();
-    latch_io_error(io_code::write_failed, "write", "x");
-    check_io_error();
-    return 0;
-  });
-  set_console_platform(ConsolePlatform{});
+  const int status = run_console_program(
+      [] {
+        console_start();
+        latch_io_error(io_code::write_failed, "write", "x");
+        check_io_error();
+        return 0;
+      },
+      platform);
   EXPECT_EQ(status, 101);
   EXPECT_EQ(report.rfind("Runtime error 101 at ", 0), 0u) << report;
   EXPECT_FALSE(mode_on_at_report);

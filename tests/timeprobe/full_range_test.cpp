@@ -61,9 +61,8 @@ TEST_F(FullRangeTest, EveryCounterValueOnePassWithoutMemoryGrowth) {
   DiscardingTerminal terminal_port("-32768\r32767\r0\r0\r\r\r\r");
   CountingClock counting(passes);
   std::string report;
-  set_console_platform({&terminal_port, &counting, [&report](std::string_view t) { report += t; }});
-  const int status = run_console_program(timeprobe_program);
-  set_console_platform({});
+  const int status = run_console_program(
+      timeprobe_program, {&terminal_port, &counting, [&report](std::string_view t) { report += t; }});
 
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(counting.sample_pauses, passes);

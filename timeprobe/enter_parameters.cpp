@@ -47,10 +47,10 @@ constexpr std::array<ParameterField, 4> parameter_fields = {{
 // terminal) the read yields 0, which is accepted, so this never loops without a key.
 int32_t ask(std::string_view prompt) {
   for (;;) {
-    write_string(standard_output, prompt);
-    end_write(standard_output);
-    const std::optional<int32_t> entered = read_int32_or_refuse(standard_input);
-    end_line_read(standard_input);
+    write_string(standard_output(), prompt);
+    end_write(standard_output());
+    const std::optional<int32_t> entered = read_int32_or_refuse(standard_input());
+    end_line_read(standard_input());
     if (entered) return *entered;
   }
 }

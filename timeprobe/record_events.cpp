@@ -18,8 +18,8 @@ namespace {
 void event_action(RunState& run, EventClass c) {
   const EventClassInfo& info = event_class_info(c);
   set_text_colour(info.colour);
-  write_char(standard_output, info.mark);
-  end_write(standard_output);
+  write_char(standard_output(), info.mark);
+  end_write(standard_output());
   append_run_file(run, info.list_file);
   StreamSink sink(run.file);
   format_event_record(event_record_values(run.clock, run.counter, cursor_column(), cursor_row()),

@@ -29,15 +29,15 @@ void reset_run_state(RunState& run) {
 }
 
 void write_line(std::string_view text) {
-  write_string(standard_output, text);
-  end_line(standard_output);
+  write_string(standard_output(), text);
+  end_line(standard_output());
 }
 
 void show_exploration_line() {
   clear_screen();
   set_text_colour(exploration_colour);
-  write_string(standard_output, exploration_line);
-  end_write(standard_output);
+  write_string(standard_output(), exploration_line);
+  end_write(standard_output());
   pause_ms(1);
 }
 
@@ -56,8 +56,8 @@ void run_passes(RunState& run, uint32_t done) {
 }
 
 void read_closing_line(RunState& run) {
-  read_line_text(standard_input, run.line_buffer);
-  end_line_read(standard_input);
+  read_line_text(standard_input(), run.line_buffer);
+  end_line_read(standard_input());
 }
 
 void show_closing_screen(RunState& run) {

@@ -90,6 +90,6 @@ int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform)
 }
 
 void check_io_error() {
-  if (io_error == 0) return;
-  end_program_with_report(io_error & 0xFF, io_error_report().view());
+  if (io_error() == 0) return;
+  end_program_with_report(io_error() & 0xFF, io_error_report().view());
 }

@@ -38,9 +38,9 @@ struct TextStream {
   uint8_t buffer[stream_buffer_size];
 };
 
-// The console streams, open from console_start on.
-extern TextStream standard_input;
-extern TextStream standard_output;
+// The console streams of the console run (stream_set.h), open from console_start on.
+TextStream& standard_input();
+TextStream& standard_output();
 
 void bind_stream(TextStream& s, std::string_view name);  // longer names are cut to 79
 void create_stream(TextStream& s);  // creates or empties the file, opens for writing

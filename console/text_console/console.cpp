@@ -39,6 +39,7 @@
 #include "console/screen/screen_model.h"
 #include "console/streams/console_device.h"
 #include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
@@ -66,6 +67,9 @@ constexpr auto back_to_back = std::chrono::milliseconds(2);
 struct ConsoleState {
   explicit ConsoleState(ConsolePlatform given) : platform(std::move(given)) {}
   ConsolePlatform platform;
+  StreamSet streams;  // the latch io_error, the open files, standard_input and _output
+  ConsoleState* previous = nullptr;  // the console run this one stands in for
+  StreamSet* previous_streams = nullptr;
   ScreenModel model;
   Renderer renderer;
   KeyDecoder decoder;
@@ -170,7 +174,7 @@ void draw(std::string_view bytes) {
   if (plain && c.frame.size() >= plain_flush_size) present();
 }
 
-bool break_due() { return break_requested() && io_error == 0; }
+bool break_due() { return break_requested() && io_error() == 0; }
 
 [[noreturn]] void carry_out_break() {
   console_carry_out_break();
@@ -294,7 +298,6 @@ class ConsoleStreams final : public ConsoleDevice {
   }
 };
 
-ConsoleStreams stream_device;
 
 // Without the wake-up pipe or a handler the break key could wait out a whole pause, and
 // an ending signal would leave the terminal in the console's mode: the program ends
@@ -313,18 +316,20 @@ ConsoleStreams stream_device;
 ConsoleRun::ConsoleRun(ConsolePlatform platform)
     : state_(std::make_unique<ConsoleState>(std::move(platform))) {
   state_->frame.reserve(frame_reserve);
+  state_->previous = active;
+  state_->previous_streams = use_stream_set(&state_->streams);
   active = state_.get();
 }
 
 ConsoleRun::~ConsoleRun() {
   console_stop();
-  active = nullptr;
+  active = state_->previous;
+  use_stream_set(state_->previous_streams);
 }
 
 void console_start() {
   ConsoleState& c = state();
   console_stop();
-  io_error = 0;
   clear_break_request();
   c.model.reset(light_grey_on_black);
   c.decoder.reset();
@@ -344,6 +349,7 @@ void console_start() {
   c.port->enter();
   c.port->take_events();
   invalidate_renderer();
+  static ConsoleStreams stream_device;  // stateless: it acts on the console run alive
   bind_console_streams(stream_device);
 }
 

@@ -27,9 +27,10 @@ struct ConsolePlatform {
 struct ConsoleState;
 
 // The console of one program run, built on its platform: screen, key decoder, line
-// editor and frame start out fresh in every one, and go with it. run_console_program
-// builds one per run; a test builds its own. While it lives, the calls below act on it;
-// there is one at a time.
+// editor, frame, the error latch io_error, the open file streams and standard_input and
+// standard_output start out fresh in every one, and go with it. run_console_program
+// builds one per run; a test builds its own. While it lives, the calls below (and the
+// stream calls) act on it; one built while another lives stands in for it until it goes.
 class ConsoleRun {
  public:
   explicit ConsoleRun(ConsolePlatform platform = {});

@@ -384,8 +384,8 @@ TEST_F(ConsoleTest, BreakWaitsForTheEndWhileIoErrorIsSet) {
     latch_io_error(io_code::write_failed, "write", "x");
     request_break();
     console_write("still drawn");
-    write_string(standard_output, "silenced");
-    end_line(standard_output);
+    write_string(standard_output(), "silenced");
+    end_line(standard_output());
     ran_to_end = true;
     return 0;
   });
@@ -490,15 +490,15 @@ TEST_F(ConsoleTest, StreamTextKeepsItsOrderWithConsoleCalls) {
   run([&] {
     console_start();
     set_text_colour(4);
-    write_char(standard_output, 0xB2);
+    write_char(standard_output(), 0xB2);
     set_text_colour(1);
-    write_char(standard_output, 0xB0);
+    write_char(standard_output(), 0xB0);
     column_after_text = cursor_column();
     move_cursor(1, 25);
-    write_string(standard_output, "bottom");
+    write_string(standard_output(), "bottom");
     move_cursor(1, 3);
-    write_string(standard_output, "third");
-    end_write(standard_output);
+    write_string(standard_output(), "third");
+    end_write(standard_output());
     return 0;
   });
   EXPECT_EQ(screen_row(1), "\xB2\xB0");
@@ -513,7 +513,7 @@ TEST_F(ConsoleTest, StreamTextKeepsItsOrderWithConsoleCalls) {
 TEST_F(ConsoleTest, OpenStreamsAreWrittenOutBeforeTheTerminalIsRestored) {
   const ProgramRun result = run([] {
     console_start();
-    write_string(standard_output, "unfinished");
+    write_string(standard_output(), "unfinished");
     return 0;
   });
   EXPECT_EQ(result.status, 0);
@@ -525,7 +525,7 @@ TEST_F(ConsoleTest, BreakPendingAtTheEndFollowsTheLastOutput) {
   const ProgramRun result = run([] {
     console_start();
     request_break();
-    write_string(standard_output, "tail");
+    write_string(standard_output(), "tail");
     return 0;
   });
   EXPECT_EQ(result.status, 255);
@@ -587,10 +587,10 @@ TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
   bool waiting = false;
   const ProgramRun result = run([&] {
     console_start();
-    number = read_int32(standard_input);
+    number = read_int32(standard_input());
     waiting = key_waiting();
-    const int32_t after_end = read_int32(standard_input);
-    if (after_end != 0 || io_error != 0) return 1;
+    const int32_t after_end = read_int32(standard_input());
+    if (after_end != 0 || io_error() != 0) return 1;
     request_break();
     console_write("x");
     return 0;
@@ -742,7 +742,7 @@ TEST_F(ConsoleTest, EachStartBeginsAfresh) {
   request_break();
   const ProgramRun second = run([&] {
     console_start();
-    error_at_start = io_error;
+    error_at_start = io_error();
     console_write("x");
     attr_at_start = screen_attr(1, 1);
     return 0;

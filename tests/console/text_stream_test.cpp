@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,11 +61,11 @@ class StreamTest : public testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
     fs::current_path(folder_);
-    io_error = 0;
+    console_.emplace();
   }
   void TearDown() override {
     close_all_streams();
-    io_error = 0;
+    console_.reset();
     fs::current_path(previous_);
     fs::remove_all(folder_);
   }
@@ -77,6 +78,7 @@ class StreamTest : public testing::Test {
 
   fs::path previous_;
   fs::path folder_;
+  std::optional<ConsoleRun> console_;  // the latch and the open streams of the test
 };
 
 // ---- opening -----------------------------------------------------------------------
@@ -93,14 +95,14 @@ TEST_F(StreamTest, CreateEmptiesAnExistingFileOfAnySize) {
     close_stream(s);
     EXPECT_EQ(file_text("old.dat"), "ab");
   }
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
 }
 
 TEST_F(StreamTest, CreateMakesANewFile) {
   TextStream s;
   create(s, "new.lst");
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   ASSERT_TRUE(fs::exists("new.lst"));
   EXPECT_EQ(fs::file_size("new.lst"), 0u);
 }
@@ -113,7 +115,7 @@ TEST_F(StreamTest, AppendWritesAtTheEndOfAnExistingFile) {
   write_string(s, "second");
   end_line(s);
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("log.lst"), "first\r\nsecond\r\n");
 }
 
@@ -121,7 +123,7 @@ TEST_F(StreamTest, AppendToAMissingFileFailsAndCreatesNothing) {
   TextStream s;
   bind_stream(s, "bcounter.lst");
   append_stream(s);
-  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error(), io_code::file_not_found);
   EXPECT_EQ(io_error_location(), "append_stream(bcounter.lst)");
   EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fs::exists("bcounter.lst"));
@@ -154,11 +156,11 @@ TEST_F(StreamTest, AFailedOpenLatchesTheCodeOfItsReason) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.append ? "append " : "create ") << '"' << c.name << '"');
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     bind_stream(s, c.name);
     c.append ? append_stream(s) : create_stream(s);
-    EXPECT_EQ(io_error, c.code);
+    EXPECT_EQ(io_error(), c.code);
     EXPECT_EQ(s.state, StreamState::Closed);
     EXPECT_EQ(s.fd, -1);
   }
@@ -183,7 +185,7 @@ TEST_F(StreamTest, RunningOutOfDescriptorsLatchesTooManyOpenFiles) {
   for (int fd : held) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_EQ(dup_error, EMFILE) << "descriptors ran out for another reason";
-  EXPECT_EQ(io_error, io_code::too_many_open_files);
+  EXPECT_EQ(io_error(), io_code::too_many_open_files);
   EXPECT_EQ(s.state, StreamState::Closed);
 }
 
@@ -192,7 +194,7 @@ TEST_F(StreamTest, NamesLongerThan79BytesAreCut) {
   TextStream s;
   create(s, long_name.c_str());
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(std::string(s.name), long_name.substr(0, stream_name_max));
   EXPECT_TRUE(fs::exists(long_name.substr(0, stream_name_max)));
   EXPECT_FALSE(fs::exists(long_name.substr(0, stream_name_max + 1)));
@@ -212,7 +214,7 @@ TEST_F(StreamTest, BytesReachTheFileExactlyAsWritten) {
   write_int32(s, -42);
   end_write(s);
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("bytes.da0"), std::string("a\0b\0\xFF\n\r\nz\xDB-42", 13));
 }
 
@@ -255,7 +257,7 @@ TEST_F(StreamTest, FileBytesAreWrittenWhenTheBufferFillsAndAtClose) {
   EXPECT_EQ(fs::file_size("big.dat") % stream_buffer_size, 0u);
   EXPECT_GE(fs::file_size("big.dat"), 3 * stream_buffer_size);
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("big.dat"), "small" + big);
 }
 
@@ -263,13 +265,13 @@ TEST_F(StreamTest, AFailedWriteLatchesAtCloseAndStillReleasesTheFile) {
   const FileSizeLimit full(0);
   TextStream s;
   create(s, "full.dat");
-  ASSERT_EQ(io_error, 0);
+  ASSERT_EQ(io_error(), 0);
   const int fd = s.fd;
   write_string(s, "abc");
   end_line(s);
-  EXPECT_EQ(io_error, 0) << "nothing should be written before the buffer fills or the close";
+  EXPECT_EQ(io_error(), 0) << "nothing should be written before the buffer fills or the close";
   close_stream(s);
-  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error(), io_code::write_failed);
   EXPECT_EQ(io_error_location(), "close_stream(full.dat)");
   EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fd_is_open(fd));
@@ -280,10 +282,10 @@ TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
   TextStream s;
   create(s, "full.dat");
   write_string(s, std::string(stream_buffer_size + 1, 'x'));
-  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error(), io_code::write_failed);
   EXPECT_EQ(io_error_location(), "write_string(full.dat)");
   close_stream(s);
-  EXPECT_EQ(io_error, io_code::write_failed) << "the close has nothing left to fail on";
+  EXPECT_EQ(io_error(), io_code::write_failed) << "the close has nothing left to fail on";
   EXPECT_EQ(s.state, StreamState::Closed);
 }
 
@@ -301,13 +303,13 @@ TEST_F(StreamTest, AWriteThatFailsPartWayCutsTheFileBackToItsLastWholeStep) {
     append_stream(s);
     write_string(s, first);
     close_stream(s);
-    ASSERT_EQ(io_error, 0);
+    ASSERT_EQ(io_error(), 0);
     append_stream(s);
     write_string(s, big);  // the first buffer fits the limit; the close crosses it
-    EXPECT_EQ(io_error, 0);
+    EXPECT_EQ(io_error(), 0);
     close_stream(s);
   }
-  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error(), io_code::write_failed);
   EXPECT_EQ(io_error_location(), "close_stream(log.lst)");
   EXPECT_EQ(file_text("log.lst"), first);
   const std::string report(io_error_report().view());
@@ -326,13 +328,13 @@ TEST_F(StreamTest, OpensRefuseASymbolicLinkAndLeaveItsTargetAlone) {
   for (const char* name : {"bcounter.lst", "dangling.lst"}) {
     for (const bool append : {false, true}) {
       SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
-      io_error = 0;
+      const ConsoleRun fresh;  // a latch of its own
       TextStream s;
       bind_stream(s, name);
       append ? append_stream(s) : create_stream(s);
       write_string(s, "overwritten");
       close_stream(s);
-      EXPECT_EQ(io_error, io_code::link_refused);
+      EXPECT_EQ(io_error(), io_code::link_refused);
       EXPECT_EQ(io_error_location(),
                 std::string(append ? "append_stream(" : "create_stream(") + name + ")");
     }
@@ -358,7 +360,7 @@ TEST_F(StreamTest, OnlyRegularFilesAreOpened) {
   for (const char* name : {"fifo", "read_fifo", "socket", "folder", "/dev/null"}) {
     for (const bool append : {false, true}) {
       SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
-      io_error = 0;
+      const ConsoleRun fresh;  // a latch of its own
       TextStream s;
       bind_stream(s, name);
       append ? append_stream(s) : create_stream(s);
@@ -366,7 +368,7 @@ TEST_F(StreamTest, OnlyRegularFilesAreOpened) {
       EXPECT_EQ(s.fd, -1);
       write_string(s, "record");
       close_stream(s);
-      EXPECT_EQ(io_error, io_code::not_regular);
+      EXPECT_EQ(io_error(), io_code::not_regular);
       EXPECT_EQ(io_error_location(),
                 std::string(append ? "append_stream(" : "create_stream(") + name + ")");
     }
@@ -387,16 +389,16 @@ TEST_F(StreamTest, AppendAtAKnownSizeRefusesAFileChangedFromOutside) {
   EXPECT_EQ(s.state, StreamState::Writing);
   write_string(s, "more");
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(stream_file_size(s), 10u);
   for (const std::uint64_t expected : {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{11}}) {
     SCOPED_TRACE(expected);
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     bind_stream(s, "log.lst");
     append_stream_at(s, expected);
     EXPECT_EQ(s.state, StreamState::Closed);
     write_string(s, "lost");
-    EXPECT_EQ(io_error, io_code::changed_outside);
+    EXPECT_EQ(io_error(), io_code::changed_outside);
     EXPECT_EQ(io_error_location(), "append_stream(log.lst)");
     EXPECT_EQ(file_text("log.lst"), "ours\r\nmore");
   }
@@ -455,9 +457,9 @@ TEST_F(StreamTest, ClosingAStreamThatIsNotOpenLatches103) {
   TextStream s;
   create(s, "twice.lst");
   close_stream(s);
-  ASSERT_EQ(io_error, 0);
+  ASSERT_EQ(io_error(), 0);
   close_stream(s);
-  EXPECT_EQ(io_error, io_code::not_open);
+  EXPECT_EQ(io_error(), io_code::not_open);
   EXPECT_EQ(io_error_location(), "close_stream(twice.lst)");
 }
 
@@ -474,12 +476,12 @@ TEST_F(StreamTest, EveryWriteToAStreamNotOpenForWritingLatches105) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     create(s, "closed.lst");
     close_stream(s);
     c.write(s);
-    EXPECT_EQ(io_error, io_code::not_open_for_writing);
+    EXPECT_EQ(io_error(), io_code::not_open_for_writing);
     EXPECT_EQ(io_error_location(), std::string(c.operation) + "(closed.lst)");
     EXPECT_EQ(file_text("closed.lst"), "");
   }
@@ -500,11 +502,11 @@ TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     create(s, "out.lst");
     c.read(s);
-    EXPECT_EQ(io_error, io_code::not_open_for_reading);
+    EXPECT_EQ(io_error(), io_code::not_open_for_reading);
     EXPECT_EQ(io_error_location(), std::string(c.operation) + "(out.lst)");
   }
 }
@@ -520,7 +522,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   write_string(early, "kept");
   bind_stream(missing, "missing.lst");
   append_stream(missing);
-  ASSERT_EQ(io_error, io_code::file_not_found);
+  ASSERT_EQ(io_error(), io_code::file_not_found);
 
   write_string(early, "lost");
   write_int32(early, 5);
@@ -531,7 +533,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   const int late_fd = late.fd;
   close_stream(late);
   close_stream(early);
-  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error(), io_code::file_not_found);
   EXPECT_EQ(file_text("early.lst"), "kept") << "bytes taken before the failure are written out";
   EXPECT_EQ(file_text("full_before.lst"), "");
   EXPECT_FALSE(fd_is_open(late_fd));
@@ -541,7 +543,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   fs::create_directory("folder");
   create(late, "folder");
   EXPECT_EQ(late.state, StreamState::Closed);
-  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error(), io_code::file_not_found);
   EXPECT_EQ(io_error_location(), "append_stream(missing.lst)");
 }
 
@@ -597,15 +599,14 @@ TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     load(s, c.input);
     EXPECT_EQ(read_int32(s), c.value);
-    EXPECT_EQ(io_error, c.error);
-    io_error = 0;
+    EXPECT_EQ(io_error(), c.error);
+    const ConsoleRun unlatched;
     EXPECT_EQ(line_of(s), c.rest);
   }
-  io_error = 0;
   TextStream s;
   load(s, "x");
   read_int32(s);
@@ -623,7 +624,7 @@ TEST_F(StreamTest, ReadLineTextStopsAtCarriageReturnOr255Bytes) {
   EXPECT_EQ(line_of(s), "next");
   end_line_read(s);
   EXPECT_EQ(line_of(s), "");
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
 }
 
 TEST_F(StreamTest, EndLineReadDropsOneLineAndOnlyAnLfRightAfterItsCr) {
@@ -644,19 +645,19 @@ TEST_F(StreamTest, EndLineReadDropsOneLineAndOnlyAnLfRightAfterItsCr) {
     end_line_read(s);
     EXPECT_EQ(line_of(s), c.next_line);
   }
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
 }
 
 TEST_F(StreamTest, WhileLatchedReadsTakeNothing) {
   TextStream s;
   load(s, "42 rest\r\n");
-  io_error = io_code::write_failed;
+  latch_io_error(io_code::write_failed, "write", "x");
   EXPECT_EQ(read_int32(s), 0);
   EXPECT_EQ(line_of(s), "");
   end_line_read(s);
   EXPECT_EQ(s.position, 0u);
-  EXPECT_EQ(io_error, io_code::write_failed);
-  io_error = 0;
+  EXPECT_EQ(io_error(), io_code::write_failed);
+  const ConsoleRun unlatched;
   EXPECT_EQ(read_int32(s), 42);
 }
 
@@ -683,7 +684,7 @@ TEST_F(StreamTest, RebindingAnOpenStreamClosesItFirst) {
   create(s, "second.lst");
   write_string(s, "two");
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("first.lst"), "one");
   EXPECT_EQ(file_text("second.lst"), "two");
   EXPECT_FALSE(fd_is_open(fd));
@@ -699,7 +700,7 @@ TEST_F(StreamTest, CloseAllStreamsWritesOutAndClosesEveryOpenFile) {
   close_stream(b);
   write_string(c, "C");
   close_all_streams();
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(a.state, StreamState::Closed);
   EXPECT_EQ(c.state, StreamState::Closed);
   EXPECT_EQ(file_text("a.lst"), "A");
@@ -740,17 +741,17 @@ ProgramRun run_routine(int (*routine)(), std::string_view keys, MemoryTerminal& 
 }
 
 int read_number_then_line() {
-  seen.first = read_int32(standard_input);
-  seen.line = line_of(standard_input);
-  seen.error = io_error;
+  seen.first = read_int32(standard_input());
+  seen.line = line_of(standard_input());
+  seen.error = io_error();
   seen.location = std::string(io_error_location());
   return 0;
 }
 
 int read_two_numbers() {
-  seen.first = read_int32(standard_input);
-  seen.second = read_int32(standard_input);
-  seen.error = io_error;
+  seen.first = read_int32(standard_input());
+  seen.second = read_int32(standard_input());
+  seen.error = io_error();
   return 0;
 }
 
@@ -799,10 +800,10 @@ int latch_then_read() {
   TextStream missing;
   bind_stream(missing, "missing.lst");
   append_stream(missing);
-  seen.first = read_int32(standard_input);
-  seen.line = line_of(standard_input);
-  end_line_read(standard_input);
-  seen.error = io_error;
+  seen.first = read_int32(standard_input());
+  seen.line = line_of(standard_input());
+  end_line_read(standard_input());
+  seen.error = io_error();
   return 0;
 }
 
@@ -816,12 +817,12 @@ TEST_F(StreamTest, LatchedConsoleReadsTakeNoKeys) {
 }
 
 int write_line_to_console() {
-  write_string(standard_output, "hello ");
-  write_int32(standard_output, -12);
+  write_string(standard_output(), "hello ");
+  write_int32(standard_output(), -12);
   seen.sent_before_end = current_terminal->output().find("hello") != std::string::npos;
-  end_line(standard_output);
+  end_line(standard_output());
   seen.shown_on_terminal = current_terminal->output().find("hello -12") != std::string::npos;
-  write_string(standard_output, "tail");  // shown by program end, not by the routine
+  write_string(standard_output(), "tail");  // shown by program end, not by the routine
   return 0;
 }
 
@@ -836,13 +837,13 @@ TEST_F(StreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
 }
 
 int latch_then_write() {
-  write_string(standard_output, "before");
-  end_write(standard_output);
+  write_string(standard_output(), "before");
+  end_write(standard_output());
   TextStream missing;
   bind_stream(missing, "missing.lst");
   append_stream(missing);
-  write_string(standard_output, " after");
-  end_line(standard_output);
+  write_string(standard_output(), " after");
+  end_line(standard_output());
   return 0;
 }
 
@@ -887,7 +888,7 @@ int fail_then_check() {
       bind_stream(s, "x.lst");
       close_stream(s);
       break;
-    case 4: seen.first = read_int32(standard_input); break;
+    case 4: seen.first = read_int32(standard_input()); break;
     default: break;
   }
   check_io_error();

@@ -15,6 +15,7 @@
 #include "console/streams/console_device.h"
 #include "console/streams/int_token.h"
 #include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -100,33 +101,40 @@ class DataConsole final : public ConsoleDevice {
   int reads_ = 0;
 };
 
-void check_stream_reads(std::string_view data) {
+void check_reads(std::string_view data) {
   DataConsole console(data);
-  io_error = 0;
   bind_console_streams(console);
   std::size_t at = 0;
   for (;;) {
     while (at < data.size() && static_cast<uint8_t>(data[at]) <= 0x20) ++at;
     std::size_t end = at;
     while (end < data.size() && static_cast<uint8_t>(data[end]) > 0x20) ++end;
-    const int32_t got = read_int32(standard_input);
+    const int32_t got = read_int32(standard_input());
     if (at == data.size()) {
-      FUZZ_CHECK(got == 0 && io_error == 0);
+      FUZZ_CHECK(got == 0 && io_error() == 0);
       return;
     }
     const std::optional<int32_t> want = reference_token(data.substr(at, end - at));
     at = end;
     if (want) {
-      FUZZ_CHECK(got == *want && io_error == 0);
+      FUZZ_CHECK(got == *want && io_error() == 0);
       continue;
     }
-    FUZZ_CHECK(got == 0 && io_error == io_code::bad_number);
-    const std::size_t position = standard_input.position;
+    FUZZ_CHECK(got == 0 && io_error() == io_code::bad_number);
+    const std::size_t position = standard_input().position;
     const int reads = console.reads();
-    FUZZ_CHECK(read_int32(standard_input) == 0);
-    FUZZ_CHECK(standard_input.position == position && console.reads() == reads);
+    FUZZ_CHECK(read_int32(standard_input()) == 0);
+    FUZZ_CHECK(standard_input().position == position && console.reads() == reads);
     return;
   }
+}
+
+// Each input on a latch and console streams of its own.
+void check_stream_reads(std::string_view data) {
+  StreamSet streams;
+  StreamSet* const previous = use_stream_set(&streams);
+  check_reads(data);
+  use_stream_set(previous);
 }
 
 }  // namespace
@@ -135,6 +143,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   FUZZ_CHECK(parse_int32_token(text) == reference_token(text));
   check_stream_reads(text);
-  io_error = 0;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -891,6 +892,54 @@ TEST_F(ConsoleTest, ATooSmallTerminalSaysSoUntilItIsLargeEnough) {
   EXPECT_EQ(large.row_text(20), "row twenty");
   EXPECT_EQ(large.row_text(25), "row twenty-five");
   EXPECT_FALSE(large.cell(1, 20).reverse);
+}
+
+// Each console run is built fresh and shares nothing with the one before it: a failure
+// latched, the cursor and colour and a file left open by the first are not seen by the
+// next. A run built while another lives stands in for it and gives it
+// back untouched.
+TEST(ConsoleRuns, OneBuiltAfterAnotherSharesNoState) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "console_runs";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  MemoryTerminal terminal;
+  ScriptedClock clock;
+  terminal.attach_clock(&clock);
+  TextStream left_open;
+  {
+    ConsoleRun first({&terminal, &clock, [](std::string_view) {}});
+    console_start();
+    set_text_colour(0x1E);
+    move_cursor(40, 12);
+    bind_stream(left_open, "left_open.lst");
+    create_stream(left_open);
+    latch_io_error(io_code::write_failed, "write", "first");
+    ASSERT_EQ(io_error(), io_code::write_failed);
+    {
+      const ConsoleRun inner;
+      EXPECT_EQ(io_error(), 0);
+      EXPECT_EQ(io_error_location(), "");
+    }
+    EXPECT_EQ(io_error(), io_code::write_failed);
+    EXPECT_EQ(io_error_location(), "write(first)");
+  }
+  ConsoleRun second({&terminal, &clock, [](std::string_view) {}});
+  EXPECT_EQ(io_error(), 0) << "before console_start, which no longer resets anything";
+  EXPECT_EQ(cursor_column(), 1);
+  EXPECT_EQ(cursor_row(), 1);
+  console_start();
+  write_string(standard_output(), "second");
+  end_write(standard_output());
+  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console_screen().cell(1, 1).attr, light_grey_on_black);
+  close_all_streams();
+  EXPECT_EQ(left_open.state, StreamState::Writing) << "the first run's file is not the second's";
+  console_stop();
+  close_stream(left_open);
+  terminal.attach_clock(nullptr);
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The pass is its four steps and then the pause: every file of the pass is complete and
-// closed before the wait, which nothing cuts short.
+// closed before the wait, which only the break key cuts short (and the break is carried
+// out at the next pass's first mark, before that pass writes anything).
 #include "timeprobe/run_pass.h"
 
 #include "console/text_console/console.h"

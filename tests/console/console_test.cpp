@@ -1,7 +1,6 @@
 // The console in-process on a memory terminal: what a program sees (lines, key_waiting,
 // pauses, exit status, the screen model) and what the terminal receives (read back
-// through libvterm). Each test runs a small program through run_in_memory; the program
-// body is a lambda kept in `body`, since run_console_program takes a plain function.
+// through libvterm). Each test runs a small program, a lambda, through run_in_memory.
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -27,9 +26,6 @@
 
 namespace {
 
-std::function<int()> body;
-int run_body() { return body(); }
-
 // Reads lines until end of input or `limit` lines, each without its CR LF; a line whose
 // end is not CR LF is kept with a "!" mark so that the check fails visibly.
 std::vector<std::string> read_lines(int limit) {
@@ -47,9 +43,8 @@ std::vector<std::string> read_lines(int limit) {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ProgramRun run(std::function<int()> program) {
-    body = std::move(program);
-    return run_in_memory(run_body, terminal, clock);
+  ProgramRun run(const std::function<int()>& program) {
+    return run_in_memory(program, terminal, clock);
   }
   // What a terminal shows after everything the console sent. A real terminal port sends
   // the enter sequence (autowrap off) first; the memory terminal does not.
@@ -645,14 +640,14 @@ TEST(ConsoleWaitTest, KeyWaitingSliceGrowsInAWaitLoopAndStartsOverAfterABreak) {
   ScriptedClock clock;
   for (int i = 0; i < 10; ++i) terminal.pause_input();
   int answers_no = 0;
-  body = [&] {
+  const auto body = [&] {
     console_start();
     for (int i = 0; i < 8; ++i) answers_no += key_waiting() ? 0 : 1;
     clock.advance(std::chrono::milliseconds(5));
     for (int i = 0; i < 2; ++i) answers_no += key_waiting() ? 0 : 1;
     return 0;
   };
-  run_in_memory(run_body, terminal, clock);
+  run_in_memory(body, terminal, clock);
   EXPECT_EQ(answers_no, 10);
   EXPECT_EQ(terminal.timeouts, (std::vector<int>{10, 20, 40, 80, 160, 320, 500, 500, 10, 20}));
 }
@@ -669,7 +664,7 @@ TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
     WatchingTerminal terminal;
     ScriptedClock clock;
     terminal.type("\r");
-    body = [&] {
+    const auto body = [&] {
       console_start();
       move_cursor(1, 3);
       set_text_colour(14);
@@ -677,7 +672,7 @@ TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
       wait();
       return 0;
     };
-    run_in_memory(run_body, terminal, clock);
+    run_in_memory(body, terminal, clock);
     VtermScreen vt;
     vt.feed(terminal.output_at_wait);
     EXPECT_EQ(vt.row_text(3), "prompt");

@@ -41,11 +41,11 @@
 #include "console/text_console/console.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/discarding_terminal.h"
+#include "timeprobe/create_output_files.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/create_output_files.h"
 #include "timeprobe/time_of_day.h"
 
 // The program's open and close calls, counted. Defined in this executable, they take the

@@ -10,11 +10,11 @@
 #include "console/screen/pc_palette.h"
 #include "console/streams/io_error.h"
 #include "console/text_console/console.h"
+#include "timeprobe/create_output_files.h"
+#include "timeprobe/enter_parameters.h"
 #include "timeprobe/model/exploration_line.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
-#include "timeprobe/create_output_files.h"
-#include "timeprobe/enter_parameters.h"
 #include "timeprobe/show_legend_and_notice.h"
 
 namespace {

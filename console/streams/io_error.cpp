@@ -65,6 +65,7 @@ IoErrorReport io_error_report() {
         io_error_location(), std::string_view(".\r\n")})
     append_text(report.text, report.length, room, part);
   const StreamSet* set = current_stream_set();
-  if (set != nullptr && set->latch.cut_back) append_text(report.text, report.length, room, cut_back_line);
+  if (set != nullptr && set->latch.cut_back)
+    append_text(report.text, report.length, room, cut_back_line);
   return report;
 }

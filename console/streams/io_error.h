@@ -24,7 +24,6 @@ inline constexpr uint16_t write_failed = 101;    // a failed write, the disk ful
 inline constexpr uint16_t not_open = 103;        // closing a stream that is not open
 inline constexpr uint16_t not_open_for_reading = 104;
 inline constexpr uint16_t not_open_for_writing = 105;
-inline constexpr uint16_t bad_number = 106;  // read_int32 met no valid integer
 }  // namespace io_code
 
 // Stores `code` and remembers where it happened (operation and file), for the report;

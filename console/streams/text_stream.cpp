@@ -57,7 +57,8 @@ void link_open(TextStream& s) {
 
 void unlink_open(TextStream& s) {
   if (current_set == nullptr) return;
-  for (TextStream** link = &current_set->open_streams; *link != nullptr; link = &(*link)->next_open) {
+  for (TextStream** link = &current_set->open_streams; *link != nullptr;
+       link = &(*link)->next_open) {
     if (*link == &s) {
       *link = s.next_open;
       break;
@@ -234,7 +235,7 @@ bool readable(TextStream& s, std::string_view operation) {
   return false;
 }
 
-// The token rules of read_int32; `bad` says whether the token was no valid integer.
+// The token rules of read_int32_or_refuse; `bad` says whether the token was no valid integer.
 int32_t read_int32_token(TextStream& s, bool& bad) {
   bad = false;
   int next = peek(s);
@@ -322,14 +323,6 @@ void end_line(TextStream& s) {
   const uint8_t line_end[2] = {'\r', '\n'};
   put_bytes(s, line_end, 2, "end_line");
   end_write(s);
-}
-
-int32_t read_int32(TextStream& s) {
-  if (!readable(s, "read_int32")) return 0;
-  bool bad = false;
-  const int32_t value = read_int32_token(s, bad);
-  if (bad) latch(io_code::bad_number, "read_int32", s);
-  return value;
 }
 
 std::optional<int32_t> read_int32_or_refuse(TextStream& s) {

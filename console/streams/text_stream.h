@@ -61,9 +61,9 @@ void write_int32(TextStream& s, int32_t value);
 void end_write(TextStream& s);  // console: shows what was written; files: nothing
 void end_line(TextStream& s);   // CR LF, then end_write
 
-int32_t read_int32(TextStream& s);
-// The same read, for a dialogue that asks again: a token that is no valid integer is
-// consumed and refused (no value) without touching io_error.
+// The next whitespace-separated token as a signed 32-bit integer, waiting through blank
+// lines; 0 at the end of input. A token that is no valid integer is consumed and
+// refused (no value) without touching io_error, so that a dialogue can ask again.
 std::optional<int32_t> read_int32_or_refuse(TextStream& s);
 // Up to 255 bytes before the next CR; the CR and any excess stay unread. Returns length.
 inline constexpr std::size_t line_text_max = 255;

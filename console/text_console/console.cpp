@@ -298,7 +298,6 @@ class ConsoleStreams final : public ConsoleDevice {
   }
 };
 
-
 // Without the wake-up pipe or a handler the break key could wait out a whole pause, and
 // an ending signal would leave the terminal in the console's mode: the program ends
 // before the terminal's mode is touched or any file opened.

@@ -583,9 +583,9 @@ TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
   bool waiting = false;
   const ProgramRun result = run([&] {
     console_start();
-    number = read_int32(standard_input());
+    number = read_int32_or_refuse(standard_input()).value_or(-1);
     waiting = key_waiting();
-    const int32_t after_end = read_int32(standard_input());
+    const std::optional<int32_t> after_end = read_int32_or_refuse(standard_input());
     if (after_end != 0 || io_error() != 0) return 1;
     request_break();
     console_write("x");
@@ -843,12 +843,12 @@ TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
     const ProgramRun result = run([&] {
       console_start();
       console_write(text);
-      latch_io_error(io_code::bad_number, "read_int32", "standard_input");
+      latch_io_error(io_code::write_failed, "end_write", "console");
       check_io_error();
       return 0;
     });
     EXPECT_EQ(
-        result.report.rfind(c.line_break ? "\nRuntime error 106 at " : "Runtime error 106 at ", 0),
+        result.report.rfind(c.line_break ? "\nRuntime error 101 at " : "Runtime error 101 at ", 0),
         0u)
         << result.report;
   }

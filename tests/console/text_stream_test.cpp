@@ -492,7 +492,8 @@ TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
     const char* operation;
     void (*read)(TextStream&);
   } cases[] = {
-      {"read_int32", [](TextStream& s) { EXPECT_EQ(read_int32(s), 0); }},
+      {"read_int32",
+       [](TextStream& s) { EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(0)); }},
       {"read_line_text",
        [](TextStream& s) {
          char line[line_text_max];
@@ -570,47 +571,43 @@ TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
   const struct {
     std::string_view input;
     int32_t value;
-    uint16_t error;
+    bool refused;
     std::string_view rest;  // the rest of the line after the read
   } cases[] = {
-      {"12 34\r\n", 12, 0, " 34"},
-      {" \t\r\n\r\n  -7\r\n", -7, 0, ""},
-      {"$1f,\r\n", 0, io_code::bad_number, ""},
-      {"abc def\r\n", 0, io_code::bad_number, " def"},
-      {"12abc\r\n", 0, io_code::bad_number, ""},
-      {"2147483648\r\n", 0, io_code::bad_number, ""},
-      {"$FFFFFFFF\r\n", -1, 0, ""},
-      {"   \r\n\r\n", 0, 0, ""},
-      {"", 0, 0, ""},
-      {"99", 99, 0, ""},
+      {"12 34\r\n", 12, false, " 34"},
+      {" \t\r\n\r\n  -7\r\n", -7, false, ""},
+      {"$1f,\r\n", 0, true, ""},
+      {"abc def\r\n", 0, true, " def"},
+      {"12abc\r\n", 0, true, ""},
+      {"2147483648\r\n", 0, true, ""},
+      {"$FFFFFFFF\r\n", -1, false, ""},
+      {"   \r\n\r\n", 0, false, ""},
+      {"", 0, false, ""},
+      {"99", 99, false, ""},
       // the token is the whole word: one longer than 32 bytes is refused whole
-      {"00000000000000000000000000000001 2\r\n", 1, 0, " 2"},
-      {"000000000000000000000000000000001 2\r\n", 0, io_code::bad_number, " 2"},
-      {"0000000000000000000000000000000000000001\r\n", 0, io_code::bad_number, ""},
+      {"00000000000000000000000000000001 2\r\n", 1, false, " 2"},
+      {"000000000000000000000000000000001 2\r\n", 0, true, " 2"},
+      {"0000000000000000000000000000000000000001\r\n", 0, true, ""},
       // control bytes and space separate; DEL and bytes from 80h on belong to the token
       {"\x01\x1f\x20"
        "5\x7f"
        "6 7\r\n",
-       0, io_code::bad_number, " 7"},
+       0, true, " 7"},
       {"\x0c"
        "1\xDB"
        "2\r\n",
-       0, io_code::bad_number, ""},
+       0, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
-    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     load(s, c.input);
-    EXPECT_EQ(read_int32(s), c.value);
-    EXPECT_EQ(io_error(), c.error);
-    const ConsoleRun unlatched;
+    const std::optional<int32_t> value = read_int32_or_refuse(s);
+    EXPECT_EQ(!value, c.refused);
+    EXPECT_EQ(value.value_or(0), c.value);
+    EXPECT_EQ(io_error(), 0) << "a refusal latches nothing";
     EXPECT_EQ(line_of(s), c.rest);
   }
-  TextStream s;
-  load(s, "x");
-  read_int32(s);
-  EXPECT_EQ(io_error_location(), "read_int32(input.txt)");
 }
 
 TEST_F(StreamTest, ReadLineTextStopsAtCarriageReturnOr255Bytes) {
@@ -652,13 +649,13 @@ TEST_F(StreamTest, WhileLatchedReadsTakeNothing) {
   TextStream s;
   load(s, "42 rest\r\n");
   latch_io_error(io_code::write_failed, "write", "x");
-  EXPECT_EQ(read_int32(s), 0);
+  EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(0));
   EXPECT_EQ(line_of(s), "");
   end_line_read(s);
   EXPECT_EQ(s.position, 0u);
   EXPECT_EQ(io_error(), io_code::write_failed);
   const ConsoleRun unlatched;
-  EXPECT_EQ(read_int32(s), 42);
+  EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(42));
 }
 
 // ---- lifetime ----------------------------------------------------------------------
@@ -717,11 +714,18 @@ struct Seen {
   int32_t second = -1;
   std::string line;
   uint16_t error = 0;
-  std::string location;
   bool sent_before_end = false;
   bool shown_on_terminal = false;
+  bool refused = false;
 };
 Seen seen;
+
+// A number as the dialogue reads it: a refused token reads as 0 and is noted in `seen`.
+int32_t read_number() {
+  const std::optional<int32_t> value = read_int32_or_refuse(standard_input());
+  if (!value) seen.refused = true;
+  return value.value_or(0);
+}
 
 // Every program starts the console first; the routines under test are what follows.
 int (*current_routine)() = nullptr;
@@ -741,16 +745,15 @@ ProgramRun run_routine(int (*routine)(), std::string_view keys, MemoryTerminal& 
 }
 
 int read_number_then_line() {
-  seen.first = read_int32(standard_input());
+  seen.first = read_number();
   seen.line = line_of(standard_input());
   seen.error = io_error();
-  seen.location = std::string(io_error_location());
   return 0;
 }
 
 int read_two_numbers() {
-  seen.first = read_int32(standard_input());
-  seen.second = read_int32(standard_input());
+  seen.first = read_number();
+  seen.second = read_number();
   seen.error = io_error();
   return 0;
 }
@@ -760,14 +763,14 @@ TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
     std::string_view keys;
     int32_t value;
     std::string_view rest;
-    uint16_t error;
+    bool refused;
   } cases[] = {
-      {"12 34\r", 12, " 34", 0},
-      {"\r   \r\r-5\r", -5, "", 0},
-      {"$1f\r", 31, "", 0},
-      {"abc\r", 0, "", io_code::bad_number},
-      {"", 0, "", 0},  // input ended before any token: 0 without error
-      {"  \r", 0, "", 0},
+      {"12 34\r", 12, " 34", false},
+      {"\r   \r\r-5\r", -5, "", false},
+      {"$1f\r", 31, "", false},
+      {"abc\r", 0, "", true},
+      {"", 0, "", false},  // input ended before any token: 0 without error
+      {"  \r", 0, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "keys \"" << c.keys << '"');
@@ -776,12 +779,10 @@ TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(seen.first, c.value);
     EXPECT_EQ(seen.line, c.rest);
-    EXPECT_EQ(seen.error, c.error);
+    EXPECT_EQ(seen.refused, c.refused);
+    EXPECT_EQ(seen.error, 0);
     EXPECT_EQ(terminal.pending_input(), "");
   }
-  MemoryTerminal terminal;
-  run_routine(read_number_then_line, "x1\r", terminal);
-  EXPECT_EQ(seen.location, "read_int32(console)");
 }
 
 TEST_F(StreamTest, ConsoleNumbersOnOneLineOrManyReadAlike) {
@@ -800,7 +801,7 @@ int latch_then_read() {
   TextStream missing;
   bind_stream(missing, "missing.lst");
   append_stream(missing);
-  seen.first = read_int32(standard_input());
+  seen.first = read_number();
   seen.line = line_of(standard_input());
   end_line_read(standard_input());
   seen.error = io_error();
@@ -888,7 +889,6 @@ int fail_then_check() {
       bind_stream(s, "x.lst");
       close_stream(s);
       break;
-    case 4: seen.first = read_int32(standard_input()); break;
     default: break;
   }
   check_io_error();
@@ -907,7 +907,6 @@ TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
       {1, "", 2, "Runtime error 002 at append_stream(missing.lst).\r\n"},
       {2, "", 19, "Runtime error 019 at create_stream(folder).\r\n"},
       {3, "", 103, "Runtime error 103 at close_stream(x.lst).\r\n"},
-      {4, "--1\r", 106, "Runtime error 106 at read_int32(console).\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.which);

@@ -160,7 +160,7 @@ void step(FuzzInput& in) {
       console_show();
       check_shown();
       break;
-    case 18: read_int32(standard_input()); break;
+    case 18: read_int32_or_refuse(standard_input()); break;
     case 19: write_through_stream(in); break;
     default:
       // Rarer: a break from outside the keyboard script (as during a pause), the check.

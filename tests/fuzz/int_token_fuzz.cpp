@@ -1,12 +1,12 @@
-// Fuzz target: the integer token rules and read_int32, against a reference written here
+// Fuzz target: the integer token rules and read_int32_or_refuse, against a reference written here
 // from the rules alone, by another method than the parser's (leading zeros stripped,
 // then the digit count and a text comparison bound the range, so nothing is ever
 // capped). Two checks per input:
 // - the whole input, taken as one token of any length, parses as the reference says;
 // - read as console input (handed out line by line, as the line editor would), every
-//   read_int32 gives the reference's value for the next token (the whole run of bytes
-//   above 20h; more than 32 of them are no number), 0 at the end of the data; the first
-//   bad token latches error 106 and gives 0, and from then on reads do nothing.
+//   read gives the reference's value for the next token (the whole run of bytes above
+//   20h; more than 32 of them are no number), 0 at the end of the data; a bad token is
+//   refused, consumed whole, and latches nothing.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -90,15 +90,12 @@ class DataConsole final : public ConsoleDevice {
     if (length > room) length = room;
     std::memcpy(out, data_.data() + at_, length);
     at_ += length;
-    ++reads_;
     return length;
   }
-  int reads() const { return reads_; }
 
  private:
   std::string_view data_;
   std::size_t at_ = 0;
-  int reads_ = 0;
 };
 
 void check_reads(std::string_view data) {
@@ -109,23 +106,14 @@ void check_reads(std::string_view data) {
     while (at < data.size() && static_cast<uint8_t>(data[at]) <= 0x20) ++at;
     std::size_t end = at;
     while (end < data.size() && static_cast<uint8_t>(data[end]) > 0x20) ++end;
-    const int32_t got = read_int32(standard_input());
+    const std::optional<int32_t> got = read_int32_or_refuse(standard_input());
+    FUZZ_CHECK(io_error() == 0);
     if (at == data.size()) {
-      FUZZ_CHECK(got == 0 && io_error() == 0);
+      FUZZ_CHECK(got == 0);
       return;
     }
-    const std::optional<int32_t> want = reference_token(data.substr(at, end - at));
+    FUZZ_CHECK(got == reference_token(data.substr(at, end - at)));
     at = end;
-    if (want) {
-      FUZZ_CHECK(got == *want && io_error() == 0);
-      continue;
-    }
-    FUZZ_CHECK(got == 0 && io_error() == io_code::bad_number);
-    const std::size_t position = standard_input().position;
-    const int reads = console.reads();
-    FUZZ_CHECK(read_int32(standard_input()) == 0);
-    FUZZ_CHECK(standard_input().position == position && console.reads() == reads);
-    return;
   }
 }
 

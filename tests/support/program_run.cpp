@@ -17,8 +17,8 @@ ProgramRun run_in_memory(const ConsoleRoutine& routine, MemoryTerminal& terminal
                          ScriptedClock& clock) {
   auto report = std::make_shared<std::string>();
   last_console.reset();
-  last_console.emplace(ConsolePlatform{
-      &terminal, &clock, [report](std::string_view text) { report->append(text); }});
+  last_console.emplace(ConsolePlatform{&terminal, &clock,
+                                       [report](std::string_view text) { report->append(text); }});
   terminal.attach_clock(&clock);
   const int status = run_console_program(*last_console, routine);
   terminal.attach_clock(nullptr);

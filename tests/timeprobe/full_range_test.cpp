@@ -62,7 +62,8 @@ TEST_F(FullRangeTest, EveryCounterValueOnePassWithoutMemoryGrowth) {
   CountingClock counting(passes);
   std::string report;
   const int status = run_console_program(
-      timeprobe_program, {&terminal_port, &counting, [&report](std::string_view t) { report += t; }});
+      timeprobe_program,
+      {&terminal_port, &counting, [&report](std::string_view t) { report += t; }});
 
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(counting.sample_pauses, passes);

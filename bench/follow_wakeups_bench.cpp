@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +58,10 @@ Sizes sizes_in(const std::filesystem::path& dir) {
 class SizeKeepingPauses : public ConsoleClock {
  public:
   explicit SizeKeepingPauses(std::filesystem::path dir) : dir_(std::move(dir)) {}
-  void pause_ms(uint16_t) override { sizes.push_back(sizes_in(dir_)); }
+  bool sleep_until(time_point, int) override {
+    sizes.push_back(sizes_in(dir_));
+    return true;
+  }
   time_point now() override { return time_point{}; }
   std::vector<Sizes> sizes;
 

@@ -119,9 +119,7 @@ int main() {
   }
   main_thread = pthread_self();
   TtyTerminal port(slave);
-  ConsolePlatform platform;
-  platform.terminal = &port;
-  set_console_platform(platform);
+  ConsoleRun console({&port, nullptr, {}});
   console_start();
   console_show();
   drain(master);
@@ -139,6 +137,5 @@ int main() {
   report_latency("key typed", master, type_key);
   report_latency("SIGINT   ", master, send_break);
   console_stop();
-  set_console_platform(ConsolePlatform{});
   return 0;
 }

@@ -44,11 +44,11 @@
 #include "console/text_console/console.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/discarding_terminal.h"
+#include "timeprobe/create_output_files.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
 #include "timeprobe/time_of_day.h"
 
 // The program's open and close calls, counted. Defined in this executable, they take the
@@ -81,7 +81,7 @@ namespace {
 
 class NoPause : public ConsoleClock {
  public:
-  void pause_ms(uint16_t) override {}
+  bool sleep_until(time_point, int) override { return true; }
   time_point now() override { return std::chrono::steady_clock::now(); }
 };
 
@@ -118,7 +118,6 @@ std::filesystem::path make_directory(const char* tag) {
 // records what one pass appends to each.
 void set_up(const std::filesystem::path& directory) {
   std::filesystem::current_path(directory);
-  set_console_platform({&terminal, &no_pause, {}});
   set_time_of_day_source(&fixed_time);
   console_start();
   select_text_mode();
@@ -275,6 +274,7 @@ bool report_pass_cost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ConsoleRun console({&terminal, &no_pause, {}});
   pass_directory = make_directory("timeprobe-pass-bench");
   baseline_directory = make_directory("timeprobe-baseline-bench");
   set_up(pass_directory);
@@ -304,7 +304,6 @@ int main(int argc, char** argv) {
   }
   console_stop();
   set_time_of_day_source(nullptr);
-  set_console_platform({});
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pass_directory);
   std::filesystem::remove_all(baseline_directory);

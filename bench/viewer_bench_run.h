@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 class NoPauses : public ConsoleClock {
  public:
-  void pause_ms(uint16_t) override {}
+  bool sleep_until(time_point, int) override { return true; }
   time_point now() override { return time_point{}; }
 };
 
@@ -45,11 +45,6 @@ class CyclingTimeOfDay : public TimeOfDaySource {
   std::size_t next_ = 0;
 };
 
-inline int timeprobe_routine() {
-  console_start();
-  return run_timeprobe();
-}
-
 // timeprobe over first..last, its files written into `dir`; its pauses go to `pauses`
 // (none: they return at once).
 inline void make_run(const std::filesystem::path& dir, int first, int last,
@@ -62,10 +57,13 @@ inline void make_run(const std::filesystem::path& dir, int first, int last,
   NoPauses no_pauses;
   CyclingTimeOfDay time_of_day;
   set_time_of_day_source(&time_of_day);
-  set_console_platform(
+  RunState run;
+  run_console_program(
+      [&run] {
+        console_start();
+        return run_timeprobe(run);
+      },
       {&terminal, pauses != nullptr ? pauses : &no_pauses, [](std::string_view) {}});
-  run_console_program(timeprobe_routine);
-  set_console_platform({});
   set_time_of_day_source(nullptr);
   std::filesystem::current_path(back);
 }

@@ -14,8 +14,8 @@
 int run_irqmask() {
   clear_screen();
   const uint8_t mask = read_interrupt_mask();
-  write_int32(standard_output, mask);
-  end_line(standard_output);
+  write_int32(standard_output(), mask);
+  end_line(standard_output());
   check_io_error();
   while (!key_waiting()) {
   }

@@ -16,6 +16,7 @@
 #include "console/text_console/console.h"
 #include "timeprobe/resume_point.h"
 #include "timeprobe/run_lock.h"
+#include "timeprobe/run_state.h"
 #include "timeprobe/run_timeprobe.h"
 
 namespace {
@@ -52,18 +53,6 @@ int refuse(const std::string& line, int status) {
   return status;
 }
 
-ResumePoint resume_point;
-
-int resume_routine() {
-  console_start();
-  return resume_timeprobe(resume_point);
-}
-
-int run_routine() {
-  console_start();
-  return run_timeprobe();
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -76,9 +65,18 @@ int main(int argc, char* argv[]) {
   const FolderLockResult lock = lock_run_folder();
   if (lock.lock == FolderLock::Busy) return refuse(lock.message, folder_busy_status);
   if (lock.lock == FolderLock::Failed) return refuse(lock.message, refused_status);
-  if (!resume) return run_console_program(run_routine);
+  RunState run;  // past the end sequence, which closes a file the run left open
+  if (!resume) {
+    return run_console_program([&run] {
+      console_start();
+      return run_timeprobe(run);
+    });
+  }
   ResumeSearch found = prepare_resume(".");
   if (!found.point) return refuse("timeprobe: cannot resume: " + found.refusal, refused_status);
-  resume_point = *found.point;
-  return run_console_program(resume_routine);
+  const ResumePoint& point = *found.point;
+  return run_console_program([&run, &point] {
+    console_start();
+    return resume_timeprobe(run, point);
+  });
 }

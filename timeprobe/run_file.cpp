@@ -6,18 +6,16 @@
 #include "console/program/program.h"
 #include "timeprobe/model/output_files.h"
 
-void end_run_if_failed() { check_io_error(); }
-
 void create_run_file(RunState& run, std::size_t file) {
   bind_stream(run.file, output_files[file]);
   create_stream(run.file);
-  end_run_if_failed();
+  check_io_error();
 }
 
 void append_run_file(RunState& run, std::size_t file) {
   bind_stream(run.file, output_files[file]);
   append_stream_at(run.file, run.file_sizes[file]);
-  end_run_if_failed();
+  check_io_error();
 }
 
 void close_run_file(RunState& run, std::size_t file) {
@@ -27,7 +25,7 @@ void close_run_file(RunState& run, std::size_t file) {
 
 void close_run_file(TextStream& file) {
   close_stream(file);
-  end_run_if_failed();
+  check_io_error();
 }
 
 void expect_sizes_from_disk(RunState& run) {

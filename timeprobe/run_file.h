@@ -14,9 +14,6 @@
 #include "console/streams/text_stream.h"
 #include "timeprobe/run_state.h"
 
-// Ends the run with the report if an operation has failed; returns otherwise.
-void end_run_if_failed();
-
 // Creates (or empties) output file `file` on run.file, ending the run if that fails.
 void create_run_file(RunState& run, std::size_t file);
 // Opens output file `file` on run.file for appending, ending the run if the open fails
@@ -26,7 +23,7 @@ void append_run_file(RunState& run, std::size_t file);
 void close_run_file(RunState& run, std::size_t file);
 
 // Closes a step's file that the guard does not cover (the input log, written in one
-// opening), then end_run_if_failed.
+// opening), then check_io_error.
 void close_run_file(TextStream& file);
 
 // Takes every output file's size as it is on disk now as the size the run left, so that

@@ -10,10 +10,12 @@
 #include "console/screen/pc_palette.h"
 #include "console/streams/io_error.h"
 #include "console/text_console/console.h"
+#include "timeprobe/create_output_files.h"
+#include "timeprobe/enter_parameters.h"
 #include "timeprobe/model/exploration_line.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
-#include "timeprobe/run_steps.h"
+#include "timeprobe/show_legend_and_notice.h"
 
 namespace {
 
@@ -27,15 +29,15 @@ void reset_run_state(RunState& run) {
 }
 
 void write_line(std::string_view text) {
-  write_string(standard_output, text);
-  end_line(standard_output);
+  write_string(standard_output(), text);
+  end_line(standard_output());
 }
 
 void show_exploration_line() {
   clear_screen();
   set_text_colour(exploration_colour);
-  write_string(standard_output, exploration_line);
-  end_write(standard_output);
+  write_string(standard_output(), exploration_line);
+  end_write(standard_output());
   pause_ms(1);
 }
 
@@ -54,8 +56,8 @@ void run_passes(RunState& run, uint32_t done) {
 }
 
 void read_closing_line(RunState& run) {
-  read_line_text(standard_input, run.line_buffer);
-  end_line_read(standard_input);
+  read_line_text(standard_input(), run.line_buffer);
+  end_line_read(standard_input());
 }
 
 void show_closing_screen(RunState& run) {
@@ -100,19 +102,3 @@ int resume_timeprobe(RunState& run, const ResumePoint& point) {
   run_passes(run, point.complete);
   return finish_run(run);
 }
-
-namespace {
-
-// Static rather than on the stack: it lives to the end of the process like the console
-// streams, so a stream still open when the break key ends the run is closed by the
-// program's end sequence, as every other open stream is.
-RunState& process_run() {
-  static RunState run;
-  return run;
-}
-
-}  // namespace
-
-int run_timeprobe() { return run_timeprobe(process_run()); }
-
-int resume_timeprobe(const ResumePoint& point) { return resume_timeprobe(process_run(), point); }

@@ -5,11 +5,10 @@
 #include "timeprobe/resume_point.h"
 #include "timeprobe/run_state.h"
 
-// The run on the process's own record.
-int run_timeprobe();
-
-// The same run on `run`, whose values are reset first; afterwards it holds what the run
-// entered and where its counter stopped.
+// The run on `run`, whose values are reset first; afterwards it holds what the run
+// entered and where its counter stopped. The record outlives the program's end sequence
+// (main keeps it), so a file stream still open when the break key ends the run is closed
+// there, as every other open stream is.
 int run_timeprobe(RunState& run);
 
 // A run cut short, going on from `point` (found by find_resume_point, the files already
@@ -17,4 +16,3 @@ int run_timeprobe(RunState& run);
 // remaining passes from the next counter value, the first at once, and the run's end as
 // always.
 int resume_timeprobe(RunState& run, const ResumePoint& point);
-int resume_timeprobe(const ResumePoint& point);  // on the process's own record

@@ -132,9 +132,7 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FIL
   TtyTerminal terminal(tty, true);
   NoticeTerminal notice(terminal);
   follow = {&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
-  set_console_platform({&notice, nullptr, {}});
-  const int status = run_console_program(follow_routine);
-  set_console_platform({});
+  const int status = run_console_program(follow_routine, {&notice, nullptr, {}});
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
   if (follow.disagree) return refuse_disagreeing(follower.result(), follower.path(), err);
   return status;

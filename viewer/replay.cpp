@@ -6,6 +6,7 @@
 #include "viewer/replay.h"
 
 #include <chrono>
+#include <utility>
 
 #include "console/program/program.h"
 #include "console/text_console/console.h"
@@ -19,17 +20,15 @@ constexpr uint16_t frame_pause_ms = 20;
 constexpr uint32_t replay_seconds = 10;
 
 struct Replay {
-  const RunDirectory* run = nullptr;
-  const CheckResult* result = nullptr;
+  const RunDirectory& run;
+  const CheckResult& result;
   uint32_t speed = 1;
 };
 
-Replay replay;
-
 // Draws passes until all are drawn; false when the user asked to quit.
-bool build_up(ConsoleScreen& screen) {
-  const CheckResult& r = *replay.result;
-  PassClocks clocks(*replay.run);
+bool build_up(const Replay& replay, ConsoleScreen& screen) {
+  const CheckResult& r = replay.result;
+  PassClocks clocks(replay.run);
   const auto start = std::chrono::steady_clock::now();
   bool jump = false;
   uint32_t done = 0;
@@ -53,13 +52,13 @@ bool build_up(ConsoleScreen& screen) {
   return true;
 }
 
-int replay_routine() {
+int replay_routine(const Replay& replay) {
   console_start();
   ConsoleScreen screen;
-  if (replay.run->log().complete()) draw_exploration_line(screen);
-  if (!build_up(screen)) return 0;
+  if (replay.run.log().complete()) draw_exploration_line(screen);
+  if (!build_up(replay, screen)) return 0;
   if (take_key() == KeyAnswer::Quit) return 0;
-  show_summary(*replay.result, replay.run->path());
+  show_summary(replay.result, replay.run.path());
   take_key();
   return 0;
 }
@@ -70,7 +69,8 @@ uint32_t default_replay_speed(uint32_t passes) {
   return passes <= replay_seconds ? 1 : (passes + replay_seconds - 1) / replay_seconds;
 }
 
-int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed) {
-  replay = {&run, &result, speed != 0 ? speed : default_replay_speed(result.drawn_passes)};
-  return run_console_program(replay_routine);
+int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
+               ConsolePlatform platform) {
+  const Replay replay{run, result, speed != 0 ? speed : default_replay_speed(result.drawn_passes)};
+  return run_console_program([&replay] { return replay_routine(replay); }, std::move(platform));
 }

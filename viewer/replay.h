@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "console/text_console/console.h"
 #include "viewer/run_check.h"
 #include "viewer/run_files.h"
 
 // Passes per second that show a run of `passes` in about ten seconds (at least one).
 uint32_t default_replay_speed(uint32_t passes);
 
-// Runs the replay through run_console_program and returns the exit status. `speed` 0
-// means the default.
-int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed);
+// Runs the replay through run_console_program on `platform` (the real terminal by
+// default) and returns the exit status. `speed` 0 means the default.
+int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
+               ConsolePlatform platform = {});

@@ -1,6 +1,6 @@
 #pragma once
-// The integer token of read_int32, parsed on its own so that the rules can be checked
-// without a stream. A token is the whole run of bytes above 20h, however long; it is
+// The integer token of read_int32_or_refuse, parsed on its own so that the rules can be
+// checked without a stream. A token is the whole run of bytes above 20h, however long; it is
 // valid only if every byte of it belongs to the number, so "12abc" is no number at all,
 // and a word too long to be a token is none either, whatever its first bytes say.
 #include <cstddef>

@@ -1,13 +1,14 @@
 #pragma once
-// The process-wide input/output error latch. 0 at start; the first failure stores its
-// code and place, and nothing changes them after that: a failure is often followed by
-// its consequences (closing a stream that never opened), and the report must name the
-// cause.
+// The input/output error latch of the console run (stream_set.h). 0 at its start; the
+// first failure stores its code and place, and nothing changes them after that: a
+// failure is often followed by its consequences (closing a stream that never opened),
+// and the report must name the cause.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-extern uint16_t io_error;
+// The latched code; 0 while nothing failed (and while no console run lives).
+uint16_t io_error();
 
 // The codes, distinct per cause. A failed open is told apart by its reason.
 namespace io_code {
@@ -23,7 +24,6 @@ inline constexpr uint16_t write_failed = 101;    // a failed write, the disk ful
 inline constexpr uint16_t not_open = 103;        // closing a stream that is not open
 inline constexpr uint16_t not_open_for_reading = 104;
 inline constexpr uint16_t not_open_for_writing = 105;
-inline constexpr uint16_t bad_number = 106;  // read_int32 met no valid integer
 }  // namespace io_code
 
 // Stores `code` and remembers where it happened (operation and file), for the report;

@@ -32,13 +32,14 @@
 #include "console/streams/console_device.h"
 #include "console/streams/int_token.h"
 #include "console/streams/io_error.h"
-
-TextStream standard_input;
-TextStream standard_output;
+#include "console/streams/stream_set.h"
 
 namespace {
 
-TextStream* open_streams = nullptr;
+StreamSet* current_set = nullptr;
+
+// io_error, read here on every stream call without a call across files.
+uint16_t latched_code() { return current_set != nullptr ? current_set->latch.code : 0; }
 
 std::string_view label(const TextStream& s) {
   return s.device == StreamDevice::Console ? std::string_view("console") : std::string_view(s.name);
@@ -49,12 +50,15 @@ void latch(uint16_t code, std::string_view operation, const TextStream& s) {
 }
 
 void link_open(TextStream& s) {
-  s.next_open = open_streams;
-  open_streams = &s;
+  if (current_set == nullptr) return;
+  s.next_open = current_set->open_streams;
+  current_set->open_streams = &s;
 }
 
 void unlink_open(TextStream& s) {
-  for (TextStream** link = &open_streams; *link != nullptr; link = &(*link)->next_open) {
+  if (current_set == nullptr) return;
+  for (TextStream** link = &current_set->open_streams; *link != nullptr;
+       link = &(*link)->next_open) {
     if (*link == &s) {
       *link = s.next_open;
       break;
@@ -89,7 +93,7 @@ void write_out(TextStream& s, std::string_view operation) {
   const std::size_t done = write_all(s.fd, s.buffer, length);
   s.written += done;
   if (done == length) return;
-  const bool was_first = io_error == 0;
+  const bool was_first = latched_code() == 0;
   latch(io_code::write_failed, operation, s);
   if (was_first && cut_back(s)) note_io_error_cut_back();
   s.written = 0;
@@ -104,7 +108,7 @@ void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length,
     s.console->draw({reinterpret_cast<const char*>(bytes), length});
     return;
   }
-  while (length > 0 && io_error == 0) {
+  while (length > 0 && latched_code() == 0) {
     const std::size_t room = stream_buffer_size - s.count;
     const std::size_t part = length < room ? length : room;
     std::memcpy(s.buffer + s.count, bytes, part);
@@ -117,7 +121,7 @@ void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length,
 
 // Whether a write may go ahead; latches 105 when the stream cannot take one.
 bool writable(TextStream& s, std::string_view operation) {
-  if (io_error != 0) return false;
+  if (latched_code() != 0) return false;
   if (s.state == StreamState::Writing) return true;
   latch(io_code::not_open_for_writing, operation, s);
   return false;
@@ -225,13 +229,13 @@ bool fill(TextStream& s) {
 int peek(TextStream& s) { return fill(s) ? s.buffer[s.position] : -1; }
 
 bool readable(TextStream& s, std::string_view operation) {
-  if (io_error != 0) return false;
+  if (latched_code() != 0) return false;
   if (s.state == StreamState::Reading) return true;
   latch(io_code::not_open_for_reading, operation, s);
   return false;
 }
 
-// The token rules of read_int32; `bad` says whether the token was no valid integer.
+// The token rules of read_int32_or_refuse; `bad` says whether the token was no valid integer.
 int32_t read_int32_token(TextStream& s, bool& bad) {
   bad = false;
   int next = peek(s);
@@ -301,11 +305,6 @@ void write_char(TextStream& s, uint8_t byte) {
   put_bytes(s, &byte, 1, "write_char");
 }
 
-void write_zstring(TextStream& s, const uint8_t* bytes) {
-  if (!writable(s, "write_zstring") || bytes == nullptr) return;
-  put_bytes(s, bytes, std::strlen(reinterpret_cast<const char*>(bytes)), "write_zstring");
-}
-
 void write_int32(TextStream& s, int32_t value) {
   if (!writable(s, "write_int32")) return;
   char digits[int32_text_max];
@@ -324,14 +323,6 @@ void end_line(TextStream& s) {
   const uint8_t line_end[2] = {'\r', '\n'};
   put_bytes(s, line_end, 2, "end_line");
   end_write(s);
-}
-
-int32_t read_int32(TextStream& s) {
-  if (!readable(s, "read_int32")) return 0;
-  bool bad = false;
-  const int32_t value = read_int32_token(s, bad);
-  if (bad) latch(io_code::bad_number, "read_int32", s);
-  return value;
 }
 
 std::optional<int32_t> read_int32_or_refuse(TextStream& s) {
@@ -366,11 +357,12 @@ void end_line_read(TextStream& s) {
 }
 
 void close_all_streams() {
-  while (open_streams != nullptr) release(*open_streams, "close_stream");
+  if (current_set == nullptr) return;
+  while (current_set->open_streams != nullptr) release(*current_set->open_streams, "close_stream");
 }
 
 void bind_console_streams(ConsoleDevice& device) {
-  for (TextStream* s : {&standard_input, &standard_output}) {
+  for (TextStream* s : {&standard_input(), &standard_output()}) {
     if (s->device == StreamDevice::File && s->state != StreamState::Closed)
       release(*s, "bind_stream");
     std::memcpy(s->name, "console", sizeof "console");
@@ -381,6 +373,17 @@ void bind_console_streams(ConsoleDevice& device) {
     s->count = 0;
     s->position = 0;
   }
-  standard_input.state = StreamState::Reading;
-  standard_output.state = StreamState::Writing;
+  standard_input().state = StreamState::Reading;
+  standard_output().state = StreamState::Writing;
 }
+
+StreamSet* use_stream_set(StreamSet* set) {
+  StreamSet* const previous = current_set;
+  current_set = set;
+  return previous;
+}
+
+StreamSet* current_stream_set() { return current_set; }
+
+TextStream& standard_input() { return current_set->standard_input; }
+TextStream& standard_output() { return current_set->standard_output; }

@@ -38,9 +38,9 @@ struct TextStream {
   uint8_t buffer[stream_buffer_size];
 };
 
-// The console streams, open from console_start on.
-extern TextStream standard_input;
-extern TextStream standard_output;
+// The console streams of the console run (stream_set.h), open from console_start on.
+TextStream& standard_input();
+TextStream& standard_output();
 
 void bind_stream(TextStream& s, std::string_view name);  // longer names are cut to 79
 void create_stream(TextStream& s);  // creates or empties the file, opens for writing
@@ -57,14 +57,13 @@ void close_stream(TextStream& s);  // writes out the buffer, releases the file r
 
 void write_string(TextStream& s, std::string_view text);
 void write_char(TextStream& s, uint8_t byte);
-void write_zstring(TextStream& s, const uint8_t* bytes);  // up to the first 0; null: nothing
 void write_int32(TextStream& s, int32_t value);
 void end_write(TextStream& s);  // console: shows what was written; files: nothing
 void end_line(TextStream& s);   // CR LF, then end_write
 
-int32_t read_int32(TextStream& s);
-// The same read, for a dialogue that asks again: a token that is no valid integer is
-// consumed and refused (no value) without touching io_error.
+// The next whitespace-separated token as a signed 32-bit integer, waiting through blank
+// lines; 0 at the end of input. A token that is no valid integer is consumed and
+// refused (no value) without touching io_error, so that a dialogue can ask again.
 std::optional<int32_t> read_int32_or_refuse(TextStream& s);
 // Up to 255 bytes before the next CR; the CR and any excess stay unread. Returns length.
 inline constexpr std::size_t line_text_max = 255;

@@ -5,7 +5,6 @@
 // tests replace it with a scripted clock that records the pauses, returns at once and
 // tells whatever time the test sets.
 #include <chrono>
-#include <cstdint>
 
 class ConsoleClock {
  public:
@@ -17,11 +16,8 @@ class ConsoleClock {
   // Sleeps until `deadline`, or until `wake_fd` (the read end of a non-blocking pipe, -1
   // for none) has data, which it then drains. True once the deadline has passed (never
   // earlier), false when woken first: the caller looks at what happened and sleeps on to
-  // the same deadline. The default serves a clock that can only pause in one piece: it
-  // hands the time left to pause_ms and counts the deadline as reached.
-  virtual bool sleep_until(time_point deadline, int wake_fd);
-  // One whole pause that nothing shortens: returns no earlier than `ms` after the call.
-  virtual void pause_ms(uint16_t ms) = 0;
+  // the same deadline.
+  virtual bool sleep_until(time_point deadline, int wake_fd) = 0;
 };
 
 // The real one: CLOCK_MONOTONIC, with ppoll on the wake-up pipe to an absolute deadline.

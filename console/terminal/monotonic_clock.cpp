@@ -10,8 +10,6 @@
 //   no pipe byte) does not end it.
 #include <poll.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <ctime>
 
 #include "console/base/descriptor_io.h"
@@ -22,25 +20,12 @@ namespace {
 using std::chrono::nanoseconds;
 
 constexpr long nanoseconds_per_second = 1'000'000'000L;
-constexpr long nanoseconds_per_ms = 1'000'000L;
 // The kernel lets a poll time-out run late by a slack of up to 1/250 of its length (for
 // a niced process; 1/1000 otherwise), 18 ms and more for a long pause. A long rest is
 // therefore slept in steps that each end a little early, and only a rest this short is
 // slept in one go, where the slack is some tens of microseconds.
 constexpr nanoseconds short_rest = std::chrono::milliseconds(20);
 constexpr int early_fraction = 128;  // a long step ends 1/128 of the rest early
-
-timespec deadline_after(uint16_t ms) {
-  timespec at{};
-  clock_gettime(CLOCK_MONOTONIC, &at);
-  at.tv_sec += ms / 1000;
-  at.tv_nsec += static_cast<long>(ms % 1000) * nanoseconds_per_ms;
-  if (at.tv_nsec >= nanoseconds_per_second) {
-    at.tv_sec += 1;
-    at.tv_nsec -= nanoseconds_per_second;
-  }
-  return at;
-}
 
 timespec as_timespec(nanoseconds span) {
   const long long total = span.count();
@@ -69,21 +54,9 @@ class MonotonicClock final : public ConsoleClock {
       }
     }
   }
-
-  void pause_ms(uint16_t ms) override {
-    const timespec deadline = deadline_after(ms);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-  }
 };
 
 }  // namespace
-
-bool ConsoleClock::sleep_until(time_point deadline, int) {
-  const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - now()).count();
-  pause_ms(static_cast<uint16_t>(std::clamp<decltype(rest)>(rest, 0, UINT16_MAX)));
-  return true;
-}
 
 ConsoleClock& monotonic_clock() {
   static MonotonicClock clock;

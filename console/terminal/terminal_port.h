@@ -1,8 +1,9 @@
 #pragma once
 // The seam between the console and whatever shows the screen and supplies the keys:
 // the real terminal (/dev/tty), plain standard input and output where there is no
-// terminal, or a memory terminal in tests. The console never touches a file
-// descriptor itself.
+// terminal, or a memory terminal in tests. The console reads and writes the terminal
+// only through it; beyond it, it hands its clock the signals' wake-up pipe and writes
+// the run-time error report and a failed start on standard output and error.
 #include <cstdint>
 #include <string_view>
 

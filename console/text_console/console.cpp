@@ -40,6 +40,7 @@
 #include "console/screen/screen_model.h"
 #include "console/streams/console_device.h"
 #include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
@@ -61,8 +62,14 @@ constexpr int first_key_slice_ms = 10;
 constexpr int longest_key_slice_ms = 500;
 constexpr auto back_to_back = std::chrono::milliseconds(2);
 
-struct Console {
+}  // namespace
+
+struct ConsoleState {
+  explicit ConsoleState(ConsolePlatform given) : platform(std::move(given)) {}
   ConsolePlatform platform;
+  StreamSet streams;  // the latch io_error, the open files, standard_input and _output
+  ConsoleState* previous = nullptr;  // the console run this one stands in for
+  StreamSet* previous_streams = nullptr;
   ScreenModel model;
   Renderer renderer;
   KeyDecoder decoder;
@@ -78,10 +85,12 @@ struct Console {
   ConsoleClock::time_point escape_deadline{};  // while the decoder waits for more
 };
 
-Console& state() {
-  static Console console;
-  return console;
-}
+namespace {
+
+// The one ConsoleRun alive; the calls of console.h act on its state.
+ConsoleState* active = nullptr;
+
+ConsoleState& state() { return *active; }
 
 TerminalPort& real_port() {
   static TtyTerminal tty;
@@ -98,7 +107,7 @@ void invalidate_renderer() {
 }
 
 void apply_port_events() {
-  Console& c = state();
+  ConsoleState& c = state();
   const uint32_t events = c.port->take_events();
   if ((events & terminal_resumed) != 0) c.port->enter();
   if (events != 0) {
@@ -111,7 +120,7 @@ void apply_port_events() {
 // written, so that an ending signal that comes as soon as the line can be seen still
 // takes it off; a terminal that never showed it gets exactly the restore it always got.
 void sync_exit_prefix() {
-  Console& c = state();
+  ConsoleState& c = state();
   const bool shown = c.renderer.status_shown();
   if (shown == c.exit_prefix_set) return;
   c.port->set_exit_prefix(shown ? Renderer::status_clear_sequence() : std::string_view{});
@@ -119,7 +128,7 @@ void sync_exit_prefix() {
 }
 
 void present() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.port == nullptr) return;
   if (c.port->is_terminal()) {
     apply_port_events();
@@ -145,7 +154,7 @@ void present_for(std::string_view operation) {
 // One byte as plain text. Where the screen wraps a drawn character to the next row, the
 // transcript breaks its line too, so that its lines are the screen's rows.
 void draw_plain(uint8_t byte, bool wrapped) {
-  Console& c = state();
+  ConsoleState& c = state();
   const std::size_t before = c.frame.size();
   append_plain_text({reinterpret_cast<const char*>(&byte), 1}, c.frame);
   if (wrapped) c.frame += '\n';
@@ -154,7 +163,7 @@ void draw_plain(uint8_t byte, bool wrapped) {
 
 // Bytes through the model, and as plain text when there is no terminal.
 void draw(std::string_view bytes) {
-  Console& c = state();
+  ConsoleState& c = state();
   const bool plain = plain_mode();
   for (const char ch : bytes) {
     const auto byte = static_cast<uint8_t>(ch);
@@ -165,7 +174,7 @@ void draw(std::string_view bytes) {
   if (plain && c.frame.size() >= plain_flush_size) present();
 }
 
-bool break_due() { return break_requested() && io_error == 0; }
+bool break_due() { return break_requested() && io_error() == 0; }
 
 [[noreturn]] void carry_out_break() {
   console_carry_out_break();
@@ -186,7 +195,7 @@ struct KeyRead {
 // sequence is under way, 0 once its time is up, else the milliseconds left, rounded up
 // so that the wait never ends before the deadline.
 int escape_wait_ms() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (!c.decoder.waiting_for_more()) return -1;
   const auto left = c.escape_deadline - c.clock->now();
   if (left <= ConsoleClock::time_point::duration::zero()) return 0;
@@ -194,7 +203,7 @@ int escape_wait_ms() {
 }
 
 std::optional<Key> feed_decoder(uint8_t byte) {
-  Console& c = state();
+  ConsoleState& c = state();
   std::optional<Key> key = c.decoder.feed(byte);
   if (c.decoder.waiting_for_more())
     c.escape_deadline = c.clock->now() + std::chrono::milliseconds(KeyDecoder::escape_timeout_ms);
@@ -202,7 +211,7 @@ std::optional<Key> feed_decoder(uint8_t byte) {
 }
 
 KeyRead read_key() {
-  Console& c = state();
+  ConsoleState& c = state();
   for (;;) {
     carry_out_break_if_due();
     present();
@@ -234,7 +243,7 @@ std::size_t copy_line(char* out) {
 // line has run on to the next row, the character to erase is at column 80 of the row
 // above, and the cursor belongs there afterwards.
 void erase_before_cursor() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.model.column() > 1 || c.model.row() == 1) {
     draw("\b \b");
     return;
@@ -261,7 +270,7 @@ bool edit(const Key& key) {
 }
 
 int next_key_slice_ms() {
-  Console& c = state();
+  ConsoleState& c = state();
   const bool in_wait_loop = c.clock->now() - c.last_no < back_to_back;
   c.key_slice_ms =
       in_wait_loop ? std::min(2 * c.key_slice_ms, longest_key_slice_ms) : first_key_slice_ms;
@@ -270,7 +279,7 @@ int next_key_slice_ms() {
 
 // A plain transcript cannot be cleared; a new screen at least starts on a new line.
 void start_plain_line() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (!plain_mode() || !c.plain_mid_line) return;
   c.frame += '\n';
   c.plain_mid_line = false;
@@ -289,8 +298,6 @@ class ConsoleStreams final : public ConsoleDevice {
   }
 };
 
-ConsoleStreams stream_device;
-
 // Without the wake-up pipe or a handler the break key could wait out a whole pause, and
 // an ending signal would leave the terminal in the console's mode: the program ends
 // before the terminal's mode is touched or any file opened.
@@ -305,12 +312,23 @@ ConsoleStreams stream_device;
 
 }  // namespace
 
-void set_console_platform(ConsolePlatform platform) { state().platform = std::move(platform); }
+ConsoleRun::ConsoleRun(ConsolePlatform platform)
+    : state_(std::make_unique<ConsoleState>(std::move(platform))) {
+  state_->frame.reserve(frame_reserve);
+  state_->previous = active;
+  state_->previous_streams = use_stream_set(&state_->streams);
+  active = state_.get();
+}
+
+ConsoleRun::~ConsoleRun() {
+  console_stop();
+  active = state_->previous;
+  use_stream_set(state_->previous_streams);
+}
 
 void console_start() {
-  Console& c = state();
+  ConsoleState& c = state();
   console_stop();
-  io_error = 0;
   clear_break_request();
   c.model.reset(light_grey_on_black);
   c.decoder.reset();
@@ -330,12 +348,13 @@ void console_start() {
   c.port->enter();
   c.port->take_events();
   invalidate_renderer();
+  static ConsoleStreams stream_device;  // stateless: it acts on the console run alive
   bind_console_streams(stream_device);
 }
 
 void console_stop() {
-  Console& c = state();
-  if (c.port == nullptr) return;
+  if (active == nullptr || active->port == nullptr) return;
+  ConsoleState& c = state();
   present();
   c.port->restore();
   uninstall_terminal_signals();
@@ -364,7 +383,7 @@ void console_write(std::string_view bytes) {
 void console_show() { present_for("console_show"); }
 
 std::size_t console_read_line(char* out) {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.port == nullptr) return 0;
   c.editor.start();
   for (;;) {
@@ -388,7 +407,7 @@ std::optional<Key> console_read_key() {
 
 // A poll with a slice, never a busy check: a loop over key_waiting sleeps in the kernel.
 bool key_waiting() {
-  Console& c = state();
+  ConsoleState& c = state();
   if (break_requested()) return true;
   if (c.port == nullptr) return true;  // no console, no keyboard: like the end of input
   present_for("key_waiting");
@@ -401,7 +420,7 @@ bool key_waiting() {
 // next safe point, as if it had come after the pause); a continue or a resize is shown
 // at once, then the pause goes on to the same deadline.
 void pause_ms(uint16_t ms) {
-  Console& c = state();
+  ConsoleState& c = state();
   ConsoleClock& clock = c.clock != nullptr ? *c.clock : monotonic_clock();
   present_for("pause_ms");
   const ConsoleClock::time_point deadline = clock.now() + std::chrono::milliseconds(ms);
@@ -414,21 +433,21 @@ void pause_ms(uint16_t ms) {
 const ScreenModel& console_screen() { return state().model; }
 
 void show_screen(const ScreenModel& screen) {
-  Console& c = state();
+  ConsoleState& c = state();
   c.model = screen;
   c.model.mark_all_dirty();
   start_plain_line();
 }
 
 void show_status_line(std::string_view text) {
-  Console& c = state();
+  ConsoleState& c = state();
   if (c.port != nullptr && c.port->is_terminal()) c.renderer.set_status(text);
 }
 
 void console_carry_out_break() noexcept {
-  Console& c = state();
   clear_break_request();
-  if (c.port == nullptr) return;
+  if (active == nullptr || active->port == nullptr) return;
+  ConsoleState& c = state();
   ignore_break_key();
   present();
   c.port->drop_input();
@@ -441,10 +460,10 @@ void console_carry_out_break() noexcept {
 // not run on from the transcript's last line. Where standard output cannot take the
 // report (it is what failed, say), standard error gets it, so that it is not lost.
 void console_write_report(std::string_view report) noexcept {
-  Console& c = state();
-  const auto& sink = c.platform.report;
-  const bool mid_line = c.plain_mid_line;
-  c.plain_mid_line = false;
+  static const std::function<void(std::string_view)> no_sink;
+  const auto& sink = active != nullptr ? active->platform.report : no_sink;
+  const bool mid_line = active != nullptr && active->plain_mid_line;
+  if (active != nullptr) active->plain_mid_line = false;
   if (sink) {
     if (mid_line) sink("\n");
     sink(report);

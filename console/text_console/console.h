@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -14,15 +15,32 @@ class TerminalPort;
 class ConsoleClock;
 class ScreenModel;
 
-// What the console runs on. Tests install a memory terminal, a scripted clock and a
-// report sink before console_start; a null member means the real one.
+// What the console runs on: a memory terminal, a scripted clock and a report sink in
+// tests; a null member means the real one.
 struct ConsolePlatform {
   TerminalPort* terminal = nullptr;  // null: /dev/tty, or plain stdin/stdout without one
   ConsoleClock* clock = nullptr;     // null: the monotonic clock
   // The process's standard output (fd 1), used only for the run-time error report.
   std::function<void(std::string_view)> report;
 };
-void set_console_platform(ConsolePlatform platform);
+
+struct ConsoleState;
+
+// The console of one program run, built on its platform: screen, key decoder, line
+// editor, frame, the error latch io_error, the open file streams and standard_input and
+// standard_output start out fresh in every one, and go with it. run_console_program
+// builds one per run; a test builds its own. While it lives, the calls below (and the
+// stream calls) act on it; one built while another lives stands in for it until it goes.
+class ConsoleRun {
+ public:
+  explicit ConsoleRun(ConsolePlatform platform = {});
+  ~ConsoleRun();  // console_stop first, if the run left the console started
+  ConsoleRun(const ConsoleRun&) = delete;
+  ConsoleRun& operator=(const ConsoleRun&) = delete;
+
+ private:
+  std::unique_ptr<ConsoleState> state_;
+};
 
 // First of all: colours light grey on black, blink off; binds standard_output and
 // standard_input to the console; arms the break key; puts the terminal into its mode.

@@ -1,10 +1,10 @@
 // The console in-process on a memory terminal: what a program sees (lines, key_waiting,
 // pauses, exit status, the screen model) and what the terminal receives (read back
-// through libvterm). Each test runs a small program through run_in_memory; the program
-// body is a lambda kept in `body`, since run_console_program takes a plain function.
+// through libvterm). Each test runs a small program, a lambda, through run_in_memory.
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,9 +26,6 @@
 
 namespace {
 
-std::function<int()> body;
-int run_body() { return body(); }
-
 // Reads lines until end of input or `limit` lines, each without its CR LF; a line whose
 // end is not CR LF is kept with a "!" mark so that the check fails visibly.
 std::vector<std::string> read_lines(int limit) {
@@ -46,9 +43,8 @@ std::vector<std::string> read_lines(int limit) {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ProgramRun run(std::function<int()> program) {
-    body = std::move(program);
-    return run_in_memory(run_body, terminal, clock);
+  ProgramRun run(const std::function<int()>& program) {
+    return run_in_memory(program, terminal, clock);
   }
   // What a terminal shows after everything the console sent. A real terminal port sends
   // the enter sequence (autowrap off) first; the memory terminal does not.
@@ -384,8 +380,8 @@ TEST_F(ConsoleTest, BreakWaitsForTheEndWhileIoErrorIsSet) {
     latch_io_error(io_code::write_failed, "write", "x");
     request_break();
     console_write("still drawn");
-    write_string(standard_output, "silenced");
-    end_line(standard_output);
+    write_string(standard_output(), "silenced");
+    end_line(standard_output());
     ran_to_end = true;
     return 0;
   });
@@ -418,14 +414,14 @@ TEST_F(ConsoleTest, ErrorReportGoesToTheSinkAfterTheTerminalIsRestored) {
     mode_on_at_report = terminal.in_console_mode();
     report.append(text);
   };
-  set_console_platform(platform);
-  const int status = run_console_program([] {
-    console_start();
-    latch_io_error(io_code::write_failed, "write", "x");
-    check_io_error();
-    return 0;
-  });
-  set_console_platform(ConsolePlatform{});
+  const int status = run_console_program(
+      [] {
+        console_start();
+        latch_io_error(io_code::write_failed, "write", "x");
+        check_io_error();
+        return 0;
+      },
+      platform);
   EXPECT_EQ(status, 101);
   EXPECT_EQ(report.rfind("Runtime error 101 at ", 0), 0u) << report;
   EXPECT_FALSE(mode_on_at_report);
@@ -490,15 +486,15 @@ TEST_F(ConsoleTest, StreamTextKeepsItsOrderWithConsoleCalls) {
   run([&] {
     console_start();
     set_text_colour(4);
-    write_char(standard_output, 0xB2);
+    write_char(standard_output(), 0xB2);
     set_text_colour(1);
-    write_char(standard_output, 0xB0);
+    write_char(standard_output(), 0xB0);
     column_after_text = cursor_column();
     move_cursor(1, 25);
-    write_string(standard_output, "bottom");
+    write_string(standard_output(), "bottom");
     move_cursor(1, 3);
-    write_string(standard_output, "third");
-    end_write(standard_output);
+    write_string(standard_output(), "third");
+    end_write(standard_output());
     return 0;
   });
   EXPECT_EQ(screen_row(1), "\xB2\xB0");
@@ -513,7 +509,7 @@ TEST_F(ConsoleTest, StreamTextKeepsItsOrderWithConsoleCalls) {
 TEST_F(ConsoleTest, OpenStreamsAreWrittenOutBeforeTheTerminalIsRestored) {
   const ProgramRun result = run([] {
     console_start();
-    write_string(standard_output, "unfinished");
+    write_string(standard_output(), "unfinished");
     return 0;
   });
   EXPECT_EQ(result.status, 0);
@@ -525,7 +521,7 @@ TEST_F(ConsoleTest, BreakPendingAtTheEndFollowsTheLastOutput) {
   const ProgramRun result = run([] {
     console_start();
     request_break();
-    write_string(standard_output, "tail");
+    write_string(standard_output(), "tail");
     return 0;
   });
   EXPECT_EQ(result.status, 255);
@@ -587,10 +583,10 @@ TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
   bool waiting = false;
   const ProgramRun result = run([&] {
     console_start();
-    number = read_int32(standard_input);
+    number = read_int32_or_refuse(standard_input()).value_or(-1);
     waiting = key_waiting();
-    const int32_t after_end = read_int32(standard_input);
-    if (after_end != 0 || io_error != 0) return 1;
+    const std::optional<int32_t> after_end = read_int32_or_refuse(standard_input());
+    if (after_end != 0 || io_error() != 0) return 1;
     request_break();
     console_write("x");
     return 0;
@@ -644,14 +640,14 @@ TEST(ConsoleWaitTest, KeyWaitingSliceGrowsInAWaitLoopAndStartsOverAfterABreak) {
   ScriptedClock clock;
   for (int i = 0; i < 10; ++i) terminal.pause_input();
   int answers_no = 0;
-  body = [&] {
+  const auto body = [&] {
     console_start();
     for (int i = 0; i < 8; ++i) answers_no += key_waiting() ? 0 : 1;
     clock.advance(std::chrono::milliseconds(5));
     for (int i = 0; i < 2; ++i) answers_no += key_waiting() ? 0 : 1;
     return 0;
   };
-  run_in_memory(run_body, terminal, clock);
+  run_in_memory(body, terminal, clock);
   EXPECT_EQ(answers_no, 10);
   EXPECT_EQ(terminal.timeouts, (std::vector<int>{10, 20, 40, 80, 160, 320, 500, 500, 10, 20}));
 }
@@ -668,7 +664,7 @@ TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
     WatchingTerminal terminal;
     ScriptedClock clock;
     terminal.type("\r");
-    body = [&] {
+    const auto body = [&] {
       console_start();
       move_cursor(1, 3);
       set_text_colour(14);
@@ -676,7 +672,7 @@ TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
       wait();
       return 0;
     };
-    run_in_memory(run_body, terminal, clock);
+    run_in_memory(body, terminal, clock);
     VtermScreen vt;
     vt.feed(terminal.output_at_wait);
     EXPECT_EQ(vt.row_text(3), "prompt");
@@ -742,7 +738,7 @@ TEST_F(ConsoleTest, EachStartBeginsAfresh) {
   request_break();
   const ProgramRun second = run([&] {
     console_start();
-    error_at_start = io_error;
+    error_at_start = io_error();
     console_write("x");
     attr_at_start = screen_attr(1, 1);
     return 0;
@@ -847,12 +843,12 @@ TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
     const ProgramRun result = run([&] {
       console_start();
       console_write(text);
-      latch_io_error(io_code::bad_number, "read_int32", "standard_input");
+      latch_io_error(io_code::write_failed, "end_write", "console");
       check_io_error();
       return 0;
     });
     EXPECT_EQ(
-        result.report.rfind(c.line_break ? "\nRuntime error 106 at " : "Runtime error 106 at ", 0),
+        result.report.rfind(c.line_break ? "\nRuntime error 101 at " : "Runtime error 101 at ", 0),
         0u)
         << result.report;
   }
@@ -891,6 +887,54 @@ TEST_F(ConsoleTest, ATooSmallTerminalSaysSoUntilItIsLargeEnough) {
   EXPECT_EQ(large.row_text(20), "row twenty");
   EXPECT_EQ(large.row_text(25), "row twenty-five");
   EXPECT_FALSE(large.cell(1, 20).reverse);
+}
+
+// Each console run is built fresh and shares nothing with the one before it: a failure
+// latched, the cursor and colour and a file left open by the first are not seen by the
+// next. A run built while another lives stands in for it and gives it
+// back untouched.
+TEST(ConsoleRuns, OneBuiltAfterAnotherSharesNoState) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "console_runs";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  MemoryTerminal terminal;
+  ScriptedClock clock;
+  terminal.attach_clock(&clock);
+  TextStream left_open;
+  {
+    ConsoleRun first({&terminal, &clock, [](std::string_view) {}});
+    console_start();
+    set_text_colour(0x1E);
+    move_cursor(40, 12);
+    bind_stream(left_open, "left_open.lst");
+    create_stream(left_open);
+    latch_io_error(io_code::write_failed, "write", "first");
+    ASSERT_EQ(io_error(), io_code::write_failed);
+    {
+      const ConsoleRun inner;
+      EXPECT_EQ(io_error(), 0);
+      EXPECT_EQ(io_error_location(), "");
+    }
+    EXPECT_EQ(io_error(), io_code::write_failed);
+    EXPECT_EQ(io_error_location(), "write(first)");
+  }
+  ConsoleRun second({&terminal, &clock, [](std::string_view) {}});
+  EXPECT_EQ(io_error(), 0) << "before console_start, which no longer resets anything";
+  EXPECT_EQ(cursor_column(), 1);
+  EXPECT_EQ(cursor_row(), 1);
+  console_start();
+  write_string(standard_output(), "second");
+  end_write(standard_output());
+  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console_screen().cell(1, 1).attr, light_grey_on_black);
+  close_all_streams();
+  EXPECT_EQ(left_open.state, StreamState::Writing) << "the first run's file is not the second's";
+  console_stop();
+  close_stream(left_open);
+  terminal.attach_clock(nullptr);
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -214,28 +214,14 @@ TEST_F(TtyTest, ASignalBeforeOrDuringAWaitEndsItAtOnce) {
   EXPECT_EQ(tty.take_events(), 0u);
 }
 
-// A whole pause ignores signals. A sleep is woken by a signal that comes during it or
-// just before it starts (its byte is in the wake-up pipe), never says the deadline has
-// passed before it has, and sleeping on reaches that same deadline.
+// A sleep is woken by a signal that comes during it or just before it starts (its byte
+// is in the wake-up pipe), never says the deadline has passed before it has, and
+// sleeping on reaches that same deadline.
 TEST_F(TtyTest, SignalsWakeASleepButNeverMakeItShort) {
   ASSERT_TRUE(install_terminal_signals());
   const pthread_t sleeper = pthread_self();
-  std::thread interrupts([sleeper] {
-    for (int signal_number : {SIGWINCH, SIGINT, SIGWINCH}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      pthread_kill(sleeper, signal_number);
-    }
-  });
-  const auto start = Clock::now();
-  monotonic_clock().pause_ms(60);
-  const auto slept = Clock::now() - start;
-  interrupts.join();
-  EXPECT_GE(slept, std::chrono::milliseconds(60));
-  EXPECT_TRUE(break_requested());
-  clear_break_request();
-  drain_signal_wakeup();
-
   ConsoleClock& clock = monotonic_clock();
+  const auto start = clock.now();
   raise(SIGWINCH);
   const auto early = clock.now() + std::chrono::seconds(3);
   EXPECT_FALSE(clock.sleep_until(early, signal_wakeup_fd()));

@@ -1,5 +1,5 @@
-// The integer token rules of read_int32, checked on whole tokens: each row is a token
-// as read_int32 would cut it from the input and the value it must give, or none.
+// The integer token rules of read_int32_or_refuse, checked on whole tokens: each row is
+// a token as the read would cut it from the input and the value it must give, or none.
 #include "console/streams/int_token.h"
 
 #include <gtest/gtest.h>

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,11 +61,11 @@ class StreamTest : public testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
     fs::current_path(folder_);
-    io_error = 0;
+    console_.emplace();
   }
   void TearDown() override {
     close_all_streams();
-    io_error = 0;
+    console_.reset();
     fs::current_path(previous_);
     fs::remove_all(folder_);
   }
@@ -77,6 +78,7 @@ class StreamTest : public testing::Test {
 
   fs::path previous_;
   fs::path folder_;
+  std::optional<ConsoleRun> console_;  // the latch and the open streams of the test
 };
 
 // ---- opening -----------------------------------------------------------------------
@@ -93,14 +95,14 @@ TEST_F(StreamTest, CreateEmptiesAnExistingFileOfAnySize) {
     close_stream(s);
     EXPECT_EQ(file_text("old.dat"), "ab");
   }
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
 }
 
 TEST_F(StreamTest, CreateMakesANewFile) {
   TextStream s;
   create(s, "new.lst");
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   ASSERT_TRUE(fs::exists("new.lst"));
   EXPECT_EQ(fs::file_size("new.lst"), 0u);
 }
@@ -113,7 +115,7 @@ TEST_F(StreamTest, AppendWritesAtTheEndOfAnExistingFile) {
   write_string(s, "second");
   end_line(s);
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("log.lst"), "first\r\nsecond\r\n");
 }
 
@@ -121,7 +123,7 @@ TEST_F(StreamTest, AppendToAMissingFileFailsAndCreatesNothing) {
   TextStream s;
   bind_stream(s, "bcounter.lst");
   append_stream(s);
-  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error(), io_code::file_not_found);
   EXPECT_EQ(io_error_location(), "append_stream(bcounter.lst)");
   EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fs::exists("bcounter.lst"));
@@ -154,11 +156,11 @@ TEST_F(StreamTest, AFailedOpenLatchesTheCodeOfItsReason) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.append ? "append " : "create ") << '"' << c.name << '"');
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     bind_stream(s, c.name);
     c.append ? append_stream(s) : create_stream(s);
-    EXPECT_EQ(io_error, c.code);
+    EXPECT_EQ(io_error(), c.code);
     EXPECT_EQ(s.state, StreamState::Closed);
     EXPECT_EQ(s.fd, -1);
   }
@@ -183,7 +185,7 @@ TEST_F(StreamTest, RunningOutOfDescriptorsLatchesTooManyOpenFiles) {
   for (int fd : held) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_EQ(dup_error, EMFILE) << "descriptors ran out for another reason";
-  EXPECT_EQ(io_error, io_code::too_many_open_files);
+  EXPECT_EQ(io_error(), io_code::too_many_open_files);
   EXPECT_EQ(s.state, StreamState::Closed);
 }
 
@@ -192,7 +194,7 @@ TEST_F(StreamTest, NamesLongerThan79BytesAreCut) {
   TextStream s;
   create(s, long_name.c_str());
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(std::string(s.name), long_name.substr(0, stream_name_max));
   EXPECT_TRUE(fs::exists(long_name.substr(0, stream_name_max)));
   EXPECT_FALSE(fs::exists(long_name.substr(0, stream_name_max + 1)));
@@ -201,8 +203,6 @@ TEST_F(StreamTest, NamesLongerThan79BytesAreCut) {
 // ---- writing -----------------------------------------------------------------------
 
 TEST_F(StreamTest, BytesReachTheFileExactlyAsWritten) {
-  const uint8_t zstring[] = {'z', 0xDB, 0, 'x'};
-  const uint8_t empty[] = {0};
   TextStream s;
   create(s, "bytes.da0");
   write_string(s, std::string_view("a\0b", 3));
@@ -210,13 +210,11 @@ TEST_F(StreamTest, BytesReachTheFileExactlyAsWritten) {
   write_char(s, 0xFF);
   write_char(s, '\n');
   end_line(s);
-  write_zstring(s, zstring);
-  write_zstring(s, nullptr);
-  write_zstring(s, empty);
+  write_string(s, "z\xDB");
   write_int32(s, -42);
   end_write(s);
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("bytes.da0"), std::string("a\0b\0\xFF\n\r\nz\xDB-42", 13));
 }
 
@@ -259,7 +257,7 @@ TEST_F(StreamTest, FileBytesAreWrittenWhenTheBufferFillsAndAtClose) {
   EXPECT_EQ(fs::file_size("big.dat") % stream_buffer_size, 0u);
   EXPECT_GE(fs::file_size("big.dat"), 3 * stream_buffer_size);
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("big.dat"), "small" + big);
 }
 
@@ -267,13 +265,13 @@ TEST_F(StreamTest, AFailedWriteLatchesAtCloseAndStillReleasesTheFile) {
   const FileSizeLimit full(0);
   TextStream s;
   create(s, "full.dat");
-  ASSERT_EQ(io_error, 0);
+  ASSERT_EQ(io_error(), 0);
   const int fd = s.fd;
   write_string(s, "abc");
   end_line(s);
-  EXPECT_EQ(io_error, 0) << "nothing should be written before the buffer fills or the close";
+  EXPECT_EQ(io_error(), 0) << "nothing should be written before the buffer fills or the close";
   close_stream(s);
-  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error(), io_code::write_failed);
   EXPECT_EQ(io_error_location(), "close_stream(full.dat)");
   EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fd_is_open(fd));
@@ -284,10 +282,10 @@ TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
   TextStream s;
   create(s, "full.dat");
   write_string(s, std::string(stream_buffer_size + 1, 'x'));
-  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error(), io_code::write_failed);
   EXPECT_EQ(io_error_location(), "write_string(full.dat)");
   close_stream(s);
-  EXPECT_EQ(io_error, io_code::write_failed) << "the close has nothing left to fail on";
+  EXPECT_EQ(io_error(), io_code::write_failed) << "the close has nothing left to fail on";
   EXPECT_EQ(s.state, StreamState::Closed);
 }
 
@@ -305,13 +303,13 @@ TEST_F(StreamTest, AWriteThatFailsPartWayCutsTheFileBackToItsLastWholeStep) {
     append_stream(s);
     write_string(s, first);
     close_stream(s);
-    ASSERT_EQ(io_error, 0);
+    ASSERT_EQ(io_error(), 0);
     append_stream(s);
     write_string(s, big);  // the first buffer fits the limit; the close crosses it
-    EXPECT_EQ(io_error, 0);
+    EXPECT_EQ(io_error(), 0);
     close_stream(s);
   }
-  EXPECT_EQ(io_error, io_code::write_failed);
+  EXPECT_EQ(io_error(), io_code::write_failed);
   EXPECT_EQ(io_error_location(), "close_stream(log.lst)");
   EXPECT_EQ(file_text("log.lst"), first);
   const std::string report(io_error_report().view());
@@ -330,13 +328,13 @@ TEST_F(StreamTest, OpensRefuseASymbolicLinkAndLeaveItsTargetAlone) {
   for (const char* name : {"bcounter.lst", "dangling.lst"}) {
     for (const bool append : {false, true}) {
       SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
-      io_error = 0;
+      const ConsoleRun fresh;  // a latch of its own
       TextStream s;
       bind_stream(s, name);
       append ? append_stream(s) : create_stream(s);
       write_string(s, "overwritten");
       close_stream(s);
-      EXPECT_EQ(io_error, io_code::link_refused);
+      EXPECT_EQ(io_error(), io_code::link_refused);
       EXPECT_EQ(io_error_location(),
                 std::string(append ? "append_stream(" : "create_stream(") + name + ")");
     }
@@ -362,7 +360,7 @@ TEST_F(StreamTest, OnlyRegularFilesAreOpened) {
   for (const char* name : {"fifo", "read_fifo", "socket", "folder", "/dev/null"}) {
     for (const bool append : {false, true}) {
       SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
-      io_error = 0;
+      const ConsoleRun fresh;  // a latch of its own
       TextStream s;
       bind_stream(s, name);
       append ? append_stream(s) : create_stream(s);
@@ -370,7 +368,7 @@ TEST_F(StreamTest, OnlyRegularFilesAreOpened) {
       EXPECT_EQ(s.fd, -1);
       write_string(s, "record");
       close_stream(s);
-      EXPECT_EQ(io_error, io_code::not_regular);
+      EXPECT_EQ(io_error(), io_code::not_regular);
       EXPECT_EQ(io_error_location(),
                 std::string(append ? "append_stream(" : "create_stream(") + name + ")");
     }
@@ -391,16 +389,16 @@ TEST_F(StreamTest, AppendAtAKnownSizeRefusesAFileChangedFromOutside) {
   EXPECT_EQ(s.state, StreamState::Writing);
   write_string(s, "more");
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(stream_file_size(s), 10u);
   for (const std::uint64_t expected : {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{11}}) {
     SCOPED_TRACE(expected);
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     bind_stream(s, "log.lst");
     append_stream_at(s, expected);
     EXPECT_EQ(s.state, StreamState::Closed);
     write_string(s, "lost");
-    EXPECT_EQ(io_error, io_code::changed_outside);
+    EXPECT_EQ(io_error(), io_code::changed_outside);
     EXPECT_EQ(io_error_location(), "append_stream(log.lst)");
     EXPECT_EQ(file_text("log.lst"), "ours\r\nmore");
   }
@@ -459,9 +457,9 @@ TEST_F(StreamTest, ClosingAStreamThatIsNotOpenLatches103) {
   TextStream s;
   create(s, "twice.lst");
   close_stream(s);
-  ASSERT_EQ(io_error, 0);
+  ASSERT_EQ(io_error(), 0);
   close_stream(s);
-  EXPECT_EQ(io_error, io_code::not_open);
+  EXPECT_EQ(io_error(), io_code::not_open);
   EXPECT_EQ(io_error_location(), "close_stream(twice.lst)");
 }
 
@@ -472,20 +470,18 @@ TEST_F(StreamTest, EveryWriteToAStreamNotOpenForWritingLatches105) {
   } cases[] = {
       {"write_string", [](TextStream& s) { write_string(s, "x"); }},
       {"write_char", [](TextStream& s) { write_char(s, 'x'); }},
-      {"write_zstring",
-       [](TextStream& s) { write_zstring(s, reinterpret_cast<const uint8_t*>("x")); }},
       {"write_int32", [](TextStream& s) { write_int32(s, 1); }},
       {"end_write", [](TextStream& s) { end_write(s); }},
       {"end_line", [](TextStream& s) { end_line(s); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     create(s, "closed.lst");
     close_stream(s);
     c.write(s);
-    EXPECT_EQ(io_error, io_code::not_open_for_writing);
+    EXPECT_EQ(io_error(), io_code::not_open_for_writing);
     EXPECT_EQ(io_error_location(), std::string(c.operation) + "(closed.lst)");
     EXPECT_EQ(file_text("closed.lst"), "");
   }
@@ -496,7 +492,8 @@ TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
     const char* operation;
     void (*read)(TextStream&);
   } cases[] = {
-      {"read_int32", [](TextStream& s) { EXPECT_EQ(read_int32(s), 0); }},
+      {"read_int32",
+       [](TextStream& s) { EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(0)); }},
       {"read_line_text",
        [](TextStream& s) {
          char line[line_text_max];
@@ -506,11 +503,11 @@ TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    io_error = 0;
+    const ConsoleRun fresh;  // a latch of its own
     TextStream s;
     create(s, "out.lst");
     c.read(s);
-    EXPECT_EQ(io_error, io_code::not_open_for_reading);
+    EXPECT_EQ(io_error(), io_code::not_open_for_reading);
     EXPECT_EQ(io_error_location(), std::string(c.operation) + "(out.lst)");
   }
 }
@@ -526,7 +523,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   write_string(early, "kept");
   bind_stream(missing, "missing.lst");
   append_stream(missing);
-  ASSERT_EQ(io_error, io_code::file_not_found);
+  ASSERT_EQ(io_error(), io_code::file_not_found);
 
   write_string(early, "lost");
   write_int32(early, 5);
@@ -537,7 +534,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   const int late_fd = late.fd;
   close_stream(late);
   close_stream(early);
-  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error(), io_code::file_not_found);
   EXPECT_EQ(file_text("early.lst"), "kept") << "bytes taken before the failure are written out";
   EXPECT_EQ(file_text("full_before.lst"), "");
   EXPECT_FALSE(fd_is_open(late_fd));
@@ -547,7 +544,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   fs::create_directory("folder");
   create(late, "folder");
   EXPECT_EQ(late.state, StreamState::Closed);
-  EXPECT_EQ(io_error, io_code::file_not_found);
+  EXPECT_EQ(io_error(), io_code::file_not_found);
   EXPECT_EQ(io_error_location(), "append_stream(missing.lst)");
 }
 
@@ -574,48 +571,43 @@ TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
   const struct {
     std::string_view input;
     int32_t value;
-    uint16_t error;
+    bool refused;
     std::string_view rest;  // the rest of the line after the read
   } cases[] = {
-      {"12 34\r\n", 12, 0, " 34"},
-      {" \t\r\n\r\n  -7\r\n", -7, 0, ""},
-      {"$1f,\r\n", 0, io_code::bad_number, ""},
-      {"abc def\r\n", 0, io_code::bad_number, " def"},
-      {"12abc\r\n", 0, io_code::bad_number, ""},
-      {"2147483648\r\n", 0, io_code::bad_number, ""},
-      {"$FFFFFFFF\r\n", -1, 0, ""},
-      {"   \r\n\r\n", 0, 0, ""},
-      {"", 0, 0, ""},
-      {"99", 99, 0, ""},
+      {"12 34\r\n", 12, false, " 34"},
+      {" \t\r\n\r\n  -7\r\n", -7, false, ""},
+      {"$1f,\r\n", 0, true, ""},
+      {"abc def\r\n", 0, true, " def"},
+      {"12abc\r\n", 0, true, ""},
+      {"2147483648\r\n", 0, true, ""},
+      {"$FFFFFFFF\r\n", -1, false, ""},
+      {"   \r\n\r\n", 0, false, ""},
+      {"", 0, false, ""},
+      {"99", 99, false, ""},
       // the token is the whole word: one longer than 32 bytes is refused whole
-      {"00000000000000000000000000000001 2\r\n", 1, 0, " 2"},
-      {"000000000000000000000000000000001 2\r\n", 0, io_code::bad_number, " 2"},
-      {"0000000000000000000000000000000000000001\r\n", 0, io_code::bad_number, ""},
+      {"00000000000000000000000000000001 2\r\n", 1, false, " 2"},
+      {"000000000000000000000000000000001 2\r\n", 0, true, " 2"},
+      {"0000000000000000000000000000000000000001\r\n", 0, true, ""},
       // control bytes and space separate; DEL and bytes from 80h on belong to the token
       {"\x01\x1f\x20"
        "5\x7f"
        "6 7\r\n",
-       0, io_code::bad_number, " 7"},
+       0, true, " 7"},
       {"\x0c"
        "1\xDB"
        "2\r\n",
-       0, io_code::bad_number, ""},
+       0, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
-    io_error = 0;
     TextStream s;
     load(s, c.input);
-    EXPECT_EQ(read_int32(s), c.value);
-    EXPECT_EQ(io_error, c.error);
-    io_error = 0;
+    const std::optional<int32_t> value = read_int32_or_refuse(s);
+    EXPECT_EQ(!value, c.refused);
+    EXPECT_EQ(value.value_or(0), c.value);
+    EXPECT_EQ(io_error(), 0) << "a refusal latches nothing";
     EXPECT_EQ(line_of(s), c.rest);
   }
-  io_error = 0;
-  TextStream s;
-  load(s, "x");
-  read_int32(s);
-  EXPECT_EQ(io_error_location(), "read_int32(input.txt)");
 }
 
 TEST_F(StreamTest, ReadLineTextStopsAtCarriageReturnOr255Bytes) {
@@ -629,7 +621,7 @@ TEST_F(StreamTest, ReadLineTextStopsAtCarriageReturnOr255Bytes) {
   EXPECT_EQ(line_of(s), "next");
   end_line_read(s);
   EXPECT_EQ(line_of(s), "");
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
 }
 
 TEST_F(StreamTest, EndLineReadDropsOneLineAndOnlyAnLfRightAfterItsCr) {
@@ -650,20 +642,20 @@ TEST_F(StreamTest, EndLineReadDropsOneLineAndOnlyAnLfRightAfterItsCr) {
     end_line_read(s);
     EXPECT_EQ(line_of(s), c.next_line);
   }
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
 }
 
 TEST_F(StreamTest, WhileLatchedReadsTakeNothing) {
   TextStream s;
   load(s, "42 rest\r\n");
-  io_error = io_code::write_failed;
-  EXPECT_EQ(read_int32(s), 0);
+  latch_io_error(io_code::write_failed, "write", "x");
+  EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(0));
   EXPECT_EQ(line_of(s), "");
   end_line_read(s);
   EXPECT_EQ(s.position, 0u);
-  EXPECT_EQ(io_error, io_code::write_failed);
-  io_error = 0;
-  EXPECT_EQ(read_int32(s), 42);
+  EXPECT_EQ(io_error(), io_code::write_failed);
+  const ConsoleRun unlatched;
+  EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(42));
 }
 
 // ---- lifetime ----------------------------------------------------------------------
@@ -689,7 +681,7 @@ TEST_F(StreamTest, RebindingAnOpenStreamClosesItFirst) {
   create(s, "second.lst");
   write_string(s, "two");
   close_stream(s);
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(file_text("first.lst"), "one");
   EXPECT_EQ(file_text("second.lst"), "two");
   EXPECT_FALSE(fd_is_open(fd));
@@ -705,7 +697,7 @@ TEST_F(StreamTest, CloseAllStreamsWritesOutAndClosesEveryOpenFile) {
   close_stream(b);
   write_string(c, "C");
   close_all_streams();
-  EXPECT_EQ(io_error, 0);
+  EXPECT_EQ(io_error(), 0);
   EXPECT_EQ(a.state, StreamState::Closed);
   EXPECT_EQ(c.state, StreamState::Closed);
   EXPECT_EQ(file_text("a.lst"), "A");
@@ -722,11 +714,18 @@ struct Seen {
   int32_t second = -1;
   std::string line;
   uint16_t error = 0;
-  std::string location;
   bool sent_before_end = false;
   bool shown_on_terminal = false;
+  bool refused = false;
 };
 Seen seen;
+
+// A number as the dialogue reads it: a refused token reads as 0 and is noted in `seen`.
+int32_t read_number() {
+  const std::optional<int32_t> value = read_int32_or_refuse(standard_input());
+  if (!value) seen.refused = true;
+  return value.value_or(0);
+}
 
 // Every program starts the console first; the routines under test are what follows.
 int (*current_routine)() = nullptr;
@@ -746,17 +745,16 @@ ProgramRun run_routine(int (*routine)(), std::string_view keys, MemoryTerminal& 
 }
 
 int read_number_then_line() {
-  seen.first = read_int32(standard_input);
-  seen.line = line_of(standard_input);
-  seen.error = io_error;
-  seen.location = std::string(io_error_location());
+  seen.first = read_number();
+  seen.line = line_of(standard_input());
+  seen.error = io_error();
   return 0;
 }
 
 int read_two_numbers() {
-  seen.first = read_int32(standard_input);
-  seen.second = read_int32(standard_input);
-  seen.error = io_error;
+  seen.first = read_number();
+  seen.second = read_number();
+  seen.error = io_error();
   return 0;
 }
 
@@ -765,14 +763,14 @@ TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
     std::string_view keys;
     int32_t value;
     std::string_view rest;
-    uint16_t error;
+    bool refused;
   } cases[] = {
-      {"12 34\r", 12, " 34", 0},
-      {"\r   \r\r-5\r", -5, "", 0},
-      {"$1f\r", 31, "", 0},
-      {"abc\r", 0, "", io_code::bad_number},
-      {"", 0, "", 0},  // input ended before any token: 0 without error
-      {"  \r", 0, "", 0},
+      {"12 34\r", 12, " 34", false},
+      {"\r   \r\r-5\r", -5, "", false},
+      {"$1f\r", 31, "", false},
+      {"abc\r", 0, "", true},
+      {"", 0, "", false},  // input ended before any token: 0 without error
+      {"  \r", 0, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "keys \"" << c.keys << '"');
@@ -781,12 +779,10 @@ TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(seen.first, c.value);
     EXPECT_EQ(seen.line, c.rest);
-    EXPECT_EQ(seen.error, c.error);
+    EXPECT_EQ(seen.refused, c.refused);
+    EXPECT_EQ(seen.error, 0);
     EXPECT_EQ(terminal.pending_input(), "");
   }
-  MemoryTerminal terminal;
-  run_routine(read_number_then_line, "x1\r", terminal);
-  EXPECT_EQ(seen.location, "read_int32(console)");
 }
 
 TEST_F(StreamTest, ConsoleNumbersOnOneLineOrManyReadAlike) {
@@ -805,10 +801,10 @@ int latch_then_read() {
   TextStream missing;
   bind_stream(missing, "missing.lst");
   append_stream(missing);
-  seen.first = read_int32(standard_input);
-  seen.line = line_of(standard_input);
-  end_line_read(standard_input);
-  seen.error = io_error;
+  seen.first = read_number();
+  seen.line = line_of(standard_input());
+  end_line_read(standard_input());
+  seen.error = io_error();
   return 0;
 }
 
@@ -822,12 +818,12 @@ TEST_F(StreamTest, LatchedConsoleReadsTakeNoKeys) {
 }
 
 int write_line_to_console() {
-  write_string(standard_output, "hello ");
-  write_int32(standard_output, -12);
+  write_string(standard_output(), "hello ");
+  write_int32(standard_output(), -12);
   seen.sent_before_end = current_terminal->output().find("hello") != std::string::npos;
-  end_line(standard_output);
+  end_line(standard_output());
   seen.shown_on_terminal = current_terminal->output().find("hello -12") != std::string::npos;
-  write_string(standard_output, "tail");  // shown by program end, not by the routine
+  write_string(standard_output(), "tail");  // shown by program end, not by the routine
   return 0;
 }
 
@@ -842,13 +838,13 @@ TEST_F(StreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
 }
 
 int latch_then_write() {
-  write_string(standard_output, "before");
-  end_write(standard_output);
+  write_string(standard_output(), "before");
+  end_write(standard_output());
   TextStream missing;
   bind_stream(missing, "missing.lst");
   append_stream(missing);
-  write_string(standard_output, " after");
-  end_line(standard_output);
+  write_string(standard_output(), " after");
+  end_line(standard_output());
   return 0;
 }
 
@@ -893,7 +889,6 @@ int fail_then_check() {
       bind_stream(s, "x.lst");
       close_stream(s);
       break;
-    case 4: seen.first = read_int32(standard_input); break;
     default: break;
   }
   check_io_error();
@@ -912,7 +907,6 @@ TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
       {1, "", 2, "Runtime error 002 at append_stream(missing.lst).\r\n"},
       {2, "", 19, "Runtime error 019 at create_stream(folder).\r\n"},
       {3, "", 103, "Runtime error 103 at close_stream(x.lst).\r\n"},
-      {4, "--1\r", 106, "Runtime error 106 at read_int32(console).\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.which);

@@ -127,11 +127,11 @@ void read_and_check_line() {
 void write_through_stream(FuzzInput& in) {
   const uint8_t kind = in.next();
   if (kind % 2 == 0) {
-    write_int32(standard_output, static_cast<int32_t>(in.next32()));
+    write_int32(standard_output(), static_cast<int32_t>(in.next32()));
   } else {
-    write_string(standard_output, in.bytes_below(16));
+    write_string(standard_output(), in.bytes_below(16));
   }
-  if (kind % 4 < 2) end_line(standard_output);
+  if (kind % 4 < 2) end_line(standard_output());
 }
 
 void step(FuzzInput& in) {
@@ -160,7 +160,7 @@ void step(FuzzInput& in) {
       console_show();
       check_shown();
       break;
-    case 18: read_int32(standard_input); break;
+    case 18: read_int32_or_refuse(standard_input()); break;
     case 19: write_through_stream(in); break;
     default:
       // Rarer: a break from outside the keyboard script (as during a pause), the check.
@@ -168,7 +168,7 @@ void step(FuzzInput& in) {
         run.break_requested_by_program = true;
         request_break();
       } else {
-        if (io_error != 0) run.error_checked = true;
+        if (io_error() != 0) run.error_checked = true;
         check_io_error();
       }
       break;
@@ -221,6 +221,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check_shown();
   }
   clear_break_request();
-  io_error = 0;
   return 0;
 }

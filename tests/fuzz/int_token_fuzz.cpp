@@ -1,12 +1,12 @@
-// Fuzz target: the integer token rules and read_int32, against a reference written here
+// Fuzz target: the integer token rules and read_int32_or_refuse, against a reference written here
 // from the rules alone, by another method than the parser's (leading zeros stripped,
 // then the digit count and a text comparison bound the range, so nothing is ever
 // capped). Two checks per input:
 // - the whole input, taken as one token of any length, parses as the reference says;
 // - read as console input (handed out line by line, as the line editor would), every
-//   read_int32 gives the reference's value for the next token (the whole run of bytes
-//   above 20h; more than 32 of them are no number), 0 at the end of the data; the first
-//   bad token latches error 106 and gives 0, and from then on reads do nothing.
+//   read gives the reference's value for the next token (the whole run of bytes above
+//   20h; more than 32 of them are no number), 0 at the end of the data; a bad token is
+//   refused, consumed whole, and latches nothing.
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,6 +15,7 @@
 #include "console/streams/console_device.h"
 #include "console/streams/int_token.h"
 #include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -89,44 +90,39 @@ class DataConsole final : public ConsoleDevice {
     if (length > room) length = room;
     std::memcpy(out, data_.data() + at_, length);
     at_ += length;
-    ++reads_;
     return length;
   }
-  int reads() const { return reads_; }
 
  private:
   std::string_view data_;
   std::size_t at_ = 0;
-  int reads_ = 0;
 };
 
-void check_stream_reads(std::string_view data) {
+void check_reads(std::string_view data) {
   DataConsole console(data);
-  io_error = 0;
   bind_console_streams(console);
   std::size_t at = 0;
   for (;;) {
     while (at < data.size() && static_cast<uint8_t>(data[at]) <= 0x20) ++at;
     std::size_t end = at;
     while (end < data.size() && static_cast<uint8_t>(data[end]) > 0x20) ++end;
-    const int32_t got = read_int32(standard_input);
+    const std::optional<int32_t> got = read_int32_or_refuse(standard_input());
+    FUZZ_CHECK(io_error() == 0);
     if (at == data.size()) {
-      FUZZ_CHECK(got == 0 && io_error == 0);
+      FUZZ_CHECK(got == 0);
       return;
     }
-    const std::optional<int32_t> want = reference_token(data.substr(at, end - at));
+    FUZZ_CHECK(got == reference_token(data.substr(at, end - at)));
     at = end;
-    if (want) {
-      FUZZ_CHECK(got == *want && io_error == 0);
-      continue;
-    }
-    FUZZ_CHECK(got == 0 && io_error == io_code::bad_number);
-    const std::size_t position = standard_input.position;
-    const int reads = console.reads();
-    FUZZ_CHECK(read_int32(standard_input) == 0);
-    FUZZ_CHECK(standard_input.position == position && console.reads() == reads);
-    return;
   }
+}
+
+// Each input on a latch and console streams of its own.
+void check_stream_reads(std::string_view data) {
+  StreamSet streams;
+  StreamSet* const previous = use_stream_set(&streams);
+  check_reads(data);
+  use_stream_set(previous);
 }
 
 }  // namespace
@@ -135,6 +131,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   FUZZ_CHECK(parse_int32_token(text) == reference_token(text));
   check_stream_reads(text);
-  io_error = 0;
   return 0;
 }

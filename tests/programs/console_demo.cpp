@@ -40,26 +40,26 @@ void draw_screen() {
   clear_screen();
   for (const GlyphCell& cell : glyph_row) {
     set_text_colour(cell.colour);
-    write_char(standard_output, cell.glyph);
+    write_char(standard_output(), cell.glyph);
   }
   set_text_colour(plain_colour);
-  write_string(standard_output, "\r\n");
-  for (int i = 0; i < ruler_repeats; ++i) write_string(standard_output, ruler);
+  write_string(standard_output(), "\r\n");
+  for (int i = 0; i < ruler_repeats; ++i) write_string(standard_output(), ruler);
   move_cursor(1, 25);
-  write_string(standard_output, "bottom row");
+  write_string(standard_output(), "bottom row");
   move_cursor(1, 3);
-  write_string(standard_output, "Type a line: ");
-  end_write(standard_output);
+  write_string(standard_output(), "Type a line: ");
+  end_write(standard_output());
 }
 
 void echo_line() {
   char line[line_text_max];
-  const std::size_t length = read_line_text(standard_input, line);
-  end_line_read(standard_input);
-  write_string(standard_output, "Echo: ");
-  write_string(standard_output, std::string_view(line, length));
-  write_string(standard_output, "\r\nPress a key\r\n");
-  end_write(standard_output);
+  const std::size_t length = read_line_text(standard_input(), line);
+  end_line_read(standard_input());
+  write_string(standard_output(), "Echo: ");
+  write_string(standard_output(), std::string_view(line, length));
+  write_string(standard_output(), "\r\nPress a key\r\n");
+  end_write(standard_output());
 }
 
 int console_demo() {

@@ -33,8 +33,8 @@ void fill_terminal_output() {
 int held_restore_demo() {
   console_start();
   clear_screen();
-  write_string(standard_output, "Press a key");
-  end_write(standard_output);
+  write_string(standard_output(), "Press a key");
+  end_write(standard_output());
   while (!key_waiting()) {
   }
   fill_terminal_output();

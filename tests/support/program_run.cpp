@@ -1,23 +1,28 @@
-// The report sink collects into a local string, so a ProgramRun never points into a
-// platform that outlives it; the default platform is back before run_in_memory returns.
+// The report sink collects into a string of the run, so a ProgramRun never points into a
+// platform that outlives it. The last run's console is kept only for its screen: the
+// next run drops it before it builds its own, so no run starts from another's state.
 #include "tests/support/program_run.h"
 
-#include "console/program/program.h"
+#include <memory>
+#include <optional>
+
 #include "console/screen/screen_model.h"
 #include "console/text_console/console.h"
 
-ProgramRun run_in_memory(int (*routine)(), MemoryTerminal& terminal, ScriptedClock& clock) {
-  std::string report;
-  ConsolePlatform platform;
-  platform.terminal = &terminal;
-  platform.clock = &clock;
-  platform.report = [&report](std::string_view text) { report.append(text); };
-  set_console_platform(std::move(platform));
+namespace {
+std::optional<ConsoleRun> last_console;
+}  // namespace
+
+ProgramRun run_in_memory(const ConsoleRoutine& routine, MemoryTerminal& terminal,
+                         ScriptedClock& clock) {
+  auto report = std::make_shared<std::string>();
+  last_console.reset();
+  last_console.emplace(ConsolePlatform{&terminal, &clock,
+                                       [report](std::string_view text) { report->append(text); }});
   terminal.attach_clock(&clock);
-  const int status = run_console_program(routine);
+  const int status = run_console_program(*last_console, routine);
   terminal.attach_clock(nullptr);
-  set_console_platform(ConsolePlatform{});
-  return ProgramRun{status, report};
+  return ProgramRun{status, *report};
 }
 
 std::string screen_row(const ScreenModel& screen, int y) {

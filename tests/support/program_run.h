@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/program/program.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/scripted_clock.h"
 
@@ -14,10 +15,11 @@ struct ProgramRun {
   std::string report;  // what went to the process's standard output (the error report)
 };
 
-// Installs `terminal` and `clock`, runs `routine` through run_console_program, then puts
-// the default platform back. The screen stays readable through console_screen() until
-// the next run.
-ProgramRun run_in_memory(int (*routine)(), MemoryTerminal& terminal, ScriptedClock& clock);
+// Builds a console on `terminal` and `clock` and runs `routine` on it through
+// run_console_program. The console is kept until the next run builds its own, so that
+// the screen stays readable through console_screen() after the run.
+ProgramRun run_in_memory(const ConsoleRoutine& routine, MemoryTerminal& terminal,
+                         ScriptedClock& clock);
 
 // Row y (1-25) of `screen` as its code page 437 bytes, trailing spaces cut.
 std::string screen_row(const ScreenModel& screen, int y);

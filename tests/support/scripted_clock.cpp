@@ -6,12 +6,6 @@
 
 #include "console/terminal/break_request.h"
 
-void ScriptedClock::pause_ms(uint16_t ms) {
-  pauses.push_back(ms);
-  now_ += std::chrono::milliseconds(ms);
-  if (on_pause) on_pause(pauses.size() - 1);
-}
-
 void ScriptedClock::wake(std::chrono::microseconds after) {
   woken_ = true;
   woken_after_ = after;

@@ -21,7 +21,6 @@ class ScriptedClock : public ConsoleClock {
   // Called inside the index-th pause (0-based), after it was recorded, at its start.
   std::function<void(std::size_t index)> on_pause;
 
-  void pause_ms(uint16_t ms) override;
   bool sleep_until(time_point deadline, int wake_fd) override;
   time_point now() override { return now_; }
   void advance(std::chrono::microseconds by) { now_ += by; }

@@ -31,13 +31,16 @@ class CountingClock : public ConsoleClock {
  public:
   explicit CountingClock(std::size_t last_pass) : last_(last_pass) {}
   time_point now() override { return {}; }
-  void pause_ms(uint16_t ms) override {
+  // now() stands still, so the time left to a deadline is the whole pause asked for.
+  bool sleep_until(time_point deadline, int) override {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now()).count();
     if (ms == sample_pause_ms)
       ++sample_pauses;
     else
       ++other_pauses;
     if (sample_pauses == 1 && ms == sample_pause_ms) first = footprint();
     if (sample_pauses == last_ && ms == sample_pause_ms) last = footprint();
+    return true;
   }
   std::size_t sample_pauses = 0;
   std::size_t other_pauses = 0;
@@ -58,9 +61,9 @@ TEST_F(FullRangeTest, EveryCounterValueOnePassWithoutMemoryGrowth) {
   DiscardingTerminal terminal_port("-32768\r32767\r0\r0\r\r\r\r");
   CountingClock counting(passes);
   std::string report;
-  set_console_platform({&terminal_port, &counting, [&report](std::string_view t) { report += t; }});
-  const int status = run_console_program(timeprobe_program);
-  set_console_platform({});
+  const int status = run_console_program(
+      timeprobe_program,
+      {&terminal_port, &counting, [&report](std::string_view t) { report += t; }});
 
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(counting.sample_pauses, passes);

@@ -165,13 +165,10 @@ TEST_F(PassTest, MarkAtTheBottomRightScrollsAndStaysOnTheLastRow) {
   EXPECT_EQ(last.cell(80, 25).ch, ' ');
 }
 
-// The run of the low-memory view from `address`, read byte by byte.
+// The run of the low-memory view from `address`.
 std::string low_memory_run(uint16_t address) {
-  std::string run;
-  if (address == 0) return run;
-  for (uint16_t a = address; low_memory_byte(a) != 0; ++a)
-    run += static_cast<char>(low_memory_byte(a));
-  return run;
+  const uint8_t* run = read_low_memory_run(address);
+  return run == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(run));
 }
 
 TEST_F(PassTest, ByteFilesOfFivePassesFollowEachOther) {

@@ -276,9 +276,10 @@ TEST(LowMemory, EveryRunStopsBeforeTheFirstZeroInsideTheView) {
     const uint8_t* run = read_low_memory_run(address);
     ASSERT_NE(run, nullptr) << a;
     const std::size_t length = std::strlen(reinterpret_cast<const char*>(run));
-    for (std::size_t i = 0; i < length; ++i)
-      ASSERT_EQ(run[i], low_memory_byte(static_cast<uint16_t>(a + i))) << a << "+" << i;
-    ASSERT_EQ(low_memory_byte(static_cast<uint16_t>(a + length)), 0) << a;
+    // The run from the next address is the rest of this one: the view is one piece.
+    if (length > 0 && a < 0xFFFF) {
+      ASSERT_EQ(read_low_memory_run(static_cast<uint16_t>(a + 1)), run + 1) << a;
+    }
     if (a >= vector_table_size) {
       ASSERT_EQ(length, 0u) << a;
     }
@@ -288,8 +289,9 @@ TEST(LowMemory, EveryRunStopsBeforeTheFirstZeroInsideTheView) {
 TEST(LowMemory, VectorsAreOffsetThenSegmentLowByteFirst) {
   // The system function dispatcher, interrupt 21h, at 0116:109E.
   const uint8_t expected[] = {0x9E, 0x10, 0x16, 0x01};
-  for (uint16_t i = 0; i < 4; ++i)
-    EXPECT_EQ(low_memory_byte(static_cast<uint16_t>(0x84 + i)), expected[i]);
+  const uint8_t* vector = read_low_memory_run(0x84);
+  ASSERT_GE(std::strlen(reinterpret_cast<const char*>(vector)), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(vector[i], expected[i]) << i;
   // The runs this program reads start inside the vectors for interrupts 0 to 24, and
   // those are set: most runs are not empty.
   int empty = 0;

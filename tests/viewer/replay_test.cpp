@@ -30,9 +30,7 @@ TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   KeySnapshotTerminal keys;
   keys.type(" xx");  // jump, leave the final screen, leave the summary
   ScriptedClock pauses;
-  set_console_platform({&keys, &pauses, [](std::string_view) {}});
-  const int status = replay_run(run, result, 0);
-  set_console_platform({});
+  const int status = replay_run(run, result, 0, {&keys, &pauses, [](std::string_view) {}});
   EXPECT_EQ(status, 0);
   ASSERT_EQ(keys.at_key.size(), 3u);
   expect_same_screen(keys.at_key[1], screens.back());

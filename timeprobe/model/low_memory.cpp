@@ -108,10 +108,6 @@ static_assert(image[vector_table_size] == 0, "the view must end in a zero byte")
 
 }  // namespace
 
-uint8_t low_memory_byte(uint16_t address) {
-  return address < vector_table_size ? image[address] : 0;
-}
-
 const uint8_t* read_low_memory_run(uint16_t address) {
   if (address == 0) return nullptr;
   return image.data() + (address < vector_table_size ? address : vector_table_size);

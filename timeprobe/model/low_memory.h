@@ -11,9 +11,6 @@
 // Addresses 0-1023 hold the vector table; everything above reads as zero.
 inline constexpr uint16_t vector_table_size = 1024;
 
-// The byte the view holds at `address`.
-uint8_t low_memory_byte(uint16_t address);
-
 // The bytes from `address` upward, up to but not including the first zero byte, as a
 // zero-terminated string inside the view (empty when the byte at `address` is zero).
 // Address 0 counts as no address and yields a null pointer: nothing is read. Because the

@@ -2,11 +2,11 @@
 // move_cursor itself ignores a target off the screen, so an ignored first move leaves
 // the cursor where the previous pass's mark left it, and the second move is attempted
 // either way.
-#include "timeprobe/model/probe_targets.h"
+#include "timeprobe/sample_and_probe.h"
 
 #include "console/text_console/console.h"
+#include "timeprobe/model/probe_targets.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
 #include "timeprobe/time_of_day.h"
 
 void sample_and_probe(RunState& run) {

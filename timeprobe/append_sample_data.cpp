@@ -1,12 +1,13 @@
 // The third action of a pass: the eight byte files, each bound, opened for appending,
 // written and closed before the next one is opened.
+#include "timeprobe/append_sample_data.h"
+
 #include <string_view>
 
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/model/sample_bytes.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
 
 void append_sample_data(RunState& run) {
   // Every file's bytes are worked out before the first open: code run between two system

@@ -3,6 +3,8 @@
 // class's colour and mark from the class table, in its own order (not the order of the
 // class tests). The key that ends the wait is left queued: it is the first key of the
 // next line read.
+#include "timeprobe/show_legend_and_notice.h"
+
 #include <array>
 #include <string_view>
 
@@ -10,7 +12,6 @@
 #include "console/streams/text_stream.h"
 #include "console/text_console/console.h"
 #include "timeprobe/model/event_classes.h"
-#include "timeprobe/run_steps.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ constexpr std::array<std::string_view, 6> notice_lines = {
 };
 
 void line(std::string_view text) {
-  write_string(standard_output, text);
-  end_line(standard_output);
+  write_string(standard_output(), text);
+  end_line(standard_output());
 }
 
 }  // namespace
@@ -59,17 +60,17 @@ void show_legend_and_notice() {
   for (const LegendLine& legend : legend_lines) {
     const EventClassInfo& info = event_class_info(legend.event_class);
     set_text_colour(info.colour);
-    write_string(standard_output, legend.text);
-    write_char(standard_output, info.mark);
-    end_line(standard_output);
+    write_string(standard_output(), legend.text);
+    write_char(standard_output(), info.mark);
+    end_line(standard_output());
   }
   line("");
   set_text_colour(pc_colour::white);
   for (std::string_view notice : notice_lines) line(notice);
   line("");
   set_text_colour(pc_colour::light_grey);
-  write_string(standard_output, "Press any key continue to research...");
-  end_write(standard_output);
+  write_string(standard_output(), "Press any key continue to research...");
+  end_write(standard_output());
   // key_waiting sleeps a short slice in the kernel when nothing is queued.
   while (!key_waiting()) {
   }

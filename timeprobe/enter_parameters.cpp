@@ -6,6 +6,8 @@
 // line is appended and the file closed before the next prompt, so a run ended in the
 // middle of the dialogue, by whatever means, leaves the numbers entered so far. A log
 // that cannot be created or written ends the run with its report.
+#include "timeprobe/enter_parameters.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -16,7 +18,6 @@
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ constexpr std::array<ParameterField, 4> parameter_fields = {{
 // terminal) the read yields 0, which is accepted, so this never loops without a key.
 int32_t ask(std::string_view prompt) {
   for (;;) {
-    write_string(standard_output, prompt);
-    end_write(standard_output);
-    const std::optional<int32_t> entered = read_int32_or_refuse(standard_input);
-    end_line_read(standard_input);
+    write_string(standard_output(), prompt);
+    end_write(standard_output());
+    const std::optional<int32_t> entered = read_int32_or_refuse(standard_input());
+    end_line_read(standard_input());
     if (entered) return *entered;
   }
 }

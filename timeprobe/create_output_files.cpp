@@ -1,9 +1,10 @@
 // Creating the output files empty at the start of a run. The first file that cannot be
 // created ends the program with its report, before the dialogue asks for anything.
+#include "timeprobe/create_output_files.h"
+
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
 
 void create_output_files(RunState& run) {
   for (std::size_t file = 0; file < output_files.size(); ++file) {

@@ -3,13 +3,14 @@
 // reads the cursor after the mark, so it names the cell after the mark (the next row's
 // first column after column 80). The list file is opened, written and closed within one
 // action; H = 1 therefore opens BlueEvn.lst twice in one pass.
+#include "timeprobe/record_events.h"
+
 #include "console/text_console/console.h"
 #include "timeprobe/model/event_classes.h"
 #include "timeprobe/model/event_record.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
-#include "timeprobe/run_steps.h"
 #include "timeprobe/stream_sink.h"
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 void event_action(RunState& run, EventClass c) {
   const EventClassInfo& info = event_class_info(c);
   set_text_colour(info.colour);
-  write_char(standard_output, info.mark);
-  end_write(standard_output);
+  write_char(standard_output(), info.mark);
+  end_write(standard_output());
   append_run_file(run, info.list_file);
   StreamSink sink(run.file);
   format_event_record(event_record_values(run.clock, run.counter, cursor_column(), cursor_row()),

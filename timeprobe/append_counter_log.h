@@ -1,0 +1,5 @@
+#pragma once
+// The last file step of a pass: four lines appended to the progress log.
+#include "timeprobe/run_state.h"
+
+void append_counter_log(RunState& run);

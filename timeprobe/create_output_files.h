@@ -1,0 +1,5 @@
+#pragma once
+// Before the dialogue: every output file of the table, created empty and closed again.
+#include "timeprobe/run_state.h"
+
+void create_output_files(RunState& run);

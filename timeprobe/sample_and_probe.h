@@ -1,0 +1,5 @@
+#pragma once
+// The first step of a pass: the time of day into run.clock, then the cursor moves.
+#include "timeprobe/run_state.h"
+
+void sample_and_probe(RunState& run);

@@ -1,7 +1,7 @@
-// The progress line after every pass, made from the wall clock at the moment the pass's
-// files are written. localtime_r reads the time zone once per process, so from the
-// second pass on this allocates nothing; the console shows the line only on a terminal
-// with a row to spare, so that an 80x25 screen stays exactly as it always was.
+// The progress line after every pass, counted from the pass's own clock reading, as a
+// follower of the run counts it, so both show the same line. localtime_r reads the time zone once
+// per process, so from the second pass on this allocates nothing; the console shows the line only
+// on a terminal with a row to spare, so that an 80x25 screen stays exactly as it always was.
 #include "timeprobe/show_progress.h"
 
 #include "console/text_console/console.h"
@@ -10,10 +10,5 @@
 #include "timeprobe/time_of_day.h"
 
 void show_progress(const RunState& run) {
-  const ProgressTimes times = progress_times(read_seconds(), run.passes_done, run.planned);
-  std::tm next{};
-  std::tm end{};
-  localtime_r(&times.next_pass, &next);
-  localtime_r(&times.end, &end);
-  show_status_line(progress_line(run.passes_done, run.planned, next, end).view());
+  show_status_line(progress_after(run.passes_done, run.planned, run.clock, read_seconds()).view());
 }

@@ -15,13 +15,6 @@
 #include "viewer/pass_clocks.h"
 #include "viewer/pass_rebuild.h"
 
-// The line timeprobe shows under the screen after `done` of `planned` passes, the last of
-// them read at `last`, as the follower makes it at `now`. A reading names a time of day
-// only, so it stands for the latest moment at or before `now` that shows that time (or
-// a moment a little after `now`, where the clocks' lag puts the look before the reading).
-ProgressText progress_after(uint32_t done, uint32_t planned, const ClockSample& last,
-                            std::time_t now);
-
 class RunFollower {
  public:
   explicit RunFollower(std::string path) : path_(std::move(path)) {}

@@ -50,10 +50,17 @@ TEST(ProgressLineTest, TimesCountEveryPauseStillToCome) {
 }
 
 // Wall-clock seconds that go on by the pause with every reading.
+// A clock whose readings and seconds agree, as the real one's do: the line counts from
+// the pass's reading, placed on the day the seconds tell.
 class SteppingTimeOfDay : public ScriptedTimeOfDay {
  public:
   std::time_t now = 1'766'620'800;  // 2025-12-25 00:00:00 UTC
   std::time_t seconds() override { return now; }
+  ClockSample read() override {
+    const long of_day = static_cast<long>(now % (24 * 60 * 60));
+    return {static_cast<uint16_t>(of_day / 3600), static_cast<uint16_t>(of_day / 60 % 60),
+            static_cast<uint16_t>(of_day % 60), 0};
+  }
 };
 
 class ProgressRunTest : public TimeprobeTest {

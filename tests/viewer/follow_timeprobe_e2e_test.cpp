@@ -2,9 +2,6 @@
 // a one-pass run in a pseudo terminal of 80x26 and, while it goes on, the check without a
 // terminal, a second timeprobe in the same folder, and followers in pseudo terminals of
 // their own. The one pass takes its full pause, so this is the only test of its kind.
-#include <ctime>
-#include <iomanip>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,15 +31,6 @@ std::vector<std::string> screen_rows(Pty& pty) {
   std::vector<std::string> rows;
   for (int y = 1; y <= 25; ++y) rows.push_back(pty.screen().row_text(y));
   return rows;
-}
-
-// The expected end a progress line names, as local time.
-std::time_t end_of(const std::string& line) {
-  std::tm t{};
-  std::istringstream in(line.substr(line.find(" end ") + 5));
-  in >> std::get_time(&t, "%Y-%m-%d %H:%M:%S");
-  t.tm_isdst = -1;
-  return in.fail() ? -1 : std::mktime(&t);
 }
 
 // Answers the dialogue for the one pass of counter 0 and waits at the notice.
@@ -83,16 +71,8 @@ TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
   ASSERT_TRUE(follower.wait_for([&] {
     return screen_rows(follower) == pass_screen && row_starts_with(follower, 26, done_line);
   })) << follower.screen_dump();
-  // timeprobe makes its line from std::time once the pass's files are written, the
-  // follower from the pass's clock reading just before: the second after it when the
-  // files took the clock over a second, the one before when std::time's coarser clock
-  // still trailed the reading.
-  const std::time_t run_end = end_of(run_line);
-  const std::time_t follower_end = end_of(follower.screen().row_text(26));
-  ASSERT_NE(run_end, -1) << run_line;
-  EXPECT_TRUE(run_end >= follower_end - 1 && run_end <= follower_end + 1)
-      << run_line << "\n"
-      << follower.screen().row_text(26);
+  // Both count from the pass's clock reading: the follower's line is timeprobe's.
+  EXPECT_EQ(follower.screen().row_text(26), run_line);
 
   {
     // Ended while the run goes on: the line goes with it.

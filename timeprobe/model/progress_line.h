@@ -30,3 +30,14 @@ struct ProgressText {
 // in local time by the caller.
 ProgressText progress_line(uint32_t done, uint32_t planned, const std::tm& next_pass,
                            const std::tm& end);
+
+struct ClockSample;
+
+// The line after `done` of `planned` passes, the last of them read at `last`, as made at
+// `now`. A reading names a time of day only, so it stands for the latest moment at or
+// before `now` that shows that time (or a moment a little after `now`, where a coarser
+// clock's lag puts `now` before the reading). timeprobe makes it just after its pass and
+// a follower whenever it looks: both count from the same reading, so both show the same
+// line.
+ProgressText progress_after(uint32_t done, uint32_t planned, const ClockSample& last,
+                            std::time_t now);

@@ -52,9 +52,13 @@ class TtyTest : public ::testing::Test {
     size.ws_row = 25;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
     ASSERT_EQ(tcgetattr(slave, &original), 0);
+    // A test started in the background by a script inherits SIGINT ignored, which the
+    // console rightly leaves so; these tests are about a SIGINT that arrives.
+    found_sigint_ = signal(SIGINT, SIG_DFL);
   }
   void TearDown() override {
     uninstall_terminal_signals();
+    signal(SIGINT, found_sigint_);
     clear_break_request();
     if (master >= 0) close(master);
     close(slave);
@@ -88,6 +92,9 @@ class TtyTest : public ::testing::Test {
   int master = -1;
   int slave = -1;
   termios original{};
+
+ private:
+  sighandler_t found_sigint_ = SIG_DFL;
 };
 
 TEST_F(TtyTest, EnterSetsTheConsoleModeAndRestoreBringsBackTheExactMode) {

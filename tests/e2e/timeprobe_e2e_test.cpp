@@ -23,13 +23,13 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
+#include "tests/support/timeprobe_dialogue.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string program = TIMEPROBE_PATH;
-constexpr std::string_view waiting_prompt = "Press any key continue to research...";
 constexpr std::string_view closing_line = "                            End of the process!";
 
 class TimeprobeE2e : public testing::Test {
@@ -41,16 +41,7 @@ class TimeprobeE2e : public testing::Test {
   // Starts the program and answers the four prompts, each once it is shown.
   void enter_dialogue(const std::vector<std::string>& answers) {
     pty_ = std::make_unique<Pty>(program, directory_);
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      const int row = 4 + static_cast<int>(i);
-      ASSERT_TRUE(pty_->wait_for([this, row] {
-        const std::string text = pty_->screen().row_text(row);
-        return text.size() >= 2 && text.compare(text.size() - 2, 2, "?:") == 0 &&
-               pty_->screen().cursor_row() == row;
-      })) << pty_->screen_dump();
-      pty_->type(answers[i] + "\r");
-    }
-    ASSERT_TRUE(pty_->wait_for(row_starts_with(24, waiting_prompt))) << pty_->screen_dump();
+    ASSERT_TRUE(answer_dialogue(*pty_, answers));
   }
 
   std::string file(const std::string& name) const {
@@ -86,7 +77,7 @@ TEST_F(TimeprobeE2e, DialogueWithNoPassEndsWithStatusZero) {
       {15, "Blue or negative events: \u2592", 4},
       {17, "           ATTENTION! Your disk drive, and other different numerical", 15},
       {22, "                     special knowledge and informations.", 15},
-      {24, std::string(waiting_prompt), 7},
+      {24, std::string(timeprobe_notice_prompt), 7},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(screen.row_text(row.y), row.text) << "row " << row.y;

@@ -17,6 +17,7 @@
 
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/timeprobe_dialogue.h"
 
 namespace {
 
@@ -34,18 +35,7 @@ class TimeprobeLockE2e : public testing::Test {
   // Starts a run of first..last on 80x26 and leaves the notice with Enter.
   void start_run(const std::string& first, const std::string& last) {
     pty_ = std::make_unique<Pty>(program, directory_, tall);
-    const std::vector<std::string> answers{first, last, "0", "0"};
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      const int row = 4 + static_cast<int>(i);
-      ASSERT_TRUE(pty_->wait_for([this, row] {
-        const std::string text = pty_->screen().row_text(row);
-        return text.size() >= 2 && text.compare(text.size() - 2, 2, "?:") == 0 &&
-               pty_->screen().cursor_row() == row;
-      })) << pty_->screen_dump();
-      pty_->type(answers[i] + "\r");
-    }
-    ASSERT_TRUE(pty_->wait_for(row_starts_with(24, "Press any key continue to research...")))
-        << pty_->screen_dump();
+    ASSERT_TRUE(answer_dialogue(*pty_, {first, last, "0", "0"}));
     pty_->type("\r");
   }
 

@@ -26,6 +26,7 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
+#include "tests/support/timeprobe_dialogue.h"
 #include "timeprobe/model/output_files.h"
 
 namespace {
@@ -34,7 +35,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string program = TIMEPROBE_PATH;
-constexpr std::string_view waiting_prompt = "Press any key continue to research...";
 constexpr std::string_view exploration_line = "During the exploration...";
 // One pass's four lines in the counter log (its fields have fixed widths).
 constexpr std::size_t one_pass_log_size = 41 + 41 + 47 + 51;
@@ -55,20 +55,15 @@ class TimeprobeSignals : public testing::Test {
   // given, each once it is shown.
   void start(const std::vector<std::string>& answers, const std::string& path = program) {
     pty_ = std::make_unique<Pty>(path, directory_.string());
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      ASSERT_NO_FATAL_FAILURE(wait_for_prompt(4 + static_cast<int>(i)));
-      pty_->type(answers[i] + "\r");
-    }
+    ASSERT_TRUE(answer_prompts(*pty_, answers));
   }
   void wait_for_prompt(int row) {
-    ASSERT_TRUE(pty_->wait_for([this, row] {
-      const std::string text = pty_->screen().row_text(row);
-      return text.size() >= 2 && text.compare(text.size() - 2, 2, "?:") == 0 &&
-             pty_->screen().cursor_row() == row;
-    })) << pty_->screen_dump();
+    ASSERT_TRUE(pty_->wait_for([this, row] { return prompt_waits(*pty_, row); }))
+        << pty_->screen_dump();
   }
   void wait_for_notice() {
-    ASSERT_TRUE(pty_->wait_for(row_starts_with(24, waiting_prompt))) << pty_->screen_dump();
+    ASSERT_TRUE(pty_->wait_for(row_starts_with(24, timeprobe_notice_prompt)))
+        << pty_->screen_dump();
   }
   // Leaves the notice and waits until the first pass has written its files: its pause
   // has begun.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/support/utc_time_zone.h"
 #include "tests/support/vterm_screen.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
 #include "timeprobe/model/progress_line.h"
@@ -67,20 +68,7 @@ class ProgressRunTest : public TimeprobeTest {
  protected:
   void SetUp() override {
     TimeprobeTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    if (tz != nullptr) saved_tz_ = tz;
-    had_tz_ = tz != nullptr;
-    setenv("TZ", "UTC", 1);
-    tzset();
     set_time_of_day_source(&stepping_);
-  }
-  void TearDown() override {
-    if (had_tz_)
-      setenv("TZ", saved_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-    TimeprobeTest::TearDown();
   }
 
   // What the terminal showed at each pause, read through libvterm.
@@ -96,11 +84,8 @@ class ProgressRunTest : public TimeprobeTest {
     return seen;
   }
 
+  UtcTimeZone utc_;
   SteppingTimeOfDay stepping_;
-
- private:
-  std::string saved_tz_;
-  bool had_tz_ = false;
 };
 
 TEST_F(ProgressRunTest, OnATerminalWithA26thRowTheLineFollowsEveryPassAndGoesAtTheEnd) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/support/utc_time_zone.h"
 #include "tests/support/vterm_screen.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/run_follower.h"
@@ -30,27 +31,11 @@ class FollowProgressTest : public ViewerRunTest {
  protected:
   void SetUp() override {
     ViewerRunTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    had_tz_ = tz != nullptr;
-    if (had_tz_) saved_tz_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
     set_time_of_day_source(&moments);
   }
-  void TearDown() override {
-    if (had_tz_)
-      setenv("TZ", saved_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-    ViewerRunTest::TearDown();
-  }
 
+  UtcTimeZone utc_;
   MomentTimeOfDay moments;
-
- private:
-  std::string saved_tz_;
-  bool had_tz_ = false;
 };
 
 TEST_F(FollowProgressTest, TheFollowersLineIsTimeprobesForEveryPass) {

@@ -10,6 +10,7 @@
 #include "console/terminal/tty_terminal.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/timeprobe_dialogue.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ std::vector<std::string> screen_rows(Pty& pty) {
 }
 
 // Answers the dialogue for the one pass of counter 0 and waits at the notice.
-void enter_one_pass(Pty& pty) {
-  for (int row = 4; row <= 7; ++row) {
-    ASSERT_TRUE(pty.wait_for([&pty, row] {
-      const std::string text = pty.screen().row_text(row);
-      return text.ends_with("?:") && pty.screen().cursor_row() == row;
-    })) << pty.screen_dump();
-    pty.type("0\r");
-  }
-  ASSERT_TRUE(pty.wait_for([&] { return row_starts_with(pty, 24, "Press any key continue"); }))
-      << pty.screen_dump();
-}
+void enter_one_pass(Pty& pty) { ASSERT_TRUE(answer_dialogue(pty, {"0", "0", "0", "0"})); }
 
 TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
   const ScratchDirectory scratch("follow_timeprobe_e2e");

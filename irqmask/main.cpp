@@ -14,9 +14,9 @@ constexpr ProgramDescription description{
     "irqmask",
     "Clears the screen, shows the mask register of the master interrupt\n"
     "controller (I/O port 21h) as a decimal number from 0 to 255 and waits for a\n"
-    "key, which it leaves unread. Bit n set means interrupt line n is masked. The\n"
-    "value comes from /dev/port (root only), else from /proc/interrupts, else it\n"
-    "is 255: all lines masked. It writes no file.\n"
+    "key, which is then dropped, never left for the shell. Bit n set means\n"
+    "interrupt line n is masked. The value comes from /dev/port (root only), else\n"
+    "from /proc/interrupts, else it is 255: all lines masked. It writes no file.\n"
     "\n"
     "Keys: any key ends it; Ctrl-C ends it with status 255.\n"
     "\n"

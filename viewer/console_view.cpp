@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/screen/pc_palette.h"
+#include "console/screen/screen_model.h"
 #include "viewer/run_report.h"
 
 namespace {
@@ -25,7 +26,8 @@ KeyAnswer take_key() { return key_answer(console_read_key()); }
 void show_summary(const CheckResult& result, std::string_view directory) {
   set_text_colour(summary_colour);
   clear_screen();
-  for (const std::string& line : summary_lines(result, directory)) {
+  for (const std::string& line :
+       summary_lines(result, directory, static_cast<std::size_t>(screen_columns))) {
     console_write(line);
     console_write("\r\n");
   }

@@ -57,17 +57,18 @@ std::string check_verdict(const CheckResult& r) {
   return std::to_string(r.differences) + (r.differences == 1 ? " difference" : " differences");
 }
 
-std::vector<std::string> summary_lines(const CheckResult& r, std::string_view directory) {
+std::vector<std::string> summary_lines(const CheckResult& r, std::string_view directory,
+                                       std::size_t width) {
   const RunParameters& p = r.parameters;
   std::vector<std::string> lines;
-  lines.push_back(cut("Run in " + printable_text(directory), 80));
+  lines.push_back(cut("Run in " + printable_text(directory), width));
   lines.push_back("");
   lines.push_back("  Drawings from " + std::to_string(p.first_drawing) + " to " +
                   std::to_string(p.last_drawing) + ", left shift " + std::to_string(p.left_shift) +
                   ", right shift " + std::to_string(p.right_shift));
   lines.push_back("  Passes done: " + std::to_string(r.complete_passes) + " of " +
                   std::to_string(r.planned) + " planned");
-  lines.push_back(cut("  " + run_end_text(r), 80));
+  lines.push_back(cut("  " + run_end_text(r), width));
   if (r.first_time && r.last_time)
     lines.push_back("  Time of day: first " + time_of_day_text(*r.first_time) + ", last " +
                     time_of_day_text(*r.last_time));
@@ -89,7 +90,7 @@ std::vector<std::string> summary_lines(const CheckResult& r, std::string_view di
   lines.push_back("  Check: " + check_verdict(r));
   if (r.first_difference) {
     const Difference& d = *r.first_difference;
-    lines.push_back(cut("    the first: " + d.file + ":" + d.place + ": " + d.text, 80));
+    lines.push_back(cut("    the first: " + d.file + ":" + d.place + ": " + d.text, width));
   }
   return lines;
 }

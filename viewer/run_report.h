@@ -2,6 +2,7 @@
 // The human-readable pieces the modes share: class names, a time of day as hh:mm:ss.cc,
 // how the run ended, and the lines of the summary. The summary is at most 20 lines of at
 // most 80 characters, so that it fits one screen.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,4 +18,8 @@ std::string time_of_day_text(const ClockSample& clock);
 std::string check_verdict(const CheckResult& result);
 std::string run_end_text(const CheckResult& result);
 
-std::vector<std::string> summary_lines(const CheckResult& result, std::string_view directory);
+// Whole lines for plain text, which is never cut; `screen_width` cuts the long ones to
+// what the screen shows (the summary screen of the replay and the follower).
+inline constexpr std::size_t plain_text_width = static_cast<std::size_t>(-1);
+std::vector<std::string> summary_lines(const CheckResult& result, std::string_view directory,
+                                       std::size_t screen_width = plain_text_width);

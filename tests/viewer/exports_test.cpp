@@ -157,8 +157,10 @@ TEST_F(ExportTest, SummaryOfARunCutShort) {
   EXPECT_EQ(summary.status, 0) << summary.err;
   for (const char* piece :
        {"Drawings from -3 to 20, left shift 0, right shift 1", "Passes done: 4 of 24 planned",
-        "cut short after pass 4 (counter 0)", "Time of day: first 00:00:43.27, last 00:00:00.01",
-        "Black         2   40.0 %", "Blue          2   40.0 %", "Check: ok: 4 passes, 5 records"})
+        "cut short after pass 4 (counter 0), the last complete pass (the break key, or a "
+        "failure at the start of the next)\n",
+        "Time of day: first 00:00:43.27, last 00:00:00.01", "Black         2   40.0 %",
+        "Blue          2   40.0 %", "Check: ok: 4 passes, 5 records"})
     EXPECT_NE(summary.out.find(piece), std::string::npos) << piece << "\n" << summary.out;
   const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
   EXPECT_EQ(check.status, 0);
@@ -183,7 +185,15 @@ TEST_F(ExportTest, CheckPrintsDifferencesAndExportsRefuseADamagedRun) {
     EXPECT_NE(refused.err.find("the run's files disagree"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists("out.txt"));
   }
-  EXPECT_EQ(run_mode({ViewMode::Summary, ".", "", 0}).status, 1);
+  // Plain text keeps its whole lines: the difference the summary quotes is longer than
+  // the screen's 80 columns, and none of it is lost.
+  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+  EXPECT_EQ(summary.status, 1);
+  const std::string first =
+      "    the first: bcounter.lst:6: expected \"Counter progress value in hexa: ...FFFE\", "
+      "found \"Counter progress value in hexa: ,..FFFE\"\n";
+  ASSERT_GT(first.size(), 81u);
+  EXPECT_NE(summary.out.find(first), std::string::npos) << summary.out;
   // An export never writes over one of the run's files.
   write_file("bcounter.lst", file("bcounter.lst").replace(log.find(",..FFFE"), 1, "."));
   const std::string before = file("tdatheap.da4");

@@ -172,9 +172,8 @@ TEST_F(HtmlReportTest, ARunCutShortIsToldAsTheSummaryTellsIt) {
                              text_of(page, "passes-planned") + " planned"),
             std::string::npos)
       << summary.out;
-  // The summary cuts its lines to 80 columns; the page keeps the whole text.
-  EXPECT_NE(summary.out.find(("  " + text_of(page, "run-end")).substr(0, 80) + "\n"),
-            std::string::npos);
+  EXPECT_NE(summary.out.find("  " + text_of(page, "run-end") + "\n"), std::string::npos)
+      << summary.out;
   EXPECT_NE(text_of(page, "run-end").find("cut short after pass 9"), std::string::npos);
   EXPECT_NE(summary.out.find("first " + text_of(page, "first-time") + ", last " +
                              text_of(page, "last-time")),

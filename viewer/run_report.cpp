@@ -12,8 +12,12 @@ namespace {
 
 constexpr std::array<std::string_view, 5> class_names = {"Black", "Blue", "Red", "Green", "White"};
 
+// Cut on a character's first byte, so that a line cut for the screen never ends in part
+// of a UTF-8 sequence.
 std::string cut(std::string text, std::size_t width) {
-  if (text.size() > width) text.resize(width);
+  if (text.size() <= width) return text;
+  while (width > 0 && (static_cast<unsigned char>(text[width]) & 0xC0u) == 0x80u) --width;
+  text.resize(width);
   return text;
 }
 

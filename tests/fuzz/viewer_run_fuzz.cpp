@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       FUZZ_CHECK(terminal_safe(d.file + ":" + d.place + ": " + d.text));
     FUZZ_CHECK(terminal_safe(check_verdict(r) + run_end_text(r)));
     for (const std::string& line : summary_lines(r, run.path())) FUZZ_CHECK(terminal_safe(line));
+    for (const std::string& line : summary_lines(r, run.path(), 80))
+      FUZZ_CHECK(terminal_safe(line) && line.size() <= 80);
     const CheckResult again = check_run(run, nullptr);
     FUZZ_CHECK(again.differences == r.differences && again.records == r.records &&
                again.complete_passes == r.complete_passes && again.end == r.end);

@@ -14,6 +14,7 @@
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/csv_export.h"
 #include "viewer/options.h"
+#include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 
 namespace {
@@ -286,6 +287,16 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
     EXPECT_EQ(refused.status, 2) << bad[0];
     EXPECT_NE(refused.err.find("Try 'timeprobe-view --help'"), std::string::npos) << refused.err;
   }
+}
+
+// The summary screen cuts a long line on a character's first byte: a folder name of
+// two-byte characters that crosses column 80 loses the whole character, never half of
+// it. As plain text the line stays whole.
+TEST(SummaryLines, AScreenLineIsCutOnAWholeCharacter) {
+  const CheckResult r;
+  const std::string folder = std::string(72, 'a') + "\u00e9\u00e9\u00e9";  // "Run in " + 72 is 79
+  EXPECT_EQ(summary_lines(r, folder, 80).front(), "Run in " + std::string(72, 'a'));
+  EXPECT_EQ(summary_lines(r, folder).front(), "Run in " + folder);
 }
 
 }  // namespace

@@ -156,12 +156,16 @@ TEST_F(ExportTest, SummaryOfARunCutShort) {
             255);
   const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
   EXPECT_EQ(summary.status, 0) << summary.err;
-  for (const char* piece :
-       {"Drawings from -3 to 20, left shift 0, right shift 1", "Passes done: 4 of 24 planned",
-        "cut short after pass 4 (counter 0), the last complete pass (the break key, or a "
-        "failure at the start of the next)\n",
-        "Time of day: first 00:00:43.27, last 00:00:00.01", "Black         2   40.0 %",
-        "Blue          2   40.0 %", "Check: ok: 4 passes, 5 records"})
+  // Longer than the screen's 80 columns, and whole.
+  const std::string end_line =
+      "cut short after pass 4 (counter 0), the last complete pass (the break key, or a "
+      "failure at the start of the next)\n";
+  for (const std::string& piece :
+       {std::string("Drawings from -3 to 20, left shift 0, right shift 1"),
+        std::string("Passes done: 4 of 24 planned"), end_line,
+        std::string("Time of day: first 00:00:43.27, last 00:00:00.01"),
+        std::string("Black         2   40.0 %"), std::string("Blue          2   40.0 %"),
+        std::string("Check: ok: 4 passes, 5 records")})
     EXPECT_NE(summary.out.find(piece), std::string::npos) << piece << "\n" << summary.out;
   const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
   EXPECT_EQ(check.status, 0);

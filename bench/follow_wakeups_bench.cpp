@@ -34,6 +34,7 @@
 #include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
 #include "tests/support/discarding_terminal.h"
+#include "tests/support/run_file_sizes.h"
 #include "tests/support/scratch_directory.h"
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
@@ -45,21 +46,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int passes = 12;
 constexpr auto idle = std::chrono::milliseconds(400);
-using Sizes = std::array<uint64_t, output_files.size()>;
-
-Sizes sizes_in(const std::filesystem::path& dir) {
-  Sizes s{};
-  for (std::size_t f = 0; f < s.size(); ++f)
-    s[f] = std::filesystem::file_size(dir / output_files[f]);
-  return s;
-}
+using Sizes = RunFileSizes;
 
 // Keeps the files' sizes at every pause: after the exploration line, then after each pass.
 class SizeKeepingPauses : public ConsoleClock {
  public:
   explicit SizeKeepingPauses(std::filesystem::path dir) : dir_(std::move(dir)) {}
   bool sleep_until(time_point, int) override {
-    sizes.push_back(sizes_in(dir_));
+    sizes.push_back(run_file_sizes(dir_));
     return true;
   }
   time_point now() override { return time_point{}; }

@@ -16,6 +16,7 @@
 
 #include "console/terminal/tty_terminal.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/run_file_sizes.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/folder_lock.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -102,14 +103,7 @@ TEST(LiveRunText, NamesThePassesDoneOfThosePlanned) {
   }
 }
 
-using FileSizes = std::array<uint64_t, output_files.size()>;
-
-FileSizes file_sizes(const std::filesystem::path& dir) {
-  FileSizes sizes{};
-  for (std::size_t f = 0; f < output_files.size(); ++f)
-    sizes[f] = std::filesystem::file_size(dir / output_files[f]);
-  return sizes;
-}
+using FileSizes = RunFileSizes;
 
 // Where a file comes in the order a pass writes its files: the records, the eight byte
 // files, the progress log.
@@ -126,7 +120,7 @@ class FollowTest : public ViewerRunTest {
   void make_recorded_run(int first, int last, const std::function<void(std::size_t)>& hook = {}) {
     ASSERT_EQ(make_run(first, last,
                        [&, hook](std::size_t pause) {
-                         sizes.push_back(file_sizes(directory_));
+                         sizes.push_back(run_file_sizes(directory_));
                          if (hook) hook(pause);
                        })
                   .status,

@@ -14,6 +14,7 @@
 #include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
+#include "docs/help_texts.h"
 #include "timeprobe/resume_point.h"
 #include "timeprobe/run_lock.h"
 #include "timeprobe/run_state.h"
@@ -38,10 +39,7 @@ constexpr ProgramDescription description{
     "Keys: Enter ends a number; Backspace erases a character, Esc the line; any\n"
     "key leaves the legend; Ctrl-C ends the program.\n"
     "\n"
-    "Exit status: 0 normal end; 255 Ctrl-C; the low 8 bits of an input/output\n"
-    "error code, after its report; 2 an argument not understood, a folder that\n"
-    "cannot be locked, or a --resume refused; 75 another run is going on in this\n"
-    "folder.\n",
+    TIMEPROBE_EXIT_STATUS_HELP,
     "--resume",
     "      --resume   go on with the run cut short in this folder, from its last\n"
     "                 complete pass, with no dialogue\n"};

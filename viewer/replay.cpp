@@ -37,7 +37,8 @@ struct Replay {
 std::optional<KeyAnswer> wait_for(ConsoleClock& clock, ConsoleClock::time_point deadline) {
   do {
     const auto left = std::chrono::ceil<milliseconds>(deadline - clock.now());
-    pause_ms(static_cast<uint16_t>(std::clamp(left, shortest_frame_pause, longest_frame_pause).count()));
+    pause_ms(
+        static_cast<uint16_t>(std::clamp(left, shortest_frame_pause, longest_frame_pause).count()));
     if (key_waiting()) return take_key();
   } while (clock.now() < deadline);
   return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 // The replay on the terminal: the run's drawing built up pass by pass on the console's
 // 80x25 screen on the schedule of replay_schedule.h, then the final screen until a key,
-// then one screen of summary until a key. Any key during the build-up jumps to the final screen; q or Esc ends at once;
-// the break key ends the program as everywhere (status 255).
+// then one screen of summary until a key. Any key during the build-up jumps to the final screen; q
+// or Esc ends at once; the break key ends the program as everywhere (status 255).
 #include <cstdint>
 #include <string>
 

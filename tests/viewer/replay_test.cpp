@@ -73,7 +73,7 @@ TEST(ReplaySchedule, PassesAreDueOnTheirOwnSecondOrFitTenSeconds) {
       {pace_of_speed(4), 3, microseconds(750'000)},
       {pace_of_speed(3), 1, microseconds(333'333)},
       {default_replay_pace(1), 0, microseconds(0)},
-      {default_replay_pace(3), 2, microseconds(2'000'000)},    // short runs: a pass a second
+      {default_replay_pace(3), 2, microseconds(2'000'000)},  // short runs: a pass a second
       {default_replay_pace(11), 10, microseconds(10'000'000)},
       {default_replay_pace(12), 11, microseconds(10'000'000)},  // longer ones: ten seconds
       {default_replay_pace(12), 1, microseconds(909'090)},
@@ -104,7 +104,7 @@ TEST_F(ReplayTest, AtSpeedOneEachPassIsShownAtItsOwnSecond) {
   keys.attach_clock(&replay_clock);
   keys.clock = &replay_clock;
   for (int i = 0; i < 1000; ++i) keys.pause_input();  // no key for as long as the build-up
-  keys.type("xx");                                     // leave the final screen, the summary
+  keys.type("xx");                                    // leave the final screen, the summary
   std::vector<std::pair<ScriptedClock::time_point, ScreenModel>> shown;
   replay_clock.on_pause = [&](std::size_t) {
     shown.emplace_back(replay_clock.now(), console_screen());

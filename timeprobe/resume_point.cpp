@@ -105,8 +105,8 @@ std::string cut_file(const std::string& path, uint64_t length) {
     failure = path + ": not a regular file";
   else if (static_cast<uint64_t>(st.st_size) > length &&
            ::ftruncate(fd, static_cast<off_t>(length)) != 0)
-    failure = path + ": cannot cut it back to " + std::to_string(length) +
-              " bytes: " + std::strerror(errno);
+    failure = path + ": cannot cut it back to " + count_text(length, "byte", "bytes") + ": " +
+              std::strerror(errno);
   ::close(fd);
   return failure;
 }

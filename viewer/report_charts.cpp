@@ -114,10 +114,10 @@ std::string class_colour(EventClass c) { return pc_rgb(event_class_info(c).colou
 std::string gap_description(const PassTiming& timing, const GapStats& st, std::size_t stretches) {
   return "Time between consecutive passes' clock readings less 18.384 s, in milliseconds, "
          "over " +
-         std::to_string(timing.gaps().size()) + " gaps: minimum " + number(st.min) + ", median " +
-         number(st.median) + ", 99th percentile " + number(st.p99) + ", maximum " + number(st.max) +
-         ". Each of " + std::to_string(stretches) +
-         " stretches of passes is drawn as a band from its smallest to its largest gap, with "
+         count_text(timing.gaps().size(), "gap", "gaps") + ": minimum " + number(st.min) +
+         ", median " + number(st.median) + ", 99th percentile " + number(st.p99) + ", maximum " +
+         number(st.max) + ". Each of " + count_text(stretches, "stretch", "stretches") +
+         " of passes is drawn as a band from its smallest to its largest gap, with "
          "a line through its median.";
 }
 

@@ -103,8 +103,8 @@ RunLog read_input_log(const Opened& file, const std::string& dir) {
   const std::string where = run_file_path(dir, input_log_file);
   if (file.size > input_log_ceiling) {
     ::close(file.fd);
-    throw RunError(where + ": " + std::to_string(file.size) +
-                   " bytes: not a run's input log (a run writes four short lines)");
+    throw RunError(where + ": " + count_text(file.size, "byte", "bytes") +
+                   ": not a run's input log (a run writes four short lines)");
   }
   FileReader reader(file.fd, file.size);
   RunLog log;

@@ -30,11 +30,7 @@ constexpr ProgramDescription description{
     "reads the time of day, draws a coloured mark, appends to the run's files and\n"
     "pauses 18.384 s. A closing screen then reads two lines (Enter, Enter).\n"
     "\n"
-    "Files, in the current directory, emptied at every start: Inputval.lst,\n"
-    "BlackEvn.lst, BlueEvn.lst, RedEvn.lst, GreenEvn.lst, WhiteEvn.lst and\n"
-    "bcounter.lst (text, CR LF); tdatheap.da0 to tdatheap.da6 and tdatmxdh.dat\n"
-    "(bytes). One run per folder: a start while another run goes on in it is\n"
-    "refused.\n"
+    TIMEPROBE_FILES_HELP
     "\n"
     "Keys: Enter ends a number; Backspace erases a character, Esc the line; any\n"
     "key leaves the legend; Ctrl-C ends the program.\n"

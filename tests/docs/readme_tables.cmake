@@ -1,5 +1,6 @@
-# The README's tables of exit statuses are the ones the build renders from docs/ for the
-# help texts and the manual pages: each between its two marks, byte for byte.
+# The README's tables of exit statuses and its list of the run's files are the ones the
+# build renders from docs/ for the help texts and the manual pages: each between its two
+# marks, byte for byte.
 # cmake -DREADME=<README.md> -DGENERATED=<folder of the rendered tables> -P readme_tables.cmake
 file(READ ${README} readme)
 foreach(program timeprobe irqmask timeprobe-view)
@@ -20,3 +21,20 @@ foreach(program timeprobe irqmask timeprobe-view)
                         "docs/exit-status/${program}.txt's:\n${table}\nrendered:\n${rendered}")
   endif()
 endforeach()
+
+# The order a start makes the run's files in, inside one paragraph.
+set(begin "<!-- run files: from docs/run-files.txt -->")
+string(FIND "${readme}" "${begin}" first)
+string(FIND "${readme}" "<!-- end of the run files -->" last)
+if(first EQUAL -1 OR last EQUAL -1)
+  message(FATAL_ERROR "README.md has no marked list of the run's files")
+endif()
+string(LENGTH "${begin}" begin_length)
+math(EXPR start "${first} + ${begin_length}")
+math(EXPR length "${last} - ${start}")
+string(SUBSTRING "${readme}" ${start} ${length} list)
+file(READ ${GENERATED}/run-files.md rendered)
+if(NOT list STREQUAL rendered)
+  message(FATAL_ERROR "README.md's run files differ from docs/run-files.txt's:\n${list}\n"
+                      "rendered:\n${rendered}")
+endif()

@@ -6,6 +6,7 @@
 #include "console/program/program.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
+#include "docs/help_texts.h"
 #include "irqmask/run_irqmask.h"
 
 namespace {
@@ -20,8 +21,7 @@ constexpr ProgramDescription description{
     "\n"
     "Keys: any key ends it; Ctrl-C ends it with status 255.\n"
     "\n"
-    "Exit status: 0 normal end; 255 Ctrl-C; the low 8 bits of an output error code,\n"
-    "after its report; 2 an argument not understood.\n"};
+    IRQMASK_EXIT_STATUS_HELP};
 
 }  // namespace
 

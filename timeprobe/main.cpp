@@ -14,6 +14,7 @@
 #include "console/terminal/standard_descriptors.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
+#include "docs/help_texts.h"
 #include "timeprobe/resume_point.h"
 #include "timeprobe/run_lock.h"
 #include "timeprobe/run_state.h"
@@ -29,19 +30,12 @@ constexpr ProgramDescription description{
     "reads the time of day, draws a coloured mark, appends to the run's files and\n"
     "pauses 18.384 s. A closing screen then reads two lines (Enter, Enter).\n"
     "\n"
-    "Files, in the current directory, emptied at every start: Inputval.lst,\n"
-    "BlackEvn.lst, BlueEvn.lst, RedEvn.lst, GreenEvn.lst, WhiteEvn.lst and\n"
-    "bcounter.lst (text, CR LF); tdatheap.da0 to tdatheap.da6 and tdatmxdh.dat\n"
-    "(bytes). One run per folder: a start while another run goes on in it is\n"
-    "refused.\n"
+    TIMEPROBE_FILES_HELP
     "\n"
     "Keys: Enter ends a number; Backspace erases a character, Esc the line; any\n"
     "key leaves the legend; Ctrl-C ends the program.\n"
     "\n"
-    "Exit status: 0 normal end; 255 Ctrl-C; the low 8 bits of an input/output\n"
-    "error code, after its report; 2 an argument not understood, a folder that\n"
-    "cannot be locked, or a --resume refused; 75 another run is going on in this\n"
-    "folder.\n",
+    TIMEPROBE_EXIT_STATUS_HELP,
     "--resume",
     "      --resume   go on with the run cut short in this folder, from its last\n"
     "                 complete pass, with no dialogue\n"};

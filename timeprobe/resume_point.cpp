@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "timeprobe/model/count_text.h"
 #include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/event_record.h"
 #include "timeprobe/model/low_memory.h"
@@ -84,10 +85,11 @@ ResumeSearch search(const std::string& directory) {
     return refuse("the run's files disagree before its last complete pass: " +
                   difference_text(*kept.first_difference));
   if (kept.complete_passes != point.complete || kept.drawn_passes != point.complete)
-    return refuse("the run's files disagree: they hold " + std::to_string(kept.complete_passes) +
-                  " complete passes, its progress log " + std::to_string(point.complete));
+    return refuse("the run's files disagree: they hold " +
+                  count_text(kept.complete_passes, "complete pass", "complete passes") +
+                  ", its progress log " + std::to_string(point.complete));
   if (point.complete == point.planned)
-    return refuse("the run is complete: " + std::to_string(point.complete) + " passes of " +
+    return refuse("the run is complete: " + count_text(point.complete, "pass", "passes") + " of " +
                   std::to_string(point.planned) + "; nothing to resume");
   point.screen = kept.screen;
   return {point, {}};
@@ -103,8 +105,8 @@ std::string cut_file(const std::string& path, uint64_t length) {
     failure = path + ": not a regular file";
   else if (static_cast<uint64_t>(st.st_size) > length &&
            ::ftruncate(fd, static_cast<off_t>(length)) != 0)
-    failure = path + ": cannot cut it back to " + std::to_string(length) +
-              " bytes: " + std::strerror(errno);
+    failure = path + ": cannot cut it back to " + count_text(length, "byte", "bytes") + ": " +
+              std::strerror(errno);
   ::close(fd);
   return failure;
 }

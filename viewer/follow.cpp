@@ -15,6 +15,7 @@
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
+#include "timeprobe/model/count_text.h"
 #include "viewer/console_view.h"
 #include "viewer/notice_terminal.h"
 #include "viewer/run_error.h"
@@ -45,8 +46,8 @@ std::string end_notice(const CheckResult& r) {
   if (r.planned == 0)
     text += ", no pass recorded.";
   else
-    text += " after " + std::to_string(r.complete_passes) + " of " + std::to_string(r.planned) +
-            (r.planned == 1 ? " pass." : " passes.");
+    text += " after " + std::to_string(r.complete_passes) + " of " +
+            count_text(r.planned, "pass", "passes") + ".";
   return text + " Any key: the summary; q: end.";
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "timeprobe/model/count_text.h"
 #include "timeprobe/model/event_classes.h"
 #include "viewer/html_text.h"
 #include "viewer/pass_clocks.h"
@@ -90,8 +91,8 @@ std::string run_section(const CheckResult& r, std::string_view directory) {
 std::string screen_section(const CheckResult& r) {
   uint64_t marks = 0;
   for (uint64_t n : r.marks) marks += n;
-  const std::string label = "The final screen of the run: " + std::to_string(marks) + " marks of " +
-                            std::to_string(r.drawn_passes) + " passes";
+  const std::string label = "The final screen of the run: " + count_text(marks, "mark", "marks") +
+                            " of " + count_text(r.drawn_passes, "pass", "passes");
   return "<h2>The final screen</h2>\n<figure>\n" + screen_svg_element(r.screen, label) +
          "<figcaption>" + label + ", as the run left it (80 by 25 cells).</figcaption>\n" +
          "</figure>\n";

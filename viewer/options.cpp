@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/program/command_line.h"
+#include "docs/help_texts.h"
 #include "viewer/printable_text.h"
 
 namespace {
@@ -34,10 +35,7 @@ constexpr std::string_view help_text =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the name and version and exit\n"
     "\n"
-    "Exit status: 0 the files are consistent; 1 they disagree (--check, --summary);\n"
-    "2 unreadable, not a run directory, a replay or export of a run whose files\n"
-    "disagree, an output onto one of the run's files, or an argument not understood;\n"
-    "255 Ctrl-C.\n"
+    VIEWER_EXIT_STATUS_HELP
     "A run timeprobe is still making is checked as far as it has come.\n"
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";

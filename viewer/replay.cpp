@@ -1,14 +1,19 @@
 // The replay draws through the console with the very routine the check draws a model
 // with (pass_rebuild.h), so the final screen is the check's screen cell for cell. Frames
-// are paced by the wall clock: each frame draws the passes that are due, shows them, and
-// waits about 20 ms in pause_ms before it asks for a key, so that key_waiting's own
-// slice stays at its shortest and the drawing does not stutter.
+// follow the schedule (replay_schedule.h) on the console's clock: each frame draws the
+// passes that are due, shows them and waits for the next one's deadline, looking for a
+// key between short pauses. Every wait has a pause of a few milliseconds before its key
+// check, so that key_waiting's own slice stays at its shortest even when drawing falls
+// behind and the next deadline has already passed; the passes due by then share a frame.
 #include "viewer/replay.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "console/program/program.h"
+#include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
 #include "viewer/console_view.h"
 #include "viewer/pass_clocks.h"
@@ -16,40 +21,54 @@
 
 namespace {
 
-constexpr uint16_t frame_pause_ms = 20;
-constexpr uint32_t replay_seconds = 10;
+using std::chrono::milliseconds;
+
+constexpr milliseconds longest_frame_pause{20};
+constexpr milliseconds shortest_frame_pause{3};  // more than key_waiting's back-to-back gap
 
 struct Replay {
   const RunDirectory& run;
   const CheckResult& result;
-  uint32_t speed = 1;
+  ReplayPace pace;
+  ConsoleClock& clock;
 };
+
+// Waits until `deadline`; the answer of a key typed before it, if one was.
+std::optional<KeyAnswer> wait_for(ConsoleClock& clock, ConsoleClock::time_point deadline) {
+  do {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - clock.now());
+    pause_ms(
+        static_cast<uint16_t>(std::clamp(left, shortest_frame_pause, longest_frame_pause).count()));
+    if (key_waiting()) return take_key();
+  } while (clock.now() < deadline);
+  return std::nullopt;
+}
 
 // Draws passes until all are drawn; false when the user asked to quit.
 bool build_up(const Replay& replay, ConsoleScreen& screen) {
   const CheckResult& r = replay.result;
   PassClocks clocks(replay.run);
-  const auto start = std::chrono::steady_clock::now();
+  const ConsoleClock::time_point start = replay.clock.now();
+  auto due = [&](uint32_t index) { return start + pass_due(replay.pace, index); };
   bool jump = false;
+  uint32_t last = r.drawn_passes;  // fewer if the clock file has shrunk since the check
   uint32_t done = 0;
   ClockSample clock;
-  while (done < r.drawn_passes) {
-    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
-    const double due = jump ? r.drawn_passes : elapsed.count() * replay.speed + 1;
-    while (done < r.drawn_passes && done < due && clocks.next(clock)) {
+  for (;;) {
+    const auto now = replay.clock.now();
+    for (; done < last && (jump || due(done) <= now); ++done) {
+      if (!clocks.next(clock)) {
+        last = done;
+        break;
+      }
       draw_pass(screen, r.parameters, counter_of(r.parameters, done), clock);
-      ++done;
     }
-    if (jump || done >= r.drawn_passes) break;
     console_show();
-    pause_ms(frame_pause_ms);
-    if (key_waiting()) {
-      if (take_key() == KeyAnswer::Quit) return false;
-      jump = true;
-    }
+    if (jump || done >= last) return true;
+    const std::optional<KeyAnswer> key = wait_for(replay.clock, due(done));
+    if (key == KeyAnswer::Quit) return false;
+    jump = key.has_value();
   }
-  console_show();
-  return true;
 }
 
 int replay_routine(const Replay& replay) {
@@ -65,12 +84,11 @@ int replay_routine(const Replay& replay) {
 
 }  // namespace
 
-uint32_t default_replay_speed(uint32_t passes) {
-  return passes <= replay_seconds ? 1 : (passes + replay_seconds - 1) / replay_seconds;
-}
-
 int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
                ConsolePlatform platform) {
-  const Replay replay{run, result, speed != 0 ? speed : default_replay_speed(result.drawn_passes)};
+  const ReplayPace pace =
+      speed != 0 ? pace_of_speed(speed) : default_replay_pace(result.drawn_passes);
+  ConsoleClock& clock = platform.clock != nullptr ? *platform.clock : monotonic_clock();
+  const Replay replay{run, result, pace, clock};
   return run_console_program([&replay] { return replay_routine(replay); }, std::move(platform));
 }

@@ -1,17 +1,15 @@
 #pragma once
 // The replay on the terminal: the run's drawing built up pass by pass on the console's
-// 80x25 screen, then the final screen until a key, then one screen of summary until a
-// key. Any key during the build-up jumps to the final screen; q or Esc ends at once;
-// the break key ends the program as everywhere (status 255).
+// 80x25 screen on the schedule of replay_schedule.h, then the final screen until a key,
+// then one screen of summary until a key. Any key during the build-up jumps to the final screen; q
+// or Esc ends at once; the break key ends the program as everywhere (status 255).
 #include <cstdint>
 #include <string>
 
 #include "console/text_console/console.h"
+#include "viewer/replay_schedule.h"
 #include "viewer/run_check.h"
 #include "viewer/run_files.h"
-
-// Passes per second that show a run of `passes` in about ten seconds (at least one).
-uint32_t default_replay_speed(uint32_t passes);
 
 // Runs the replay through run_console_program on `platform` (the real terminal by
 // default) and returns the exit status. `speed` 0 means the default.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "timeprobe/model/count_text.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 
@@ -113,10 +114,10 @@ std::string class_colour(EventClass c) { return pc_rgb(event_class_info(c).colou
 std::string gap_description(const PassTiming& timing, const GapStats& st, std::size_t stretches) {
   return "Time between consecutive passes' clock readings less 18.384 s, in milliseconds, "
          "over " +
-         std::to_string(timing.gaps().size()) + " gaps: minimum " + number(st.min) + ", median " +
-         number(st.median) + ", 99th percentile " + number(st.p99) + ", maximum " + number(st.max) +
-         ". Each of " + std::to_string(stretches) +
-         " stretches of passes is drawn as a band from its smallest to its largest gap, with "
+         count_text(timing.gaps().size(), "gap", "gaps") + ": minimum " + number(st.min) +
+         ", median " + number(st.median) + ", 99th percentile " + number(st.p99) + ", maximum " +
+         number(st.max) + ". Each of " + count_text(stretches, "stretch", "stretches") +
+         " of passes is drawn as a band from its smallest to its largest gap, with "
          "a line through its median.";
 }
 
@@ -196,7 +197,7 @@ std::string hundredths_chart(const PassTiming& timing) {
   open_chart(out, "hundredths", "The hundredths of the passes",
              "How many passes read each hundredths value from 0 to 99, one bar per value in "
              "its class's colour; the most frequent value was read " +
-                 std::to_string(most) + " times.");
+                 count_text(most, "time", "times") + ".");
   const Scale s{0, hundredths_values, 0, static_cast<double>(std::max<uint64_t>(most, 1))};
   y_axis(out, s, "passes");
   for (int v = 0; v < hundredths_values; ++v) {
@@ -227,13 +228,13 @@ std::string hourly_chart(const PassTiming& timing) {
     most = std::max(most, total);
   }
   std::string out;
-  const std::string unit = per_bar == 1 ? "hour" : std::to_string(per_bar) + " hours";
+  const std::string unit = per_bar == 1 ? "hour" : count_text(per_bar, "hour", "hours");
   open_chart(out, "hourly", "The classes over time",
              "Marks per class in each " + unit +
                  " of the run, stacked in the classes' colours "
                  "from Black at the bottom to White at the top, over " +
-                 std::to_string(hours) + (hours == 1 ? " hour" : " hours") + "; the busiest " +
-                 unit + " holds " + std::to_string(most) + " marks.");
+                 count_text(hours, "hour", "hours") + "; the busiest " + unit + " holds " +
+                 count_text(most, "mark", "marks") + ".");
   const Scale s{0, static_cast<double>(bars.size()), 0, static_cast<double>(most)};
   y_axis(out, s, "marks per " + unit);
   append_stacked_bars(out, s, bars);

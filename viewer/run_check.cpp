@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "timeprobe/model/count_text.h"
 #include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/event_classes.h"
 #include "timeprobe/model/event_record.h"
@@ -29,6 +30,12 @@
 #include "viewer/run_texts.h"
 
 namespace {
+
+// Byte files have no lines, so a place in one is the byte's offset, counted from 0 as
+// a file position is; the lines of the text files count from 1, as an editor does.
+std::string byte_place(uint64_t offset) {
+  return "byte offset " + std::to_string(offset) + " (from 0)";
+}
 
 constexpr std::size_t file_count = output_files.size();
 constexpr std::size_t max_block_lines = 13;
@@ -400,9 +407,9 @@ std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock)
 // The `got` bytes found at `offset` against the first `count` of expected_bytes_.
 void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
                                const uint8_t* bytes, std::size_t got) {
-  auto name = [&] { return std::to_string(count) + " bytes of " + pass_name(index); };
+  auto name = [&] { return count_text(count, "byte", "bytes") + " of " + pass_name(index); };
   if (got == 0) {
-    missing(file, "byte " + std::to_string(offset), "the " + name(), index);
+    missing(file, byte_place(offset), "the " + name(), index);
     return;
   }
   found(file);
@@ -411,16 +418,17 @@ void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t cou
       std::mismatch(bytes, bytes + got, expected_bytes_.data()).first - bytes);
   if (got < count && differs == got) {
     ended_[file] = true;
-    report(file, "byte " + std::to_string(offset + got),
+    report(file, byte_place(offset + got),
            "expected the " + name() + ", found " + std::to_string(got) +
                " of them and the end of the file");
     return;
   }
   if (differs == got) return;
   const std::size_t shown = std::min<std::size_t>(8, std::min(count, got) - differs);
-  report(file, "byte " + std::to_string(offset + differs),
+  report(file, byte_place(offset + differs),
          "expected " + hex_bytes(expected_bytes_.data() + differs, shown) + ", found " +
-             hex_bytes(bytes + differs, shown) + " (" + pass_name(index) + ")");
+             hex_bytes(bytes + differs, shown) + " (" +
+             pass_and_counter(result_.parameters, index) + ")");
 }
 
 void RunChecker::check_pass(uint32_t index) {
@@ -493,13 +501,13 @@ void RunChecker::check_unknown_bytes(uint32_t index) {
     const uint64_t offset = grouped ? groups_[f].offset : bytes_[f]->offset();
     const bool any = grouped ? groups_[f].got > 0 : !bytes_[f]->at_end();
     if (!any) {
-      missing(f, "byte " + std::to_string(offset), "the bytes of " + pass_name(index), index);
+      missing(f, byte_place(offset), "the bytes of " + pass_name(index), index);
       continue;
     }
     found(f);
     if (ended_[f]) continue;
     ended_[f] = true;
-    report(f, "byte " + std::to_string(offset),
+    report(f, byte_place(offset),
            "found bytes of " + pass_name(index) +
                " that cannot be checked: no byte file holds the pass's clock");
   }
@@ -575,8 +583,7 @@ void RunChecker::check_unclocked_record(std::size_t file, uint32_t index, std::s
   if (nth >= own) {
     report(file, place,
            "found record " + std::to_string(nth + 1) + " of " + pass_name(index) + with +
-               ", which makes " + (own == 1 ? "one record" : std::to_string(own) + " records") +
-               " here");
+               ", which makes " + count_text(own, "record", "records") + " here");
     return;
   }
   const std::optional<UnfitLine> unfit =
@@ -619,9 +626,9 @@ void RunChecker::check_input_log() {
 void RunChecker::check_trailing() {
   for (std::size_t f = 0; f < data_file_count; ++f) {
     if (ended_[f] || bytes_[f]->at_end()) continue;
-    report(f, "byte " + std::to_string(bytes_[f]->offset()),
-           "expected the end of the file, found " + std::to_string(bytes_[f]->remaining()) +
-               " bytes after the last pass");
+    report(f, byte_place(bytes_[f]->offset()),
+           "expected the end of the file, found " +
+               count_text(bytes_[f]->remaining(), "byte", "bytes") + " after the last pass");
   }
   for (std::size_t f = first_list_file; f < file_count; ++f) {
     TextFile& t = text(f);
@@ -670,6 +677,10 @@ CheckResult RunChecker::run() {
 
 int16_t counter_of(const RunParameters& p, uint32_t index) {
   return static_cast<int16_t>(p.first_drawing + static_cast<int32_t>(index));
+}
+
+std::string pass_and_counter(const RunParameters& p, uint32_t index) {
+  return "pass " + std::to_string(index + 1) + ", counter " + std::to_string(counter_of(p, index));
 }
 
 std::string pass_label(const RunParameters& p, uint32_t index) {

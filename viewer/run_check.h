@@ -22,7 +22,7 @@
 
 struct Difference {
   std::string file;   // the file's name
-  std::string place;  // a line number, or "byte N"
+  std::string place;  // a line number (from 1), or "byte offset N (from 0)"
   std::string text;   // "expected ..., found ..."
 };
 
@@ -73,3 +73,5 @@ CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32
 int16_t counter_of(const RunParameters& p, uint32_t index);
 // How reports name that pass: "pass 3 (counter -5)", numbered from 1.
 std::string pass_label(const RunParameters& p, uint32_t index);
+// The same inside a parenthesis of its own: "pass 3, counter -5".
+std::string pass_and_counter(const RunParameters& p, uint32_t index);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 
+#include "timeprobe/model/count_text.h"
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/low_memory.h"
 #include "timeprobe/model/output_files.h"
@@ -64,9 +65,9 @@ Opened open_vetted(const std::string& dir, std::size_t index, uint32_t passes) {
   const std::optional<uint64_t> ceiling = ceiling_for(index, passes);
   if (ceiling && file.size > *ceiling) {
     ::close(file.fd);
-    throw RunError(run_file_path(dir, output_files[index]) + ": " + std::to_string(file.size) +
-                   " bytes, more than a run of " + std::to_string(passes) +
-                   " passes writes: not this run's file");
+    throw RunError(run_file_path(dir, output_files[index]) + ": " +
+                   count_text(file.size, "byte", "bytes") + ", more than a run of " +
+                   count_text(passes, "pass", "passes") + " writes: not this run's file");
   }
   return file;
 }
@@ -102,8 +103,8 @@ RunLog read_input_log(const Opened& file, const std::string& dir) {
   const std::string where = run_file_path(dir, input_log_file);
   if (file.size > input_log_ceiling) {
     ::close(file.fd);
-    throw RunError(where + ": " + std::to_string(file.size) +
-                   " bytes: not a run's input log (a run writes four short lines)");
+    throw RunError(where + ": " + count_text(file.size, "byte", "bytes") +
+                   ": not a run's input log (a run writes four short lines)");
   }
   FileReader reader(file.fd, file.size);
   RunLog log;

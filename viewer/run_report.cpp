@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "timeprobe/model/count_text.h"
 #include "timeprobe/model/output_files.h"
 #include "viewer/printable_text.h"
 
@@ -44,8 +45,8 @@ std::string run_end_text(const CheckResult& r) {
              "or a failure at the start of the next)";
     case RunEnd::InProgress:
       if (r.planned == 0) return "in progress: the run's dialogue has not ended";
-      return "in progress: " + std::to_string(done) + " of " + std::to_string(r.planned) +
-             (r.planned == 1 ? " pass" : " passes") + " done";
+      return "in progress: " + std::to_string(done) + " of " +
+             count_text(r.planned, "pass", "passes") + " done";
     case RunEnd::InsidePass:
       return "cut short by a failure in " + pass_label(r.parameters, done) + " at " + r.stopped_in +
              (done == 0 ? "; no pass complete"
@@ -56,9 +57,9 @@ std::string run_end_text(const CheckResult& r) {
 
 std::string check_verdict(const CheckResult& r) {
   if (r.consistent())
-    return "ok: " + std::to_string(r.complete_passes) + " passes, " + std::to_string(r.records) +
-           " records";
-  return std::to_string(r.differences) + (r.differences == 1 ? " difference" : " differences");
+    return "ok: " + count_text(r.complete_passes, "pass", "passes") + ", " +
+           count_text(r.records, "record", "records");
+  return count_text(r.differences, "difference", "differences");
 }
 
 std::vector<std::string> summary_lines(const CheckResult& r, std::string_view directory,

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "timeprobe/model/count_text.h"
 #include "viewer/csv_export.h"
 #include "viewer/follow.h"
 #include "viewer/html_report.h"
@@ -47,8 +48,9 @@ class PrintingSink final : public DifferenceSink {
   void print_hidden() const {
     for (const auto& [file, count] : per_file_)
       if (count > shown_per_file)
-        std::fprintf(out_, "%s: %llu more differences not shown\n", file.c_str(),
-                     static_cast<unsigned long long>(count - shown_per_file));
+        std::fprintf(
+            out_, "%s: %s not shown\n", file.c_str(),
+            count_text(count - shown_per_file, "more difference", "more differences").c_str());
   }
 
  private:

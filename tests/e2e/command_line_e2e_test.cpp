@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "docs/help_texts.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
@@ -62,7 +63,14 @@ void expect_answer(const Case& c, int status, const std::string& out, const std:
                           0),
                 0u)
           << out;
-      EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
+      // The statuses and the files as docs/ lists them, the manual page's from the same lines.
+      EXPECT_NE(
+          out.find(c.name == "timeprobe" ? TIMEPROBE_EXIT_STATUS_HELP : IRQMASK_EXIT_STATUS_HELP),
+          std::string::npos)
+          << out;
+      if (c.name == "timeprobe") {
+        EXPECT_NE(out.find(TIMEPROBE_FILES_HELP), std::string::npos) << out;
+      }
       EXPECT_EQ(err, "");
       break;
     case Case::version:

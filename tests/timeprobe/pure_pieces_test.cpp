@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "docs/help_texts.h"
 #include "timeprobe/model/counter_log_text.h"
 #include "timeprobe/model/event_classes.h"
 #include "timeprobe/model/event_record.h"
@@ -269,6 +270,15 @@ TEST(SampleBytes, OnlyTheFieldFileLeavesZerosOut) {
 }
 
 TEST(LowMemory, AddressZeroYieldsNothing) { EXPECT_EQ(read_low_memory_run(0), nullptr); }
+
+// The help, the manual page and the README list the files from docs/run-files.txt: it
+// names the program's files in the order the program makes them.
+TEST(OutputFiles, TheDocumentedListIsTheProgramsOwnInItsOrder) {
+  std::vector<std::string_view> made(output_files.begin(), output_files.end());
+  made.push_back(input_log_file);
+  const std::vector<std::string_view> documented = {RUN_FILES_IN_ORDER};
+  EXPECT_EQ(documented, made);
+}
 
 TEST(LowMemory, EveryRunStopsBeforeTheFirstZeroInsideTheView) {
   for (uint32_t a = 1; a <= 0xFFFF; ++a) {

@@ -222,7 +222,8 @@ TEST_F(ResumeTest, RefusesAFolderItCannotGoOnWithAndChangesNothing) {
          bytes[9] = static_cast<char>(bytes[9] ^ 0x40);
          write_file("tdatheap.da4", bytes);
        },
-       "the run's files disagree before its last complete pass: tdatheap.da4:byte 9: "},
+       "the run's files disagree before its last complete pass: tdatheap.da4:byte offset 9 (from "
+       "0): "},
       {"a record lost before the cut",
        [] {
          std::string bytes = file("bcounter.lst");

@@ -9,6 +9,7 @@
 
 #include "console/screen/pc_palette.h"
 #include "console/terminal/break_request.h"
+#include "docs/help_texts.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/png_pixels.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -277,6 +278,7 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("timeprobe-view ", 0), 0u);
   EXPECT_NE(parse({"--help"}).out.find("Usage: timeprobe-view [OPTIONS] [DIR]"), std::string::npos);
+  EXPECT_NE(parse({"--help"}).out.find(VIEWER_EXIT_STATUS_HELP), std::string::npos);
   for (auto bad : std::vector<std::vector<const char*>>{{"--check", "--summary"},
                                                         {"--csv"},
                                                         {"--report"},

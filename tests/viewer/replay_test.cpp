@@ -3,6 +3,13 @@
 // pseudo terminal, the whole program runs with its keys: a key jumps to the final
 // screen, the next shows the summary, the next ends; q ends at once; Ctrl-C ends with 255.
 #include "viewer/replay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "console/program/program.h"
 #include "console/text_console/console.h"
 #include "tests/support/pty_harness.h"
@@ -10,17 +17,27 @@
 
 namespace {
 
-// Keeps the screen as it is whenever the program reads a key.
+// Keeps the screen as it is whenever the program reads a key, and the time on `clock`.
 class KeySnapshotTerminal : public MemoryTerminal {
  public:
   int read_byte() override {
     at_key.push_back(console_screen());
+    if (clock != nullptr) key_times.push_back(clock->now());
     return MemoryTerminal::read_byte();
   }
   std::vector<ScreenModel> at_key;
+  std::vector<ScriptedClock::time_point> key_times;
+  ScriptedClock* clock = nullptr;
 };
 
 using ReplayTest = ViewerRunTest;
+
+bool same_cells(const ScreenModel& a, const ScreenModel& b) {
+  for (int y = 1; y <= screen_rows; ++y)
+    for (int x = 1; x <= screen_columns; ++x)
+      if (!(a.cell(x, y) == b.cell(x, y))) return false;
+  return true;
+}
 
 TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   ASSERT_EQ(make_run(-3, 20).status, 0);
@@ -40,8 +57,71 @@ TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   for (int y = 1; y <= screen_rows; ++y)
     verdict = verdict || screen_row(summary, y) == "  Check: ok: 24 passes, 28 records";
   EXPECT_TRUE(verdict);
-  EXPECT_EQ(default_replay_speed(24), 3u);
-  EXPECT_EQ(default_replay_speed(65536), 6554u);
+}
+
+TEST(ReplaySchedule, PassesAreDueOnTheirOwnSecondOrFitTenSeconds) {
+  using std::chrono::microseconds;
+  struct Case {
+    ReplayPace pace;
+    uint32_t index;
+    microseconds due;
+  };
+  const Case cases[] = {
+      {pace_of_speed(1), 0, microseconds(0)},
+      {pace_of_speed(1), 1, microseconds(1'000'000)},
+      {pace_of_speed(1), 2, microseconds(2'000'000)},
+      {pace_of_speed(4), 3, microseconds(750'000)},
+      {pace_of_speed(3), 1, microseconds(333'333)},
+      {default_replay_pace(1), 0, microseconds(0)},
+      {default_replay_pace(3), 2, microseconds(2'000'000)},  // short runs: a pass a second
+      {default_replay_pace(11), 10, microseconds(10'000'000)},
+      {default_replay_pace(12), 11, microseconds(10'000'000)},  // longer ones: ten seconds
+      {default_replay_pace(12), 1, microseconds(909'090)},
+      {default_replay_pace(24), 23, microseconds(10'000'000)},
+      {default_replay_pace(24), 12, microseconds(5'217'391)},
+      {default_replay_pace(65536), 1, microseconds(152)},
+      {default_replay_pace(65536), 65535, microseconds(10'000'000)},
+      {default_replay_pace(UINT32_MAX), UINT32_MAX - 1, microseconds(10'000'000)},
+      {pace_of_speed(UINT32_MAX), UINT32_MAX - 1, microseconds(999'999)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pass_due(c.pace, c.index), c.due)
+        << c.pace.passes << " in " << c.pace.seconds << " s, index " << c.index;
+}
+
+// At one pass a second each pass is its own frame: shown at its second, alone, before the
+// next is due. The screen is kept at every pause and at the first key read, with the
+// scripted time then.
+TEST_F(ReplayTest, AtSpeedOneEachPassIsShownAtItsOwnSecond) {
+  ASSERT_EQ(make_run(1, 3).status, 0);
+  const RunDirectory run(".");
+  const CheckResult result = check_run(run, nullptr);
+  ASSERT_TRUE(result.consistent());
+  ASSERT_EQ(result.drawn_passes, 3u);
+  ASSERT_GE(screens.size(), 4u);
+  KeySnapshotTerminal keys;
+  ScriptedClock replay_clock;
+  keys.attach_clock(&replay_clock);
+  keys.clock = &replay_clock;
+  for (int i = 0; i < 1000; ++i) keys.pause_input();  // no key for as long as the build-up
+  keys.type("xx");                                    // leave the final screen, the summary
+  std::vector<std::pair<ScriptedClock::time_point, ScreenModel>> shown;
+  replay_clock.on_pause = [&](std::size_t) {
+    shown.emplace_back(replay_clock.now(), console_screen());
+  };
+  const auto began = replay_clock.now();
+  EXPECT_EQ(replay_run(run, result, 1, {&keys, &replay_clock, [](std::string_view) {}}), 0);
+  ASSERT_FALSE(keys.at_key.empty());  // the last pass waits for its key with no pause
+  shown.emplace_back(keys.key_times.front(), keys.at_key.front());
+  for (std::size_t pass = 1; pass <= 3; ++pass) {
+    auto same = [&](const auto& frame) { return same_cells(frame.second, screens[pass]); };
+    const auto first = std::find_if(shown.begin(), shown.end(), same);
+    ASSERT_NE(first, shown.end()) << "pass " << pass << " was never shown alone";
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
+        first->first - began - std::chrono::seconds(pass - 1));
+    EXPECT_GE(late.count(), 0) << "pass " << pass;
+    EXPECT_LE(late.count(), 15) << "pass " << pass;
+  }
 }
 
 TEST_F(ReplayTest, ReplayInAPseudoTerminal) {

@@ -8,6 +8,7 @@
 #include "console/terminal/break_request.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/viewer/viewer_fixture.h"
+#include "timeprobe/model/count_text.h"
 #include "timeprobe/model/output_files.h"
 #include "viewer/run_report.h"
 
@@ -167,6 +168,35 @@ std::size_t line_start(const std::string& text, int number) {
   return at;
 }
 
+// Every count in a message goes through one helper; a count of 1 takes the singular.
+TEST(CountTexts, OneTakesTheSingularEveryOtherCountThePlural) {
+  auto result = [](uint32_t done, uint64_t records, uint64_t differences) {
+    CheckResult r;
+    r.complete_passes = done;
+    r.records = records;
+    r.differences = differences;
+    return r;
+  };
+  auto in_progress = [](uint32_t planned) {
+    CheckResult r;
+    r.end = RunEnd::InProgress;
+    r.planned = planned;
+    return r;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {count_text(0, "pass", "passes"), "0 passes"},
+      {count_text(1, "pass", "passes"), "1 pass"},
+      {count_text(2, "pass", "passes"), "2 passes"},
+      {check_verdict(result(1, 1, 0)), "ok: 1 pass, 1 record"},
+      {check_verdict(result(2, 3, 0)), "ok: 2 passes, 3 records"},
+      {check_verdict(result(1, 1, 1)), "1 difference"},
+      {check_verdict(result(1, 1, 2)), "2 differences"},
+      {run_end_text(in_progress(1)), "in progress: 0 of 1 pass done"},
+      {run_end_text(in_progress(2)), "in progress: 0 of 2 passes done"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(text, expected);
+}
+
 TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
   ASSERT_EQ(make_run(first_counter, last_counter).status, 0);
   save_run();
@@ -181,9 +211,11 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
   };
   const std::vector<Case> cases = {
       {"a byte changed in a fixed byte file", "tdatheap.da4",
-       [](std::string& t) { t[13] = static_cast<char>(t[13] ^ 0x40); }, "byte 13", "expected", 1},
+       [](std::string& t) { t[13] = static_cast<char>(t[13] ^ 0x40); }, "byte offset 13 (from 0)",
+       "expected", 1},
       {"a byte changed in the clock file", "tdatheap.da0",
-       [](std::string& t) { t[11] = static_cast<char>(t[11] + 1); }, "byte 11", "(pass 3", 1},
+       [](std::string& t) { t[11] = static_cast<char>(t[11] + 1); }, "byte offset 11 (from 0)",
+       "(pass 3, counter -1)", 1},
       {"a record removed", "BlackEvn.lst",
        [](std::string& t) { t.erase(line_start(t, 14), line_start(t, 27) - line_start(t, 14)); },
        "14", "is missing", 1},
@@ -191,18 +223,18 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
        "6", "expected", 2},
       {"a line's CR lost", "WhiteEvn.lst", [](std::string& t) { t.erase(line_start(t, 5) - 2, 1); },
        "4", "LF without CR", 1},
-      {"a file truncated", "tdatheap.da5", [](std::string& t) { t.resize(16); }, "byte 16",
-       "found the end of the file", 1},
+      {"a file truncated", "tdatheap.da5", [](std::string& t) { t.resize(16); },
+       "byte offset 16 (from 0)", "found the end of the file", 1},
       {"a pass missing from the log", "bcounter.lst",
        [](std::string& t) { t.erase(line_start(t, 9), line_start(t, 13) - line_start(t, 9)); }, "9",
        "pass 3 (counter -1) is missing", 1},
       {"a record cut in the middle at the end", "GreenEvn.lst",
        [](std::string& t) { t.resize(t.size() - 30); }, "", "", 1},
-      {"bytes after the last pass", "tdatheap.da3", [](std::string& t) { t += "xyz"; }, "byte 56",
-       "found 3 bytes after the last pass", 1},
+      {"bytes after the last pass", "tdatheap.da3", [](std::string& t) { t += "xyz"; },
+       "byte offset 56 (from 0)", "found 3 bytes after the last pass", 1},
       {"a whole pass more in the clock file", "tdatheap.da0",
-       [](std::string& t) { t += t.substr(0, 4); }, "byte 96", "found 4 bytes after the last pass",
-       1},
+       [](std::string& t) { t += t.substr(0, 4); }, "byte offset 96 (from 0)",
+       "found 4 bytes after the last pass", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

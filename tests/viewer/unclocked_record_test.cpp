@@ -166,7 +166,7 @@ TEST_F(UnclockedRecordTest, MadeUpRecordsAreDifferences) {
   found = differences();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].file, blue);
-  EXPECT_NE(found[0].text.find("which makes one record"), std::string::npos) << found[0].text;
+  EXPECT_NE(found[0].text.find("which makes 1 record"), std::string::npos) << found[0].text;
 }
 
 // A log block for that pass, appended by hand: only its own fields are its differences

@@ -112,7 +112,8 @@ TEST_F(TimeprobeFailuresE2e, AStandardOutputThatTakesNothingEndsTheRunBeforeTheD
   fs::permissions(script, fs::perms::owner_all);
   const PlainRun run = run_without_terminal(script.string(), directory_, "5\n3\n0\n0\n\n");
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+  EXPECT_EQ(run.error,
+            "Runtime error 101 at end_write(console).\r\nconsole: No space left on device\r\n");
   EXPECT_EQ(file(input_log_file), "");
 }
 
@@ -153,7 +154,7 @@ TEST_F(TimeprobeFailuresE2e, AClosedOutputPipeIsAFailedWrite) {
   const PlainRun run = run_without_terminal(program, directory_, "5\n3\n0\n0\n\n",
                                             {.arguments = {}, .standard_output_broken = true});
   EXPECT_EQ(run.status, 101) << run.error;
-  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\nconsole: Broken pipe\r\n");
 }
 
 // A FIFO in a run file's place at the start: the report comes at once with code 19 and

@@ -1,7 +1,8 @@
-// The error latch and the text of its report. The location is kept in a fixed buffer
-// ("operation(name)", cut to fit), so latching never allocates and never fails; it is
-// only meaningful while io_error is non-zero. Ending the program with the report is the
-// program layer's business; this only says what the report reads.
+// The error latch and the text of its report. The location ("operation(name)") and the
+// system's reason ("name: text") are kept in fixed buffers, cut to fit, so latching
+// never allocates and never fails; they are only meaningful while io_error is non-zero.
+// Ending the program with the report is the program layer's business; this only says
+// what the report reads.
 #include "console/streams/io_error.h"
 
 #include <cstddef>

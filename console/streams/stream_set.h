@@ -11,7 +11,7 @@
 // Longest operation name plus brackets, with room for the longest file name.
 inline constexpr std::size_t io_error_location_max = 24 + stream_name_max;
 // The system's reason for the failure as its report's line shows it, "NAME: TEXT" CR LF;
-// the longest system text is under 60 characters, and a longer one is cut.
+// the C library's longest text is 49 characters, and a longer one is cut.
 inline constexpr std::size_t io_error_reason_max = stream_name_max + 2 + 64 + 2;
 
 struct IoErrorLatch {

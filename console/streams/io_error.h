@@ -26,9 +26,14 @@ inline constexpr uint16_t not_open_for_reading = 104;
 inline constexpr uint16_t not_open_for_writing = 105;
 }  // namespace io_code
 
-// Stores `code` and remembers where it happened (operation and file), for the report;
-// does nothing once a failure is latched.
-void latch_io_error(uint16_t code, std::string_view operation, std::string_view name);
+// Stores `code` and remembers where it happened (operation and file) and why, for the
+// report; does nothing once a failure is latched. `error_number` is the errno the failing
+// call gave, 0 where no system call failed. It is kept only for the codes a system
+// failure causes: a refused link, a file that is not regular, one changed from outside
+// and a stream in the wrong state are the program's own judgement, which the code says
+// in full.
+void latch_io_error(uint16_t code, std::string_view operation, std::string_view name,
+                    int error_number = 0);
 // The latched failure was a write that failed part-way, and the file was cut back to
 // where it ended before: the report says so.
 void note_io_error_cut_back();
@@ -37,10 +42,11 @@ void note_io_error_cut_back();
 std::string_view io_error_location();
 
 // The report of the latched failure: "Runtime error NNN at LOCATION." CR LF, NNN being
-// io_error's low 8 bits as three digits, and after a cut-back a second line that says
-// so. Meaningful only while io_error is non-zero.
+// io_error's low 8 bits as three digits; then, where the system gave a reason, the line
+// "NAME: REASON" CR LF (NAME as in LOCATION, REASON the system's text for the errno);
+// last, after a cut-back, a line that says so. Meaningful only while io_error is non-zero.
 struct IoErrorReport {
-  char text[192];
+  char text[384];
   std::size_t length;
   std::string_view view() const { return {text, length}; }
 };

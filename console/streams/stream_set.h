@@ -10,12 +10,17 @@
 
 // Longest operation name plus brackets, with room for the longest file name.
 inline constexpr std::size_t io_error_location_max = 24 + stream_name_max;
+// The system's reason for the failure as its report's line shows it, "NAME: TEXT" CR LF;
+// the C library's longest text is 49 characters, and a longer one is cut.
+inline constexpr std::size_t io_error_reason_max = stream_name_max + 2 + 64 + 2;
 
 struct IoErrorLatch {
   uint16_t code = 0;
   bool cut_back = false;
   std::size_t location_length = 0;
   char location[io_error_location_max + 1] = {};
+  std::size_t reason_length = 0;  // 0: the failure has no system reason
+  char reason[io_error_reason_max] = {};
 };
 
 struct StreamSet {

@@ -45,8 +45,8 @@ std::string_view label(const TextStream& s) {
   return s.device == StreamDevice::Console ? std::string_view("console") : std::string_view(s.name);
 }
 
-void latch(uint16_t code, std::string_view operation, const TextStream& s) {
-  latch_io_error(code, operation, label(s));
+void latch(uint16_t code, std::string_view operation, const TextStream& s, int error_number = 0) {
+  latch_io_error(code, operation, label(s), error_number);
 }
 
 void link_open(TextStream& s) {
@@ -89,12 +89,14 @@ void write_out(TextStream& s, std::string_view operation) {
   const std::size_t length = s.count;
   if (length == 0) return;
   s.count = 0;
+  errno = 0;  // a write that takes nothing sets none
   // `written` counts every byte that reached the file, also on a failure part-way.
   const std::size_t done = write_all(s.fd, s.buffer, length);
+  const int error_number = errno;
   s.written += done;
   if (done == length) return;
   const bool was_first = latched_code() == 0;
-  latch(io_code::write_failed, operation, s);
+  latch(io_code::write_failed, operation, s, error_number);
   if (was_first && cut_back(s)) note_io_error_cut_back();
   s.written = 0;
 }
@@ -170,7 +172,7 @@ uint16_t open_error_code(int error, bool must_exist, const char* name) {
 void release(TextStream& s, std::string_view operation) {
   if (s.device == StreamDevice::File && s.state == StreamState::Writing) write_out(s, operation);
   if (s.device == StreamDevice::File && s.fd >= 0) {
-    if (::close(s.fd) != 0 && errno != EINTR) latch(io_code::write_failed, operation, s);
+    if (::close(s.fd) != 0 && errno != EINTR) latch(io_code::write_failed, operation, s, errno);
     s.fd = -1;
     unlink_open(s);
   }
@@ -192,7 +194,8 @@ void open_file(TextStream& s, int flags, bool must_exist, std::string_view opera
     fd = ::open(s.name, flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    latch(open_error_code(errno, must_exist, s.name), operation, s);
+    const int error_number = errno;
+    latch(open_error_code(error_number, must_exist, s.name), operation, s, error_number);
     return;
   }
   struct stat info {};

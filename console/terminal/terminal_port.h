@@ -33,6 +33,8 @@ class TerminalPort {
   // owed: plain text on standard output (a full disk, a closed pipe). Output that goes
   // nowhere because a terminal hung up is no loss of this kind.
   virtual bool output_lost() const { return false; }
+  // The errno of the write that lost output, for the report; 0 when none was given.
+  virtual int output_error() const { return 0; }
   // Waits up to `timeout_ms` (negative: without limit) for input. True when a byte can be
   // read at once or input has ended; false on time-out, and early when a signal arrived
   // (break, resize), so that the caller can look at the break request.

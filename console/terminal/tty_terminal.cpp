@@ -162,7 +162,11 @@ void TtyTerminal::set_exit_prefix(std::string_view bytes) {
 
 // After a failure nothing more is sent: what followed a gap would not be the transcript.
 void PlainTerminal::write(std::string_view bytes) {
-  if (!output_lost_ && !write_all(STDOUT_FILENO, bytes)) output_lost_ = true;
+  if (output_lost_) return;
+  errno = 0;  // a write that takes nothing sets none
+  if (write_all(STDOUT_FILENO, bytes)) return;
+  output_lost_ = true;
+  output_error_ = errno;
 }
 
 // A closed fd 0 (POLLNVAL), a hang-up or an error all count as the end of input.

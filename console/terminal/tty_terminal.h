@@ -66,6 +66,7 @@ class PlainTerminal final : public TerminalPort {
   void restore() override {}
   void write(std::string_view bytes) override;
   bool output_lost() const override { return output_lost_; }
+  int output_error() const override { return output_error_; }
   bool wait_input(int timeout_ms) override;
   int read_byte() override;
   void drop_input() override;
@@ -75,4 +76,5 @@ class PlainTerminal final : public TerminalPort {
  private:
   bool ended_ = false;        // fd 0 reached its end, failed or is not open: it stays ended
   bool output_lost_ = false;  // a write to fd 1 failed: nothing more is sent after it
+  int output_error_ = 0;      // that write's errno
 };

@@ -148,7 +148,7 @@ void present() {
 void present_for(std::string_view operation) {
   present();
   if (state().port != nullptr && state().port->output_lost())
-    latch_io_error(io_code::write_failed, operation, "console");
+    latch_io_error(io_code::write_failed, operation, "console", state().port->output_error());
 }
 
 // One byte as plain text. Where the screen wraps a drawn character to the next row, the

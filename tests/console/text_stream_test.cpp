@@ -312,10 +312,10 @@ TEST_F(StreamTest, AWriteThatFailsPartWayCutsTheFileBackToItsLastWholeStep) {
   EXPECT_EQ(io_error(), io_code::write_failed);
   EXPECT_EQ(io_error_location(), "close_stream(log.lst)");
   EXPECT_EQ(file_text("log.lst"), first);
-  const std::string report(io_error_report().view());
-  EXPECT_EQ(report.substr(0, report.find("\r\n") + 2),
-            "Runtime error 101 at close_stream(log.lst).\r\n");
-  EXPECT_NE(report.find("cut back"), std::string::npos) << report;
+  EXPECT_EQ(io_error_report().view(),
+            "Runtime error 101 at close_stream(log.lst).\r\n"
+            "log.lst: File too large\r\n"
+            "The file was cut back to the end of its last whole step.\r\n");
 }
 
 // Anyone who may write to the run's folder could put a link there under a run file's
@@ -904,7 +904,9 @@ TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
     std::string_view report;
   } cases[] = {
       {0, "", 0, ""},
-      {1, "", 2, "Runtime error 002 at append_stream(missing.lst).\r\n"},
+      {1, "", 2,
+       "Runtime error 002 at append_stream(missing.lst).\r\n"
+       "missing.lst: No such file or directory\r\n"},
       {2, "", 19, "Runtime error 019 at create_stream(folder).\r\n"},
       {3, "", 103, "Runtime error 103 at close_stream(x.lst).\r\n"},
   };
@@ -917,6 +919,111 @@ TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
     EXPECT_EQ(run.report, c.report);
     EXPECT_FALSE(terminal.in_console_mode());
   }
+}
+
+// The open-file limit lowered to the descriptors already open, for the object's life:
+// the next open fails with EMFILE.
+class NoDescriptorLeft {
+ public:
+  NoDescriptorLeft() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    const int next = ::dup(0);
+    ::close(next);
+    const rlimit limit{static_cast<rlim_t>(next), saved_.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~NoDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+  NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// After its first line the report gives the system's reason for a failed open or write,
+// under the file's name, and before the cut-back line; a refusal that is the program's
+// own judgement has none. The first failure's reason is the one that stays.
+TEST_F(StreamTest, TheReportGivesTheSystemsReasonForAFailedOpenOrWrite) {
+  make_file("log.lst", "ours");
+  fs::create_directory("folder");
+  const struct {
+    const char* what;
+    void (*fail)();
+    std::string_view report;
+  } cases[] = {
+      {"a read-only file system",
+       [] { latch_io_error(io_code::access_denied, "create_stream", "tdatheap.da0", EROFS); },
+       "Runtime error 005 at create_stream(tdatheap.da0).\r\n"
+       "tdatheap.da0: Read-only file system\r\n"},
+      {"no permission",
+       [] { latch_io_error(io_code::access_denied, "append_stream", "bcounter.lst", EACCES); },
+       "Runtime error 005 at append_stream(bcounter.lst).\r\n"
+       "bcounter.lst: Permission denied\r\n"},
+      {"a write past the file-size limit, cut back",
+       [] {
+         const FileSizeLimit limit(0);
+         TextStream s;
+         bind_stream(s, "big.dat");
+         create_stream(s);
+         write_string(s, std::string(stream_buffer_size, 'x'));
+         close_stream(s);
+       },
+       "Runtime error 101 at write_string(big.dat).\r\n"
+       "big.dat: File too large\r\n"
+       "The file was cut back to the end of its last whole step.\r\n"},
+      {"too many open files",
+       [] {
+         const NoDescriptorLeft none;
+         TextStream s;
+         bind_stream(s, "new.lst");
+         create_stream(s);
+       },
+       "Runtime error 004 at create_stream(new.lst).\r\n"
+       "new.lst: Too many open files\r\n"},
+      {"a missing folder",
+       [] {
+         TextStream s;
+         bind_stream(s, "gone/new.lst");
+         create_stream(s);
+       },
+       "Runtime error 003 at create_stream(gone/new.lst).\r\n"
+       "gone/new.lst: No such file or directory\r\n"},
+      {"a later failure",
+       [] {
+         latch_io_error(io_code::access_denied, "create_stream", "first.lst", EROFS);
+         latch_io_error(io_code::write_failed, "close_stream", "second.lst", ENOSPC);
+       },
+       "Runtime error 005 at create_stream(first.lst).\r\n"
+       "first.lst: Read-only file system\r\n"},
+      {"changed outside",
+       [] {
+         TextStream s;
+         bind_stream(s, "log.lst");
+         append_stream_at(s, 99);
+       },
+       "Runtime error 020 at append_stream(log.lst).\r\n"},
+      {"a folder in the file's place",
+       [] {
+         TextStream s;
+         bind_stream(s, "folder");
+         create_stream(s);
+       },
+       "Runtime error 019 at create_stream(folder).\r\n"},
+      {"a stream not open",
+       [] {
+         TextStream s;
+         bind_stream(s, "log.lst");
+         write_string(s, "x");
+       },
+       "Runtime error 105 at write_string(log.lst).\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConsoleRun fresh;  // a latch of its own
+    c.fail();
+    EXPECT_EQ(io_error_report().view(), c.report);
+  }
+  EXPECT_EQ(file_text("log.lst"), "ours");
 }
 
 }  // namespace

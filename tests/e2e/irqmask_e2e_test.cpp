@@ -136,7 +136,8 @@ TEST_F(IrqmaskE2e, WithoutATerminalAnOutputThatFailsEndsWithWriteFailure) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   const PlainRun run = run_without_terminal(script.string(), dir_.string(), "k\n");
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+  EXPECT_EQ(run.error,
+            "Runtime error 101 at end_write(console).\r\nconsole: No space left on device\r\n");
   EXPECT_EQ(run.output, "");
 }
 

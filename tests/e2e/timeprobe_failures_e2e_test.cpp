@@ -9,6 +9,7 @@
 // descriptors for the break key ends at once.
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,39 @@ TEST_F(TimeprobeFailuresE2e, FilesThatCannotBeCreatedAreReportedBeforeTheDialogu
   EXPECT_FALSE(fs::exists(directory_ / input_log_file));
 }
 
+// A folder the run may not write: the run ends before the dialogue, and the report's
+// second line is the system's reason under the first file's name. Root may write into a
+// folder whatever its mode, so as root the folder is made read-only as a read-only disk
+// is, by a read-only bind mount in a mount namespace of the run's own, which ends with
+// it; as anyone else the folder's mode takes the write permission away.
+TEST_F(TimeprobeFailuresE2e, AReadOnlyFolderIsReportedWithTheSystemsReason) {
+  const fs::path folder = directory_ / "run";
+  fs::create_directory(folder);
+  const bool root = ::geteuid() == 0;
+  const fs::path script = directory_ / "read_only.sh";
+  // The folder mounted read-only onto itself, entered anew through the mount (99: none).
+  const std::string_view mount_read_only =
+      "unshare --mount --propagation private sh -c "
+      "'mount --bind -o ro . . || exit 99; cd \"$PWD\" && exec \"$0\"' ";
+  std::ofstream(script) << "#!/bin/sh\nexec " << (root ? mount_read_only : "") << "'" << program
+                        << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  if (!root) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const PlainRun run = run_without_terminal(script.string(), folder, "5\n3\n0\n0\n\n");
+  fs::permissions(folder, fs::perms::owner_all);
+  if (root && (run.status == 99 || run.error.find("unshare") != std::string::npos))
+    GTEST_SKIP() << "no read-only bind mount here: " << run.error;
+  EXPECT_EQ(run.status, 5) << run.error;
+  const std::string reason = root ? "Read-only file system" : "Permission denied";
+  EXPECT_NE(run.output.find("Runtime error 005 at create_stream(tdatheap.da0).\r\n"
+                            "tdatheap.da0: " +
+                            reason + "\r\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Drawings"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(TimeprobeFailuresE2e, ARunFileThatIsASymbolicLinkIsRefused) {
   const fs::path victim = directory_ / "victim";
   std::ofstream(victim) << "precious";
@@ -112,7 +146,8 @@ TEST_F(TimeprobeFailuresE2e, AStandardOutputThatTakesNothingEndsTheRunBeforeTheD
   fs::permissions(script, fs::perms::owner_all);
   const PlainRun run = run_without_terminal(script.string(), directory_, "5\n3\n0\n0\n\n");
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+  EXPECT_EQ(run.error,
+            "Runtime error 101 at end_write(console).\r\nconsole: No space left on device\r\n");
   EXPECT_EQ(file(input_log_file), "");
 }
 
@@ -126,9 +161,16 @@ TEST_F(TimeprobeFailuresE2e, AFileSizeLimitIsAFailedWriteAndLeavesWholeSteps) {
     run = run_without_terminal(program, directory_, "1\n20\n0\n0\n");
   }
   EXPECT_EQ(run.status, 101) << run.error;
-  EXPECT_NE(run.output.find("Runtime error 101 at close_stream("), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("The file was cut back to the end of its last whole step."),
-            std::string::npos);
+  // The report: its place, the system's reason under the same file's name, the cut-back.
+  constexpr std::string_view place = "Runtime error 101 at close_stream(";
+  const std::size_t report_at = run.output.find(place);
+  ASSERT_NE(report_at, std::string::npos) << run.output;
+  const std::size_t name_at = report_at + place.size();
+  const std::string name = run.output.substr(name_at, run.output.find(')', name_at) - name_at);
+  EXPECT_EQ(run.output.substr(report_at),
+            std::string(place) + name + ").\r\n" + name +
+                ": File too large\r\n"
+                "The file was cut back to the end of its last whole step.\r\n");
   EXPECT_EQ(file(input_log_file).size(), 166u);
   const auto lines = [](const std::string& text) {
     std::size_t count = 0;
@@ -153,7 +195,7 @@ TEST_F(TimeprobeFailuresE2e, AClosedOutputPipeIsAFailedWrite) {
   const PlainRun run = run_without_terminal(program, directory_, "5\n3\n0\n0\n\n",
                                             {.arguments = {}, .standard_output_broken = true});
   EXPECT_EQ(run.status, 101) << run.error;
-  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\n");
+  EXPECT_EQ(run.error, "Runtime error 101 at end_write(console).\r\nconsole: Broken pipe\r\n");
 }
 
 // A FIFO in a run file's place at the start: the report comes at once with code 19 and

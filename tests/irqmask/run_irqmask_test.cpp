@@ -167,7 +167,8 @@ TEST_F(RunIrqmaskTest, PlainOutputThatCannotBeWrittenEndsWithWriteFailure) {
     terminal.type("x");
     const ProgramRun result = run(terminal);
     EXPECT_EQ(result.status, io_code::write_failed & 0xFF);
-    EXPECT_EQ(result.report, "Runtime error 101 at end_write(console).\r\n");
+    EXPECT_EQ(result.report,
+              "Runtime error 101 at end_write(console).\r\nconsole: No space left on device\r\n");
     EXPECT_EQ(terminal.output(), c.kept);
     EXPECT_EQ(terminal.pending_input(), "x");
   }

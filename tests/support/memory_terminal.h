@@ -6,6 +6,7 @@
 // script is used up, input has ended. Every byte the console writes is kept in output().
 // With a scripted clock attached (run_in_memory attaches its own), a wait that a gap
 // times out moves the clock on by its time-out, and a resize mark by its delay.
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,8 @@ class MemoryTerminal : public TerminalPort {
   virtual void resize(TerminalSize new_size);
   void resume();
   // Output stops taking bytes once it holds `bytes` of them, as a full disk does: a write
-  // that does not fit whole keeps what fits, and from then on output_lost() is true.
+  // that does not fit whole keeps what fits, and from then on output_lost() is true and
+  // output_error() is ENOSPC.
   void refuse_output_after(std::size_t bytes) { output_room_ = bytes; }
 
   std::string pending_input() const;
@@ -50,6 +52,7 @@ class MemoryTerminal : public TerminalPort {
   void restore() override;
   void write(std::string_view bytes) override;
   bool output_lost() const override { return output_lost_; }
+  int output_error() const override { return output_lost_ ? ENOSPC : 0; }
   bool wait_input(int timeout_ms) override;
   int read_byte() override;
   void drop_input() override;

@@ -284,7 +284,9 @@ TEST_F(DialogueTest, FilesThatCannotBeCreatedAreReportedBeforeTheDialogue) {
          std::filesystem::current_path("gone");
          std::filesystem::remove("../gone");
        },
-       "Runtime error 003 at create_stream(tdatheap.da0).\r\n", 3},
+       "Runtime error 003 at create_stream(tdatheap.da0).\r\n"
+       "tdatheap.da0: No such file or directory\r\n",
+       3},
       {"one list file's name taken by a directory",
        [] { std::filesystem::create_directory("RedEvn.lst"); },
        "Runtime error 019 at create_stream(RedEvn.lst).\r\n", 19},

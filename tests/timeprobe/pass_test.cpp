@@ -291,7 +291,9 @@ TEST_F(PassTest, ADataFileDeletedMidRunEndsTheRunAtThatFile) {
   };
   const ProgramRun result = run(answers(1, 3, 0, 0));
   EXPECT_EQ(clock.pauses, pauses_of(1));
-  EXPECT_EQ(result.report, "Runtime error 002 at append_stream(tdatheap.da3).\r\n");
+  EXPECT_EQ(result.report,
+            "Runtime error 002 at append_stream(tdatheap.da3).\r\n"
+            "tdatheap.da3: No such file or directory\r\n");
   EXPECT_EQ(result.status, 2);
   EXPECT_FALSE(std::filesystem::exists("tdatheap.da3"));
   const std::string one_pass_da0 = bytes_of({0, 5, 0, 7});

@@ -109,7 +109,8 @@ TEST_P(FailureMidRunTest, LeavesAConsistentRunCutAtTheFailingFile) {
     EXPECT_EQ(file(name), kept);
   } else {
     EXPECT_EQ(result.status, io_code::file_not_found) << result.report;
-    EXPECT_EQ(result.report, "Runtime error 002 at append_stream(" + name + ").\r\n");
+    EXPECT_EQ(result.report, "Runtime error 002 at append_stream(" + name + ").\r\n" + name +
+                                 ": No such file or directory\r\n");
     EXPECT_FALSE(std::filesystem::exists(name));
     write_file(name, kept);
   }

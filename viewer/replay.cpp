@@ -27,6 +27,7 @@ struct Replay {
 
 // Draws passes until all are drawn; false when the user asked to quit.
 bool build_up(const Replay& replay, ConsoleScreen& screen) {
+  Console& console = screen.console;
   const CheckResult& r = replay.result;
   PassClocks clocks(replay.run);
   const auto start = std::chrono::steady_clock::now();
@@ -41,26 +42,30 @@ bool build_up(const Replay& replay, ConsoleScreen& screen) {
       ++done;
     }
     if (jump || done >= r.drawn_passes) break;
-    console_show();
-    pause_ms(frame_pause_ms);
-    if (key_waiting()) {
-      if (take_key() == KeyAnswer::Quit) return false;
+    console.show();
+    console.pause_ms(frame_pause_ms);
+    if (console.key_waiting()) {
+      if (take_key(console) == KeyAnswer::Quit) return false;
       jump = true;
     }
   }
-  console_show();
+  console.show();
   return true;
 }
 
-int replay_routine(const Replay& replay) {
-  console_start();
-  ConsoleScreen screen;
+int replay_routine(Console& console, const Replay& replay) {
+  console.start();
+  ConsoleScreen screen{console};
   if (replay.run.log().complete()) draw_exploration_line(screen);
   if (!build_up(replay, screen)) return 0;
-  if (take_key() == KeyAnswer::Quit) return 0;
-  show_summary(replay.result, replay.run.path());
-  take_key();
+  if (take_key(console) == KeyAnswer::Quit) return 0;
+  show_summary(console, replay.result, replay.run.path());
+  take_key(console);
   return 0;
+}
+
+ConsoleRoutine routine_of(const Replay& replay) {
+  return [&replay](Console& console) { return replay_routine(console, replay); };
 }
 
 }  // namespace
@@ -72,5 +77,11 @@ uint32_t default_replay_speed(uint32_t passes) {
 int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
                ConsolePlatform platform) {
   const Replay replay{run, result, speed != 0 ? speed : default_replay_speed(result.drawn_passes)};
-  return run_console_program([&replay] { return replay_routine(replay); }, std::move(platform));
+  return run_console_program(routine_of(replay), std::move(platform));
+}
+
+int replay_run(Console& console, const RunDirectory& run, const CheckResult& result,
+               uint32_t speed) {
+  const Replay replay{run, result, speed != 0 ? speed : default_replay_speed(result.drawn_passes)};
+  return run_console_program(console, routine_of(replay));
 }

@@ -17,3 +17,6 @@ uint32_t default_replay_speed(uint32_t passes);
 // default) and returns the exit status. `speed` 0 means the default.
 int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
                ConsolePlatform platform = {});
+// The same on a console the caller built and keeps, to read its screen.
+int replay_run(Console& console, const RunDirectory& run, const CheckResult& result,
+               uint32_t speed);

@@ -1,14 +1,23 @@
 #pragma once
-// The input/output error latch of the console run (stream_set.h). 0 at its start; the
-// first failure stores its code and place, and nothing changes them after that: a
-// failure is often followed by its consequences (closing a stream that never opened),
-// and the report must name the cause.
+// The input/output error latch of a stream set (stream_set.h), which a console owns. 0
+// at its start; the first failure stores its code and place, and nothing changes them
+// after that: a failure is often followed by its consequences (closing a stream that
+// never opened), and the report must name the cause.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// The latched code; 0 while nothing failed (and while no console run lives).
-uint16_t io_error();
+#include "console/streams/text_stream.h"
+
+// Longest operation name plus brackets, with room for the longest file name.
+inline constexpr std::size_t io_error_location_max = 24 + stream_name_max;
+
+struct IoErrorLatch {
+  uint16_t code = 0;  // io_error: 0 while nothing failed
+  bool cut_back = false;
+  std::size_t location_length = 0;
+  char location[io_error_location_max + 1] = {};
+};
 
 // The codes, distinct per cause. A failed open is told apart by its reason.
 namespace io_code {
@@ -28,13 +37,14 @@ inline constexpr uint16_t not_open_for_writing = 105;
 
 // Stores `code` and remembers where it happened (operation and file), for the report;
 // does nothing once a failure is latched.
-void latch_io_error(uint16_t code, std::string_view operation, std::string_view name);
+void latch_io_error(IoErrorLatch& latch, uint16_t code, std::string_view operation,
+                    std::string_view name);
 // The latched failure was a write that failed part-way, and the file was cut back to
 // where it ended before: the report says so.
-void note_io_error_cut_back();
+void note_io_error_cut_back(IoErrorLatch& latch);
 
 // The location text of the last failure, as the report shows it.
-std::string_view io_error_location();
+std::string_view io_error_location(const IoErrorLatch& latch);
 
 // The report of the latched failure: "Runtime error NNN at LOCATION." CR LF, NNN being
 // io_error's low 8 bits as three digits, and after a cut-back a second line that says
@@ -44,4 +54,4 @@ struct IoErrorReport {
   std::size_t length;
   std::string_view view() const { return {text, length}; }
 };
-IoErrorReport io_error_report();
+IoErrorReport io_error_report(const IoErrorLatch& latch);

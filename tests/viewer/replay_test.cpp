@@ -14,10 +14,11 @@ namespace {
 class KeySnapshotTerminal : public MemoryTerminal {
  public:
   int read_byte() override {
-    at_key.push_back(console_screen());
+    if (console != nullptr) at_key.push_back(console->screen());
     return MemoryTerminal::read_byte();
   }
   std::vector<ScreenModel> at_key;
+  const Console* console = nullptr;  // the console that reads here
 };
 
 using ReplayTest = ViewerRunTest;
@@ -30,7 +31,9 @@ TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   KeySnapshotTerminal keys;
   keys.type(" xx");  // jump, leave the final screen, leave the summary
   ScriptedClock pauses;
-  const int status = replay_run(run, result, 0, {&keys, &pauses, [](std::string_view) {}});
+  Console console({&keys, &pauses, [](std::string_view) {}});
+  keys.console = &console;
+  const int status = replay_run(console, run, result, 0);
   EXPECT_EQ(status, 0);
   ASSERT_EQ(keys.at_key.size(), 3u);
   expect_same_screen(keys.at_key[1], screens.back());

@@ -1,6 +1,7 @@
 // The console in-process on a memory terminal: what a program sees (lines, key_waiting,
 // pauses, exit status, the screen model) and what the terminal receives (read back
-// through libvterm). Each test runs a small program, a lambda, through run_in_memory.
+// through libvterm). Each test runs a small program, a lambda that gets the console, on a
+// console of its own.
 #include <chrono>
 #include <csignal>
 #include <cstring>

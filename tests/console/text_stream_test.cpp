@@ -1,7 +1,8 @@
 // File streams, the console streams and the error latch, each test in a fresh temporary
 // directory that is the current directory while it runs (file names are relative, as
-// the programs use them). io_error is process-wide, so every test starts and ends with
-// it cleared; the console tests run whole routines on the memory terminal.
+// the programs use them). Each test's streams are bound in the stream set of a console of
+// the fixture's own, so every test starts with a latch of its own; the console tests run
+// whole routines on the memory terminal.
 #include "console/streams/text_stream.h"
 
 #include <fcntl.h>

@@ -1,6 +1,8 @@
 // Text streams over files and the console. Invariants:
-// - A file stream is in the chain of open streams (open_streams, linked by next_open)
-//   exactly while its state is not closed; it owns fd then, and only then.
+// - A file stream is in its set's chain of open streams (open_streams, linked by
+//   next_open) exactly while its state is not closed and it has a set; it owns fd while
+//   it is not closed, and only then (one that outlives its set stays open, for its own
+//   close or destructor).
 // - buffer[0, count) holds bytes not yet written (writing) or not yet read, from
 //   position on (reading). Bytes accepted before a failure are still written out by a
 //   later close or program end; only the public operations are silenced by the latch.
@@ -14,9 +16,10 @@
 //   in a file's place is refused at the open, which never waits.
 // - found_size + written is the file's size as far as our own writes know it; after a
 //   cut-back written is 0 again, so it is found_size.
-// - A stream is in its set's chain of bound streams (bound_streams, linked by next_bound)
-//   exactly while `set` points to that set; the set's destructor and the stream's own
-//   take it out, so no stream ever points to a set that is gone.
+// - A file stream is in its set's chain of bound streams (bound_streams, linked by
+//   next_bound) exactly while `set` points to that set; the set's destructor and the
+//   stream's own take it out, so no stream ever points to a set that is gone. The console
+//   streams are members of their set and point to it from the console's start on.
 // - The console streams are never in the chains and own no descriptor. standard_output
 //   holds nothing: its bytes go straight into the console's screen model, which is the
 //   frame buffer, and end_write makes them visible. standard_input refills its buffer
@@ -106,7 +109,7 @@ void write_out(TextStream& s, std::string_view operation) {
   if (done == length) return;
   const bool was_first = latched_code(s) == 0;
   latch(io_code::write_failed, operation, s);
-  if (was_first && s.set != nullptr && cut_back(s)) note_io_error_cut_back(s.set->latch);
+  if (was_first && cut_back(s) && s.set != nullptr) note_io_error_cut_back(s.set->latch);
   s.written = 0;
 }
 
@@ -277,8 +280,8 @@ TextStream::~TextStream() {
   if (device == StreamDevice::File) unbind(*this);
 }
 
+// Every open stream is bound, so taking the bound ones out unlinks the open ones too.
 StreamSet::~StreamSet() {
-  for (TextStream* s = open_streams; s != nullptr; s = s->next_open) s->set = nullptr;
   while (bound_streams != nullptr) {
     TextStream& s = *bound_streams;
     bound_streams = s.next_bound;

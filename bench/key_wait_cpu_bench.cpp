@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -47,7 +48,7 @@ void drain(int master) {
   }
 }
 
-double cpu_over_span(bool (*check)()) {
+double cpu_over_span(const std::function<bool()>& check) {
   const double cpu_before = cpu_seconds();
   const auto end = Clock::now() + wait_span;
   long checks = 0;
@@ -66,14 +67,14 @@ void type_key(int master) { [[maybe_unused]] const ssize_t n = write(master, "k"
 void send_break(int) { pthread_kill(main_thread, SIGINT); }
 
 // Time from the event to key_waiting() saying yes, in a tight wait loop.
-double latency_ms(int master, void (*event)(int)) {
+double latency_ms(Console& console, int master, void (*event)(int)) {
   std::atomic<Clock::time_point> sent_at{};
   std::thread sender([&] {
     std::this_thread::sleep_for(wait_before_event);
     sent_at = Clock::now();
     event(master);
   });
-  while (!key_waiting()) {
+  while (!console.key_waiting()) {
   }
   const auto seen = Clock::now();
   sender.join();
@@ -81,22 +82,22 @@ double latency_ms(int master, void (*event)(int)) {
 }
 
 // Takes the key off the queue (a line read), or forgets the break, for the next round.
-void settle(int master) {
+void settle(Console& console, int master) {
   if (break_requested()) {
     clear_break_request();
     return;
   }
   char out[console_line_room];
   [[maybe_unused]] const ssize_t n = write(master, "\r", 1);
-  console_read_line(out);
+  console.read_line(out);
   drain(master);
 }
 
-void report_latency(const char* name, int master, void (*event)(int)) {
+void report_latency(Console& console, const char* name, int master, void (*event)(int)) {
   std::vector<double> latencies;
   for (int i = 0; i < latency_rounds; ++i) {
-    latencies.push_back(latency_ms(master, event));
-    settle(master);
+    latencies.push_back(latency_ms(console, master, event));
+    settle(console, master);
   }
   std::sort(latencies.begin(), latencies.end());
   std::printf(
@@ -119,14 +120,14 @@ int main() {
   }
   main_thread = pthread_self();
   TtyTerminal port(slave);
-  ConsoleRun console({&port, nullptr, {}});
-  console_start();
-  console_show();
+  Console console({&port, nullptr, {}});
+  console.start();
+  console.show();
   drain(master);
 
   std::printf("key_waiting() loop for %lld s, no key:\n",
               static_cast<long long>(wait_span.count()));
-  const double waiting = cpu_over_span(key_waiting);
+  const double waiting = cpu_over_span([&console] { return console.key_waiting(); });
   std::printf("busy loop for %lld s:\n", static_cast<long long>(wait_span.count()));
   const double busy = cpu_over_span(never);
   const double span = static_cast<double>(wait_span.count());
@@ -134,8 +135,8 @@ int main() {
               100.0 * waiting / span);
   std::printf("CPU busy loop:     %.6f s = %.2f %% of a core\n", busy, 100.0 * busy / span);
 
-  report_latency("key typed", master, type_key);
-  report_latency("SIGINT   ", master, send_break);
-  console_stop();
+  report_latency(console, "key typed", master, type_key);
+  report_latency(console, "SIGINT   ", master, send_break);
+  console.stop();
   return 0;
 }

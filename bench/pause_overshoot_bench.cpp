@@ -23,12 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<double> overshoots_ms(int count, uint16_t (*length)(int)) {
+std::vector<double> overshoots_ms(Console& console, int count, uint16_t (*length)(int)) {
   std::vector<double> result;
   for (int i = 0; i < count; ++i) {
     const uint16_t ms = length(i);
     const auto start = Clock::now();
-    pause_ms(ms);
+    console.pause_ms(ms);
     const double slept = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     result.push_back(slept - ms);
   }
@@ -45,7 +45,7 @@ uint16_t short_pause(int i) { return static_cast<uint16_t>(1 + i % 20); }
 uint16_t long_pause(int) { return 1000; }
 
 // A SIGINT 50 ms into an 18.384 s pause: how long until pause_ms returns.
-void print_break_latency() {
+void print_break_latency(Console& console) {
   constexpr int rounds = 5;
   if (!install_terminal_signals()) std::exit(1);
   std::vector<double> latencies;
@@ -57,7 +57,7 @@ void print_break_latency() {
       sent_at = Clock::now();
       pthread_kill(sleeper, SIGINT);
     });
-    pause_ms(18384);
+    console.pause_ms(18384);
     const auto returned = Clock::now();
     breaker.join();
     clear_break_request();
@@ -72,10 +72,11 @@ void print_break_latency() {
 
 }  // namespace
 
-// pause_ms without console_start has no terminal to show anything on and uses the real
-// monotonic clock.
+// A console that is never started has no terminal to show anything on, and its pause
+// uses the real monotonic clock.
 int main() {
-  print("1-20 ms", overshoots_ms(200, short_pause));
+  Console console;
+  print("1-20 ms", overshoots_ms(console, 200, short_pause));
 
   if (!install_terminal_signals()) return 1;
   std::atomic<bool> done{false};
@@ -86,14 +87,14 @@ int main() {
       pthread_kill(sleeper, i % 2 == 0 ? SIGWINCH : SIGCONT);
     }
   });
-  print("1-20 ms, a signal every 3 ms", overshoots_ms(100, short_pause));
+  print("1-20 ms, a signal every 3 ms", overshoots_ms(console, 100, short_pause));
   done = true;
   interrupts.join();
   uninstall_terminal_signals();
   clear_break_request();
 
-  print("1000 ms", overshoots_ms(3, long_pause));
+  print("1000 ms", overshoots_ms(console, 3, long_pause));
   std::printf("target: median < 0.5 ms, min >= 0\n");
-  print_break_latency();
+  print_break_latency(console);
   return 0;
 }

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <new>
@@ -116,15 +117,15 @@ std::filesystem::path make_directory(const char* tag) {
 
 // Starts the console on the discarding terminal, creates the files in `directory` and
 // records what one pass appends to each.
-void set_up(const std::filesystem::path& directory) {
+void set_up(Console& console, const std::filesystem::path& directory) {
   std::filesystem::current_path(directory);
   set_time_of_day_source(&fixed_time);
-  console_start();
-  select_text_mode();
-  create_output_files(pass_run);
+  console.start();
+  console.select_text_mode();
+  create_output_files(console, pass_run);
   pass_run.parameters = {5, 5, 0, 0};
   pass_run.counter = 5;
-  run_pass(pass_run);
+  run_pass(console, pass_run);
   const std::size_t list = first_list_file + 3;  // Green, for 37 hundredths
   one_pass_appends.push_back(
       {std::string(output_files[list]), read_file(std::string(output_files[list]))});
@@ -155,24 +156,22 @@ int baseline_fd = -1;
 // Both sides start from empty files, so that neither appends to larger files than the
 // other (appending to a file of tens of megabytes costs more than to a small one). The
 // run guards its files against changes from outside, so it is told the new sizes.
-void empty_files(const std::filesystem::path& directory) {
+void empty_files(Console& console, const std::filesystem::path& directory) {
   for (const AppendedFile& f : one_pass_appends) {
     if (::truncate((directory / f.name).c_str(), 0) != 0) std::abort();
   }
-  if (directory == pass_directory) expect_sizes_from_disk(pass_run);
+  if (directory == pass_directory) expect_sizes_from_disk(console, pass_run);
 }
 
-void BM_Pass(benchmark::State& state) {
-  empty_files(pass_directory);
-  for (auto _ : state) run_pass(pass_run);
+void pass_benchmark(benchmark::State& state, Console& console) {
+  empty_files(console, pass_directory);
+  for (auto _ : state) run_pass(console, pass_run);
 }
-BENCHMARK(BM_Pass)->MinTime(2.0);
 
-void BM_Baseline(benchmark::State& state) {
-  empty_files(baseline_directory);
+void baseline_benchmark(benchmark::State& state, Console& console) {
+  empty_files(console, baseline_directory);
   for (auto _ : state) baseline_pass(baseline_fd);
 }
-BENCHMARK(BM_Baseline)->MinTime(2.0);
 
 class CapturingReporter : public benchmark::ConsoleReporter {
  public:
@@ -186,20 +185,20 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 // Rounds of the two side by side, in alternating order, from empty files each round: the
 // median of the per-round ratios is less sensitive to the page cache and to other load
 // on the machine than two long runs one after the other.
-double interleaved_ratio() {
+double interleaved_ratio(Console& console) {
   constexpr int rounds = 21;
   constexpr int passes = 2000;
   std::vector<double> ratios;
   for (int r = 0; r < rounds; ++r) {
-    empty_files(pass_directory);
-    empty_files(baseline_directory);
+    empty_files(console, pass_directory);
+    empty_files(console, baseline_directory);
     double took[2] = {0, 0};
     for (int side_index = 0; side_index < 2; ++side_index) {
       const int side = (r + side_index) % 2;  // 0: the pass, 1: the baseline
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < passes; ++i) {
         if (side == 0)
-          run_pass(pass_run);
+          run_pass(console, pass_run);
         else
           baseline_pass(baseline_fd);
       }
@@ -229,14 +228,14 @@ struct PassCost {
 
 // Per pass, in the steady state. Reading /proc/self/io opens and closes it, so the open
 // and close counts are taken inside those readings.
-PassCost measure_pass_cost() {
+PassCost measure_pass_cost(Console& console) {
   constexpr int passes = 1000;
-  for (int i = 0; i < 100; ++i) run_pass(pass_run);
+  for (int i = 0; i < 100; ++i) run_pass(console, pass_run);
   const long writes_before = write_syscalls();
   const std::size_t allocations_before = heap_allocations.load();
   const long opens_before = open_calls.load();
   const long closes_before = close_calls.load();
-  for (int i = 0; i < passes; ++i) run_pass(pass_run);
+  for (int i = 0; i < passes; ++i) run_pass(console, pass_run);
   const long opens = open_calls.load() - opens_before;
   const long closes = close_calls.load() - closes_before;
   const std::size_t allocations = heap_allocations.load() - allocations_before;
@@ -246,8 +245,8 @@ PassCost measure_pass_cost() {
 }
 
 // Prints the figures against what a pass may cost; false when one is off.
-bool report_pass_cost() {
-  const PassCost cost = measure_pass_cost();
+bool report_pass_cost(Console& console) {
+  const PassCost cost = measure_pass_cost(console);
   const auto files = static_cast<double>(one_pass_appends.size());
   const auto written =
       static_cast<double>(std::count_if(one_pass_appends.begin(), one_pass_appends.end(),
@@ -274,10 +273,10 @@ bool report_pass_cost() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ConsoleRun console({&terminal, &no_pause, {}});
+  Console console({&terminal, &no_pause, {}});
   pass_directory = make_directory("timeprobe-pass-bench");
   baseline_directory = make_directory("timeprobe-baseline-bench");
-  set_up(pass_directory);
+  set_up(console, pass_directory);
   for (const AppendedFile& f : one_pass_appends)
     std::ofstream(baseline_directory / f.name, std::ios::binary);
   baseline_fd = ::open(baseline_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -285,11 +284,14 @@ int main(int argc, char** argv) {
 
   if (argc == 3 && std::strcmp(argv[1], "--passes") == 0) {
     const long passes = std::atol(argv[2]);
-    for (long i = 0; i < passes; ++i) run_pass(pass_run);
+    for (long i = 0; i < passes; ++i) run_pass(console, pass_run);
   } else if (argc == 3 && std::strcmp(argv[1], "--baseline") == 0) {
     const long passes = std::atol(argv[2]);
     for (long i = 0; i < passes; ++i) baseline_pass(baseline_fd);
   } else {
+    benchmark::RegisterBenchmark("BM_Pass", pass_benchmark, std::ref(console))->MinTime(2.0);
+    benchmark::RegisterBenchmark("BM_Baseline", baseline_benchmark, std::ref(console))
+        ->MinTime(2.0);
     benchmark::Initialize(&argc, argv);
     CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -299,10 +301,10 @@ int main(int argc, char** argv) {
       std::printf("pass %.2f us, baseline %.2f us, ratio %.3f (one run after the other)\n",
                   pass / 1000, base / 1000, pass / base);
     std::printf("ratio, median of interleaved rounds: %.3f (target <= 1.15)\n",
-                interleaved_ratio());
-    guarded = report_pass_cost();
+                interleaved_ratio(console));
+    guarded = report_pass_cost(console);
   }
-  console_stop();
+  console.stop();
   set_time_of_day_source(nullptr);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pass_directory);

@@ -59,9 +59,9 @@ inline void make_run(const std::filesystem::path& dir, int first, int last,
   set_time_of_day_source(&time_of_day);
   RunState run;
   run_console_program(
-      [&run] {
-        console_start();
-        return run_timeprobe(run);
+      [&run](Console& console) {
+        console.start();
+        return run_timeprobe(console, run);
       },
       {&terminal, pauses != nullptr ? pauses : &no_pauses, [](std::string_view) {}});
   set_time_of_day_source(nullptr);

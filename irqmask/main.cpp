@@ -28,8 +28,8 @@ constexpr ProgramDescription description{
 int main(int argc, char* argv[]) {
   ignore_write_signals();
   if (const auto status = answer_command_line(argc, argv, description)) return *status;
-  return run_console_program([] {
-    console_start();
-    return run_irqmask();
+  return run_console_program([](Console& console) {
+    console.start();
+    return run_irqmask(console);
   });
 }

@@ -11,13 +11,13 @@
 #include "console/text_console/console.h"
 #include "irqmask/interrupt_mask.h"
 
-int run_irqmask() {
-  clear_screen();
+int run_irqmask(Console& console) {
+  console.clear_screen();
   const uint8_t mask = read_interrupt_mask();
-  write_int32(standard_output(), mask);
-  end_line(standard_output());
-  check_io_error();
-  while (!key_waiting()) {
+  write_int32(console.standard_output(), mask);
+  end_line(console.standard_output());
+  check_io_error(console);
+  while (!console.key_waiting()) {
   }
   return 0;
 }

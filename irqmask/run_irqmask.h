@@ -1,9 +1,10 @@
 #pragma once
-// The interrupt-mask viewer's main routine. It runs after console_start: clears the
+// The interrupt-mask viewer's main routine. It runs once `console` is started: clears the
 // screen, shows the mask as one decimal number on row 1 with the cursor left at the start
 // of row 2, and waits until a key is waiting without taking it from the queue. It never
 // changes the colours and writes no file.
+#include "console/text_console/console.h"
 
 // Exit status 0; the break key (255) and a latched output error (its low 8 bits, with
 // the run-time error report) end it early through the console's program end.
-int run_irqmask();
+int run_irqmask(Console& console);

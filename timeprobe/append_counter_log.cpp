@@ -7,9 +7,9 @@
 #include "timeprobe/run_state.h"
 #include "timeprobe/stream_sink.h"
 
-void append_counter_log(RunState& run) {
-  append_run_file(run, counter_log_file);
+void append_counter_log(Console& console, RunState& run) {
+  append_run_file(console, run, counter_log_file);
   StreamSink sink(run.file);
   format_counter_log(run.counter, run.clock, sink);
-  close_run_file(run, counter_log_file);
+  close_run_file(console, run, counter_log_file);
 }

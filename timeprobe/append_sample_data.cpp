@@ -9,7 +9,7 @@
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 
-void append_sample_data(RunState& run) {
+void append_sample_data(Console& console, RunState& run) {
   // Every file's bytes are worked out before the first open: code run between two system
   // calls finds the caches cold, so it costs less run once for all eight files.
   const ClockSample& clock = run.clock;
@@ -19,12 +19,12 @@ void append_sample_data(RunState& run) {
 
   TextStream& file = run.file;
   for (std::size_t i = 0; i < data_file_count; ++i) {
-    append_run_file(run, first_data_file + i);
+    append_run_file(console, run, first_data_file + i);
     if (i == low_memory_file) {
       for (std::string_view piece : runs) write_string(file, piece);
     }
     // write_string takes any bytes, zero included, as long as the view carries the count.
     write_string(file, {reinterpret_cast<const char*>(bytes[i].bytes.data()), bytes[i].count});
-    close_run_file(run, first_data_file + i);
+    close_run_file(console, run, first_data_file + i);
   }
 }

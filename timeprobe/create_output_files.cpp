@@ -6,9 +6,9 @@
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 
-void create_output_files(RunState& run) {
+void create_output_files(Console& console, RunState& run) {
   for (std::size_t file = 0; file < output_files.size(); ++file) {
-    create_run_file(run, file);
-    close_run_file(run, file);
+    create_run_file(console, run, file);
+    close_run_file(console, run, file);
   }
 }

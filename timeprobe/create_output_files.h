@@ -1,5 +1,6 @@
 #pragma once
 // Before the dialogue: every output file of the table, created empty and closed again.
+#include "console/text_console/console.h"
 #include "timeprobe/run_state.h"
 
-void create_output_files(RunState& run);
+void create_output_files(Console& console, RunState& run);

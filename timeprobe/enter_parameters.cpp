@@ -45,33 +45,35 @@ constexpr std::array<ParameterField, 4> parameter_fields = {{
 // The prompt until a line holds a valid number. The echo of Enter has already moved the
 // cursor to the next row, where the prompt comes again. At the end of input (no
 // terminal) the read yields 0, which is accepted, so this never loops without a key.
-int32_t ask(std::string_view prompt) {
+int32_t ask(Console& console, std::string_view prompt) {
   for (;;) {
-    write_string(standard_output(), prompt);
-    end_write(standard_output());
-    const std::optional<int32_t> entered = read_int32_or_refuse(standard_input());
-    end_line_read(standard_input());
+    write_string(console.standard_output(), prompt);
+    end_write(console.standard_output());
+    const std::optional<int32_t> entered = read_int32_or_refuse(console.standard_input());
+    end_line_read(console.standard_input());
     if (entered) return *entered;
   }
 }
 
-void enter_one(const ParameterField& field, RunParameters& parameters, TextStream& log) {
-  const int32_t stored = field.store(parameters, ask(field.prompt));
-  bind_stream(log, input_log_file);
+void enter_one(Console& console, const ParameterField& field, RunParameters& parameters,
+               TextStream& log) {
+  const int32_t stored = field.store(parameters, ask(console, field.prompt));
+  bind_stream(console.streams(), log, input_log_file);
   append_stream(log);
   write_string(log, field.log_caption);
   write_int32(log, stored);
   end_line(log);
-  close_run_file(log);
+  close_run_file(console, log);
 }
 
 }  // namespace
 
-void enter_parameters(RunState& run) {
+void enter_parameters(Console& console, RunState& run) {
   TextStream& log = run.file;
-  bind_stream(log, input_log_file);
+  bind_stream(console.streams(), log, input_log_file);
   create_stream(log);
-  close_run_file(log);
-  set_text_colour(pc_colour::light_grey);
-  for (const ParameterField& field : parameter_fields) enter_one(field, run.parameters, log);
+  close_run_file(console, log);
+  console.set_text_colour(pc_colour::light_grey);
+  for (const ParameterField& field : parameter_fields)
+    enter_one(console, field, run.parameters, log);
 }

@@ -61,16 +61,16 @@ int main(int argc, char* argv[]) {
   if (lock.lock == FolderLock::Failed) return refuse(lock.message, refused_status);
   RunState run;  // past the end sequence, which closes a file the run left open
   if (!resume) {
-    return run_console_program([&run] {
-      console_start();
-      return run_timeprobe(run);
+    return run_console_program([&run](Console& console) {
+      console.start();
+      return run_timeprobe(console, run);
     });
   }
   ResumeSearch found = prepare_resume(".");
   if (!found.point) return refuse("timeprobe: cannot resume: " + found.refusal, refused_status);
   const ResumePoint& point = *found.point;
-  return run_console_program([&run, &point] {
-    console_start();
-    return resume_timeprobe(run, point);
+  return run_console_program([&run, &point](Console& console) {
+    console.start();
+    return resume_timeprobe(console, run, point);
   });
 }

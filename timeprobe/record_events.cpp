@@ -15,23 +15,24 @@
 
 namespace {
 
-void event_action(RunState& run, EventClass c) {
+void event_action(Console& console, RunState& run, EventClass c) {
   const EventClassInfo& info = event_class_info(c);
-  set_text_colour(info.colour);
-  write_char(standard_output(), info.mark);
-  end_write(standard_output());
-  append_run_file(run, info.list_file);
+  console.set_text_colour(info.colour);
+  write_char(console.standard_output(), info.mark);
+  end_write(console.standard_output());
+  append_run_file(console, run, info.list_file);
   StreamSink sink(run.file);
-  format_event_record(event_record_values(run.clock, run.counter, cursor_column(), cursor_row()),
-                      sink);
-  close_run_file(run, info.list_file);
+  format_event_record(
+      event_record_values(run.clock, run.counter, console.cursor_column(), console.cursor_row()),
+      sink);
+  close_run_file(console, run, info.list_file);
 }
 
 }  // namespace
 
-void record_events(RunState& run) {
+void record_events(Console& console, RunState& run) {
   const uint16_t h = run.clock.hundredths;
   for (const ClassTest& test : class_tests) {
-    if (class_test_holds(test, h)) event_action(run, test.event_class);
+    if (class_test_holds(test, h)) event_action(console, run, test.event_class);
   }
 }

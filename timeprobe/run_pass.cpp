@@ -10,12 +10,12 @@
 #include "timeprobe/sample_and_probe.h"
 #include "timeprobe/show_progress.h"
 
-void run_pass(RunState& run) {
-  sample_and_probe(run);
-  record_events(run);
-  append_sample_data(run);
-  append_counter_log(run);
+void run_pass(Console& console, RunState& run) {
+  sample_and_probe(console, run);
+  record_events(console, run);
+  append_sample_data(console, run);
+  append_counter_log(console, run);
   ++run.passes_done;
-  show_progress(run);
-  pause_ms(sample_pause_ms);
+  show_progress(console, run);
+  console.pause_ms(sample_pause_ms);
 }

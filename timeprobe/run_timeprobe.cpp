@@ -28,77 +28,78 @@ void reset_run_state(RunState& run) {
   run.passes_done = 0;
 }
 
-void write_line(std::string_view text) {
-  write_string(standard_output(), text);
-  end_line(standard_output());
+void write_line(Console& console, std::string_view text) {
+  write_string(console.standard_output(), text);
+  end_line(console.standard_output());
 }
 
-void show_exploration_line() {
-  clear_screen();
-  set_text_colour(exploration_colour);
-  write_string(standard_output(), exploration_line);
-  end_write(standard_output());
-  pause_ms(1);
+void show_exploration_line(Console& console) {
+  console.clear_screen();
+  console.set_text_colour(exploration_colour);
+  write_string(console.standard_output(), exploration_line);
+  end_write(console.standard_output());
+  console.pause_ms(1);
 }
 
 // From the pass after the `done` ones, which must be fewer than the range holds.
-void run_passes(RunState& run, uint32_t done) {
+void run_passes(Console& console, RunState& run, uint32_t done) {
   const RunParameters& p = run.parameters;
   run.planned = planned_passes(p);
   run.passes_done = done;
   if (done >= run.planned) return;
   run.counter = static_cast<int16_t>(p.first_drawing + static_cast<int32_t>(done));
   for (;;) {
-    run_pass(run);
+    run_pass(console, run);
     if (run.counter == p.last_drawing) return;
     ++run.counter;
   }
 }
 
-void read_closing_line(RunState& run) {
-  read_line_text(standard_input(), run.line_buffer);
-  end_line_read(standard_input());
+void read_closing_line(Console& console, RunState& run) {
+  read_line_text(console.standard_input(), run.line_buffer);
+  end_line_read(console.standard_input());
 }
 
-void show_closing_screen(RunState& run) {
-  clear_screen();
-  set_text_colour(pc_colour::white);
-  write_line("                            End of the process!");
-  set_text_colour(blinking(pc_colour::red));
-  write_line("       Press \"ENTER\" key to exit and view your research informations...");
-  read_closing_line(run);
+void show_closing_screen(Console& console, RunState& run) {
+  console.clear_screen();
+  console.set_text_colour(pc_colour::white);
+  write_line(console, "                            End of the process!");
+  console.set_text_colour(blinking(pc_colour::red));
+  write_line(console,
+             "       Press \"ENTER\" key to exit and view your research informations...");
+  read_closing_line(console, run);
 }
 
-int finish_run(RunState& run) {
-  if (run.counter == run.parameters.last_drawing) show_closing_screen(run);
-  read_closing_line(run);
-  check_io_error();
+int finish_run(Console& console, RunState& run) {
+  if (run.counter == run.parameters.last_drawing) show_closing_screen(console, run);
+  read_closing_line(console, run);
+  check_io_error(console);
   return 0;
 }
 
 }  // namespace
 
-int run_timeprobe(RunState& run) {
+int run_timeprobe(Console& console, RunState& run) {
   reset_run_state(run);
-  select_text_mode();
-  create_output_files(run);
-  clear_screen();
-  show_banner();
-  enter_parameters(run);
-  show_legend_and_notice();
-  show_exploration_line();
-  run_passes(run, 0);
-  return finish_run(run);
+  console.select_text_mode();
+  create_output_files(console, run);
+  console.clear_screen();
+  show_banner(console);
+  enter_parameters(console, run);
+  show_legend_and_notice(console);
+  show_exploration_line(console);
+  run_passes(console, run, 0);
+  return finish_run(console, run);
 }
 
-int resume_timeprobe(RunState& run, const ResumePoint& point) {
+int resume_timeprobe(Console& console, RunState& run, const ResumePoint& point) {
   reset_run_state(run);
-  select_text_mode();
-  show_screen(point.screen);
+  console.select_text_mode();
+  console.show_screen(point.screen);
   run.parameters = point.parameters;
   // The files were cut back to the last complete pass before the console started: the
   // guard against outside changes starts from the sizes that left.
-  expect_sizes_from_disk(run);
-  run_passes(run, point.complete);
-  return finish_run(run);
+  expect_sizes_from_disk(console, run);
+  run_passes(console, run, point.complete);
+  return finish_run(console, run);
 }

@@ -9,9 +9,9 @@
 #include "timeprobe/run_state.h"
 #include "timeprobe/time_of_day.h"
 
-void sample_and_probe(RunState& run) {
+void sample_and_probe(Console& console, RunState& run) {
   run.clock = read_time_of_day();
   const ProbeTargets targets = probe_targets(run.clock, run.parameters);
-  move_cursor(targets.first.x, targets.first.y);
-  move_cursor(targets.second.x, targets.second.y);
+  console.move_cursor(targets.first.x, targets.first.y);
+  console.move_cursor(targets.second.x, targets.second.y);
 }

@@ -37,41 +37,41 @@ constexpr std::array<std::string_view, 6> notice_lines = {
     "                     special knowledge and informations.",
 };
 
-void line(std::string_view text) {
-  write_string(standard_output(), text);
-  end_line(standard_output());
+void line(Console& console, std::string_view text) {
+  write_string(console.standard_output(), text);
+  end_line(console.standard_output());
 }
 
 }  // namespace
 
-void show_banner() {
-  set_text_colour(pc_colour::white);
-  line("                                   timeprobe");  // 35 spaces
-  set_text_colour(pc_colour::light_grey);
-  line("           (Heap of research and data space-time intervention finder)");
-  set_text_colour(pc_colour::light_grey);
-  line("");
+void show_banner(Console& console) {
+  console.set_text_colour(pc_colour::white);
+  line(console, "                                   timeprobe");  // 35 spaces
+  console.set_text_colour(pc_colour::light_grey);
+  line(console, "           (Heap of research and data space-time intervention finder)");
+  console.set_text_colour(pc_colour::light_grey);
+  line(console, "");
 }
 
-void show_legend_and_notice() {
-  line("");
-  line("Help for shapes:");
-  line("");
+void show_legend_and_notice(Console& console) {
+  line(console, "");
+  line(console, "Help for shapes:");
+  line(console, "");
   for (const LegendLine& legend : legend_lines) {
     const EventClassInfo& info = event_class_info(legend.event_class);
-    set_text_colour(info.colour);
-    write_string(standard_output(), legend.text);
-    write_char(standard_output(), info.mark);
-    end_line(standard_output());
+    console.set_text_colour(info.colour);
+    write_string(console.standard_output(), legend.text);
+    write_char(console.standard_output(), info.mark);
+    end_line(console.standard_output());
   }
-  line("");
-  set_text_colour(pc_colour::white);
-  for (std::string_view notice : notice_lines) line(notice);
-  line("");
-  set_text_colour(pc_colour::light_grey);
-  write_string(standard_output(), "Press any key continue to research...");
-  end_write(standard_output());
+  line(console, "");
+  console.set_text_colour(pc_colour::white);
+  for (std::string_view notice : notice_lines) line(console, notice);
+  line(console, "");
+  console.set_text_colour(pc_colour::light_grey);
+  write_string(console.standard_output(), "Press any key continue to research...");
+  end_write(console.standard_output());
   // key_waiting sleeps a short slice in the kernel when nothing is queued.
-  while (!key_waiting()) {
+  while (!console.key_waiting()) {
   }
 }

@@ -9,6 +9,6 @@
 #include "timeprobe/run_state.h"
 #include "timeprobe/time_of_day.h"
 
-void show_progress(const RunState& run) {
-  show_status_line(progress_after(run.passes_done, run.planned, run.clock, read_seconds()).view());
+void show_progress(Console& console, const RunState& run) {
+  console.show_status_line(progress_after(run.passes_done, run.planned, run.clock, read_seconds()).view());
 }

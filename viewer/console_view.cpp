@@ -21,16 +21,16 @@ KeyAnswer key_answer(const std::optional<Key>& key) {
   return KeyAnswer::Other;
 }
 
-KeyAnswer take_key() { return key_answer(console_read_key()); }
+KeyAnswer take_key(Console& console) { return key_answer(console.read_key()); }
 
-void show_summary(const CheckResult& result, std::string_view directory) {
-  set_text_colour(summary_colour);
-  clear_screen();
+void show_summary(Console& console, const CheckResult& result, std::string_view directory) {
+  console.set_text_colour(summary_colour);
+  console.clear_screen();
   for (const std::string& line :
        summary_lines(result, directory, static_cast<std::size_t>(screen_columns))) {
-    console_write(line);
-    console_write("\r\n");
+    console.write(line);
+    console.write("\r\n");
   }
-  console_write("Press a key to end.");
-  console_show();
+  console.write("Press a key to end.");
+  console.show();
 }

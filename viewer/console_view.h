@@ -9,15 +9,16 @@
 
 // The console as a screen for draw_pass.
 struct ConsoleScreen {
-  void clear() { clear_screen(); }
-  void set_text_colour(uint8_t c) { ::set_text_colour(c); }
-  void move_cursor(uint8_t x, uint8_t y) { ::move_cursor(x, y); }
+  Console& console;
+  void clear() { console.clear_screen(); }
+  void set_text_colour(uint8_t c) { console.set_text_colour(c); }
+  void move_cursor(uint8_t x, uint8_t y) { console.move_cursor(x, y); }
   void put(uint8_t byte) {
     const char c = static_cast<char>(byte);
-    console_write({&c, 1});
+    console.write({&c, 1});
   }
-  int column() const { return cursor_column(); }
-  int row() const { return cursor_row(); }
+  int column() const { return console.cursor_column(); }
+  int row() const { return console.cursor_row(); }
 };
 
 enum class KeyAnswer { Other, Quit };
@@ -25,7 +26,7 @@ enum class KeyAnswer { Other, Quit };
 // q, Q and Esc quit, and so does the end of input; any other key is just a key.
 KeyAnswer key_answer(const std::optional<Key>& key);
 // Waits for a key and answers it.
-KeyAnswer take_key();
+KeyAnswer take_key(Console& console);
 
 // One screen of summary, then "Press a key to end.", shown.
-void show_summary(const CheckResult& result, std::string_view directory);
+void show_summary(Console& console, const CheckResult& result, std::string_view directory);

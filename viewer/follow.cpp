@@ -69,35 +69,39 @@ struct Follow {
   std::optional<ClockSample> last_drawn;  // the clock of the pass drawn last, until shown
 };
 
-Follow follow;
-
-void note_pass(uint32_t, const RebuiltPass& pass) { follow.last_drawn = pass.clock; }
+// What draws a pass notes its clock, for the progress line.
+auto pass_noter(Follow& follow) {
+  return [&follow](uint32_t, const RebuiltPass& pass) { follow.last_drawn = pass.clock; };
+}
 
 // The line under the screen, for the passes drawn since it was last made; the console
 // shows it only on a terminal with a row to spare, as it does timeprobe's.
-void show_progress(const RunFollower& f) {
+void show_progress(Console& console, Follow& follow) {
+  const RunFollower& f = *follow.follower;
   if (!follow.last_drawn) return;
   const ProgressText line =
       progress_after(f.drawn(), f.result().planned, *follow.last_drawn, std::time(nullptr));
   follow.last_drawn.reset();
-  if (f.live()) show_status_line(line.view());
+  if (f.live()) console.show_status_line(line.view());
 }
 
 // Follows the run until it ends; false when the user ended the program.
-bool follow_on_console(ConsoleScreen& screen) {
+bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
+  Console& console = screen.console;
   RunFollower& f = *follow.follower;
   while (f.live()) {
     const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd());
     if ((woke & RunWatch::second_ready) != 0) {
       drain_signal_wakeup();
-      console_write({});  // carries out a break
-      console_show();     // shows a resize
+      console.write({});  // carries out a break
+      console.show();     // shows a resize
     }
-    if ((woke & RunWatch::first_ready) != 0 && take_key() == KeyAnswer::Quit) return false;
+    if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit)
+      return false;
     if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
-      refresh(f, *follow.watch, woke, screen, note_pass);
-      show_progress(f);
-      console_show();
+      refresh(f, *follow.watch, woke, screen, pass_noter(follow));
+      show_progress(console, follow);
+      console.show();
       if (!f.result().consistent()) {
         follow.disagree = true;
         return false;
@@ -107,33 +111,35 @@ bool follow_on_console(ConsoleScreen& screen) {
   return true;
 }
 
-int follow_routine() {
-  console_start();
-  ConsoleScreen screen;
+int follow_routine(Console& console, Follow& follow) {
+  console.start();
+  ConsoleScreen screen{console};
   try {
-    follow.follower->draw(screen, note_pass);
-    show_progress(*follow.follower);
-    console_show();
-    if (!follow_on_console(screen)) return follow.disagree ? unreadable_status : 0;
+    follow.follower->draw(screen, pass_noter(follow));
+    show_progress(console, follow);
+    console.show();
+    if (!follow_on_console(follow, screen)) return follow.disagree ? unreadable_status : 0;
   } catch (const RunError& e) {
     follow.error = e.what();
     return unreadable_status;
   }
   const CheckResult& r = follow.follower->result();
-  show_status_line({});  // the notice takes its row
+  console.show_status_line({});  // the notice takes its row
   follow.terminal->show_notice(end_notice(r));
-  if (take_key() == KeyAnswer::Quit) return 0;
+  if (take_key(console) == KeyAnswer::Quit) return 0;
   follow.terminal->show_notice({});
-  show_summary(r, follow.follower->path());
-  take_key();
+  show_summary(console, r, follow.follower->path());
+  take_key(console);
   return 0;
 }
 
 int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* err) {
   TtyTerminal terminal(tty, true);
   NoticeTerminal notice(terminal);
-  follow = {&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
-  const int status = run_console_program(follow_routine, {&notice, nullptr, {}});
+  Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
+  const int status = run_console_program(
+      [&follow](Console& console) { return follow_routine(console, follow); },
+      {&notice, nullptr, {}});
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
   if (follow.disagree) return refuse_disagreeing(follower.result(), follower.path(), err);
   return status;

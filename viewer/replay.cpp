@@ -30,32 +30,33 @@ struct Replay {
   const RunDirectory& run;
   const CheckResult& result;
   ReplayPace pace;
-  ConsoleClock& clock;
 };
 
 // Waits until `deadline`; the answer of a key typed before it, if one was.
-std::optional<KeyAnswer> wait_for(ConsoleClock& clock, ConsoleClock::time_point deadline) {
+std::optional<KeyAnswer> wait_for(Console& console, ConsoleClock::time_point deadline) {
+  ConsoleClock& clock = console.clock();
   do {
     const auto left = std::chrono::ceil<milliseconds>(deadline - clock.now());
-    pause_ms(
+    console.pause_ms(
         static_cast<uint16_t>(std::clamp(left, shortest_frame_pause, longest_frame_pause).count()));
-    if (key_waiting()) return take_key();
+    if (console.key_waiting()) return take_key(console);
   } while (clock.now() < deadline);
   return std::nullopt;
 }
 
 // Draws passes until all are drawn; false when the user asked to quit.
 bool build_up(const Replay& replay, ConsoleScreen& screen) {
+  Console& console = screen.console;
   const CheckResult& r = replay.result;
   PassClocks clocks(replay.run);
-  const ConsoleClock::time_point start = replay.clock.now();
+  const ConsoleClock::time_point start = console.clock().now();
   auto due = [&](uint32_t index) { return start + pass_due(replay.pace, index); };
   bool jump = false;
   uint32_t last = r.drawn_passes;  // fewer if the clock file has shrunk since the check
   uint32_t done = 0;
   ClockSample clock;
   for (;;) {
-    const auto now = replay.clock.now();
+    const auto now = console.clock().now();
     for (; done < last && (jump || due(done) <= now); ++done) {
       if (!clocks.next(clock)) {
         last = done;
@@ -63,32 +64,47 @@ bool build_up(const Replay& replay, ConsoleScreen& screen) {
       }
       draw_pass(screen, r.parameters, counter_of(r.parameters, done), clock);
     }
-    console_show();
+    console.show();
     if (jump || done >= last) return true;
-    const std::optional<KeyAnswer> key = wait_for(replay.clock, due(done));
+    const std::optional<KeyAnswer> key = wait_for(console, due(done));
     if (key == KeyAnswer::Quit) return false;
     jump = key.has_value();
   }
 }
 
-int replay_routine(const Replay& replay) {
-  console_start();
-  ConsoleScreen screen;
+int replay_routine(Console& console, const Replay& replay) {
+  console.start();
+  ConsoleScreen screen{console};
   if (replay.run.log().complete()) draw_exploration_line(screen);
   if (!build_up(replay, screen)) return 0;
-  if (take_key() == KeyAnswer::Quit) return 0;
-  show_summary(replay.result, replay.run.path());
-  take_key();
+  if (take_key(console) == KeyAnswer::Quit) return 0;
+  show_summary(console, replay.result, replay.run.path());
+  take_key(console);
   return 0;
+}
+
+// The replay on the console that `run_program` builds or was given.
+template <typename RunProgram>
+int replay_run_on(const RunDirectory& run, const CheckResult& result, uint32_t speed,
+                  RunProgram run_program) {
+  const ReplayPace pace =
+      speed != 0 ? pace_of_speed(speed) : default_replay_pace(result.drawn_passes);
+  const Replay replay{run, result, pace};
+  return run_program([&replay](Console& console) { return replay_routine(console, replay); });
 }
 
 }  // namespace
 
 int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
                ConsolePlatform platform) {
-  const ReplayPace pace =
-      speed != 0 ? pace_of_speed(speed) : default_replay_pace(result.drawn_passes);
-  ConsoleClock& clock = platform.clock != nullptr ? *platform.clock : monotonic_clock();
-  const Replay replay{run, result, pace, clock};
-  return run_console_program([&replay] { return replay_routine(replay); }, std::move(platform));
+  return replay_run_on(run, result, speed, [&](const ConsoleRoutine& routine) {
+    return run_console_program(routine, std::move(platform));
+  });
+}
+
+int replay_run(Console& console, const RunDirectory& run, const CheckResult& result,
+               uint32_t speed) {
+  return replay_run_on(run, result, speed, [&](const ConsoleRoutine& routine) {
+    return run_console_program(console, routine);
+  });
 }

@@ -15,3 +15,6 @@
 // default) and returns the exit status. `speed` 0 means the default.
 int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
                ConsolePlatform platform = {});
+// The same on a console the caller built and keeps, to read its screen.
+int replay_run(Console& console, const RunDirectory& run, const CheckResult& result,
+               uint32_t speed);

@@ -1,8 +1,9 @@
 // The end sequence, run once on every path out of a program: open streams written out
 // and closed, a pending break carried out, the terminal restored, then the report.
 // Invariants:
-// - end_program unwinds with ProgramEnd to the run_console_program under way; outside
-//   any (a call from a static destructor, say) it runs the sequence itself and exits;
+// - the run is this function's own: the terminal it builds and the console live on its
+//   stack, and end_program reaches it only by unwinding with ProgramEnd, which carries
+//   the report it owes;
 // - nothing in the sequence ends the program again: closing file streams carries out no
 //   break, and the break and the restore never throw, so ends never nest;
 // - a break carried out at any point of the run or of its end wins: status 255 and no
@@ -15,81 +16,80 @@
 #include <utility>
 
 #include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/standard_descriptors.h"
+#include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
 #include "console/text_console/console_end.h"
 
 namespace {
 
-// What the run under way owes at its end. One pointer, since end_program is reached from
-// deep inside the steps, which hold no handle on the run.
-struct RunEnd {
-  std::optional<std::string> report;  // written once the terminal is restored
-};
-RunEnd* run_under_way = nullptr;
-
-int finish_program(int status, std::optional<std::string>& report) {
+int finish_program(Console& console, int status, std::optional<std::string>& report) {
   // Only file streams are in the chain: closing them carries out no break.
-  close_all_streams();
+  close_all_streams(console.streams());
   if (break_requested()) {
-    console_carry_out_break();
+    console.carry_out_break();
     status = break_status;
     report.reset();
   }
-  console_stop();
-  if (report) console_write_report(*report);
+  console.stop();
+  if (report) console.write_report(*report);
   report.reset();
   return status;
 }
 
 // Any other exception still leaves the terminal as it was found before it goes on.
-int run_routine(const ConsoleRoutine& routine, RunEnd& end) {
+int run_routine(Console& console, const ConsoleRoutine& routine,
+                std::optional<std::string>& report) {
   try {
-    return routine();
-  } catch (const ProgramEnd& ended) {
+    return routine(console);
+  } catch (ProgramEnd& ended) {
+    report = std::move(ended.report);
     return ended.status;
   } catch (...) {
-    finish_program(EXIT_FAILURE, end.report);
-    run_under_way = nullptr;
+    finish_program(console, EXIT_FAILURE, report);
     throw;
   }
 }
 
 }  // namespace
 
-void end_program(int status) {
-  if (run_under_way != nullptr) throw ProgramEnd{status};
-  std::optional<std::string> none;
-  std::exit(finish_program(status, none));
-}
+void end_program(int status) { throw ProgramEnd{status}; }
 
 void end_program_with_report(int status, std::string_view report) {
-  if (run_under_way != nullptr) {
-    run_under_way->report.emplace(report);
-    throw ProgramEnd{status};
-  }
-  std::optional<std::string> owed(report);
-  std::exit(finish_program(status, owed));
+  throw ProgramEnd{status, std::string(report)};
 }
 
-int run_console_program(ConsoleRun& console, const ConsoleRoutine& routine) {
-  static_cast<void>(console);  // the calls of console.h act on it while it lives
+int run_console_program(Console& console, const ConsoleRoutine& routine) {
   open_missing_standard_descriptors();
-  RunEnd end;
-  run_under_way = &end;
-  const int status = finish_program(run_routine(routine, end), end.report);
-  run_under_way = nullptr;
-  return status;
+  std::optional<std::string> report;
+  const int status = run_routine(console, routine, report);
+  return finish_program(console, status, report);
 }
 
+// The terminal is declared before the console, so that it goes after it: the console's
+// stop restores it first.
 int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform) {
-  ConsoleRun console(std::move(platform));
+  open_missing_standard_descriptors();
+  std::optional<TtyTerminal> tty;
+  std::optional<PlainTerminal> plain;
+  if (platform.terminal == nullptr) {
+    tty.emplace();
+    if (tty->is_open()) {
+      platform.terminal = &*tty;
+    } else {
+      tty.reset();
+      platform.terminal = &plain.emplace();
+    }
+  }
+  Console console(std::move(platform));
   return run_console_program(console, routine);
 }
 
-void check_io_error() {
-  if (io_error() == 0) return;
-  end_program_with_report(io_error() & 0xFF, io_error_report().view());
+void check_io_error(Console& console) {
+  if (console.io_error() == 0) return;
+  end_program_with_report(console.io_error() & 0xFF,
+                          io_error_report(console.streams().latch).view());
 }

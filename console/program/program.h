@@ -9,24 +9,26 @@
 #include "console/text_console/console.h"
 #include "console/text_console/console_end.h"
 
+// Throws ProgramEnd to the run_console_program under way, which ends the program.
 [[noreturn]] void end_program(int status);
 
-// A program's main routine: it calls console_start first and returns the exit status. A
-// lambda carries whatever the run needs (its record, the answered command line).
-using ConsoleRoutine = std::function<int()>;
+// A program's main routine: it starts the console it is given first and returns the exit
+// status. It hands the console on to every step that uses it; a lambda carries whatever
+// else the run needs (its record, the answered command line).
+using ConsoleRoutine = std::function<int(Console&)>;
 
-// Builds the console on `platform` (the real terminal and clock by default), runs
-// `routine` on it and returns the process exit status. Before anything else, closed
-// standard descriptors are opened on /dev/null.
+// Opens closed standard descriptors on /dev/null, builds the real terminal (/dev/tty, or
+// plain standard input and output without one) where `platform` names no terminal, builds
+// the console on it, runs `routine` with it and returns the process exit status.
 int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform = {});
 // The same on a console the caller built and keeps, to read its screen afterwards.
-int run_console_program(ConsoleRun& console, const ConsoleRoutine& routine);
+int run_console_program(Console& console, const ConsoleRoutine& routine);
 
 // Ends the program through the normal exit path, then writes `report` to the process's
 // standard output once the terminal has been restored. A pending break wins: status 255
 // and no report.
 [[noreturn]] void end_program_with_report(int status, std::string_view report);
 
-// If io_error is set: ends the program with its low 8 bits as status and the report
-// "Runtime error NNN at LOCATION." CR LF on the process's standard output.
-void check_io_error();
+// If the console's io_error is set: ends the program with its low 8 bits as status and
+// the report "Runtime error NNN at LOCATION." CR LF on the process's standard output.
+void check_io_error(Console& console);

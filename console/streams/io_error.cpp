@@ -9,8 +9,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console/streams/stream_set.h"
-
 namespace {
 
 constexpr std::size_t location_max = io_error_location_max;
@@ -59,16 +57,9 @@ void store_reason(IoErrorLatch& latch, std::string_view name, int error_number) 
 
 }  // namespace
 
-uint16_t io_error() {
-  const StreamSet* set = current_stream_set();
-  return set != nullptr ? set->latch.code : 0;
-}
-
-void latch_io_error(uint16_t code, std::string_view operation, std::string_view name,
-                    int error_number) {
-  StreamSet* set = current_stream_set();
-  if (set == nullptr || set->latch.code != 0) return;
-  IoErrorLatch& latch = set->latch;
+void latch_io_error(IoErrorLatch& latch, uint16_t code, std::string_view operation,
+                    std::string_view name, int error_number) {
+  if (latch.code != 0) return;
   latch.code = code;
   latch.cut_back = false;
   latch.location_length = 0;
@@ -78,21 +69,17 @@ void latch_io_error(uint16_t code, std::string_view operation, std::string_view 
   if (has_system_reason(code, error_number)) store_reason(latch, name, error_number);
 }
 
-std::string_view io_error_location() {
-  const StreamSet* set = current_stream_set();
-  if (set == nullptr) return {};
-  return {set->latch.location, set->latch.location_length};
+std::string_view io_error_location(const IoErrorLatch& latch) {
+  return {latch.location, latch.location_length};
 }
 
-void note_io_error_cut_back() {
-  if (StreamSet* set = current_stream_set()) set->latch.cut_back = true;
-}
+void note_io_error_cut_back(IoErrorLatch& latch) { latch.cut_back = true; }
 
-IoErrorReport io_error_report() {
+IoErrorReport io_error_report(const IoErrorLatch& latch) {
   static_assert(
       sizeof(IoErrorReport::text) >= location_max + 24 + io_error_reason_max + cut_back_line.size(),
       "the longest report fits");
-  const int status = io_error() & 0xFF;
+  const int status = latch.code & 0xFF;
   const char digits[3] = {static_cast<char>('0' + status / 100),
                           static_cast<char>('0' + status / 10 % 10),
                           static_cast<char>('0' + status % 10)};
@@ -100,13 +87,11 @@ IoErrorReport io_error_report() {
   constexpr std::size_t room = sizeof report.text;
   for (std::string_view part :
        {std::string_view("Runtime error "), std::string_view(digits, 3), std::string_view(" at "),
-        io_error_location(), std::string_view(".\r\n")})
+        io_error_location(latch), std::string_view(".\r\n")})
     append_text(report.text, report.length, room, part);
-  const StreamSet* set = current_stream_set();
-  if (set == nullptr) return report;
   // The reason explains the failure, so it follows it; the cut-back is what was done
   // about it afterwards.
-  append_text(report.text, report.length, room, {set->latch.reason, set->latch.reason_length});
-  if (set->latch.cut_back) append_text(report.text, report.length, room, cut_back_line);
+  append_text(report.text, report.length, room, {latch.reason, latch.reason_length});
+  if (latch.cut_back) append_text(report.text, report.length, room, cut_back_line);
   return report;
 }

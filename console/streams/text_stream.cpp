@@ -1,6 +1,8 @@
 // Text streams over files and the console. Invariants:
-// - A file stream is in the chain of open streams (open_streams, linked by next_open)
-//   exactly while its state is not closed; it owns fd then, and only then.
+// - A file stream is in its set's chain of open streams (open_streams, linked by
+//   next_open) exactly while its state is not closed and it has a set; it owns fd while
+//   it is not closed, and only then (one that outlives its set stays open, for its own
+//   close or destructor).
 // - buffer[0, count) holds bytes not yet written (writing) or not yet read, from
 //   position on (reading). Bytes accepted before a failure are still written out by a
 //   later close or program end; only the public operations are silenced by the latch.
@@ -14,7 +16,11 @@
 //   in a file's place is refused at the open, which never waits.
 // - found_size + written is the file's size as far as our own writes know it; after a
 //   cut-back written is 0 again, so it is found_size.
-// - The console streams are never in the chain and own no descriptor. standard_output
+// - A file stream is in its set's chain of bound streams (bound_streams, linked by
+//   next_bound) exactly while `set` points to that set; the set's destructor and the
+//   stream's own take it out, so no stream ever points to a set that is gone. The console
+//   streams are members of their set and point to it from the console's start on.
+// - The console streams are never in the chains and own no descriptor. standard_output
 //   holds nothing: its bytes go straight into the console's screen model, which is the
 //   frame buffer, and end_write makes them visible. standard_input refills its buffer
 //   with one edited line at a time. Both console calls may end the program (the break
@@ -36,35 +42,43 @@
 
 namespace {
 
-StreamSet* current_set = nullptr;
-
 // io_error, read here on every stream call without a call across files.
-uint16_t latched_code() { return current_set != nullptr ? current_set->latch.code : 0; }
+uint16_t latched_code(const TextStream& s) { return s.set != nullptr ? s.set->latch.code : 0; }
 
 std::string_view label(const TextStream& s) {
   return s.device == StreamDevice::Console ? std::string_view("console") : std::string_view(s.name);
 }
 
 void latch(uint16_t code, std::string_view operation, const TextStream& s, int error_number = 0) {
-  latch_io_error(code, operation, label(s), error_number);
+  if (s.set != nullptr) latch_io_error(s.set->latch, code, operation, label(s), error_number);
 }
 
 void link_open(TextStream& s) {
-  if (current_set == nullptr) return;
-  s.next_open = current_set->open_streams;
-  current_set->open_streams = &s;
+  if (s.set == nullptr) return;
+  s.next_open = s.set->open_streams;
+  s.set->open_streams = &s;
 }
 
-void unlink_open(TextStream& s) {
-  if (current_set == nullptr) return;
-  for (TextStream** link = &current_set->open_streams; *link != nullptr;
-       link = &(*link)->next_open) {
+// Takes `s` out of the chain that starts at `head` and follows `next`.
+void unlink(TextStream*& head, TextStream* TextStream::*next, TextStream& s) {
+  for (TextStream** link = &head; *link != nullptr; link = &((*link)->*next)) {
     if (*link == &s) {
-      *link = s.next_open;
+      *link = s.*next;
       break;
     }
   }
+  s.*next = nullptr;
+}
+
+void unlink_open(TextStream& s) {
+  if (s.set != nullptr) unlink(s.set->open_streams, &TextStream::next_open, s);
   s.next_open = nullptr;
+}
+
+void unbind(TextStream& s) {
+  if (s.set == nullptr) return;
+  unlink(s.set->bound_streams, &TextStream::next_bound, s);
+  s.set = nullptr;
 }
 
 // ---- writing out -------------------------------------------------------------------
@@ -95,9 +109,9 @@ void write_out(TextStream& s, std::string_view operation) {
   const int error_number = errno;
   s.written += done;
   if (done == length) return;
-  const bool was_first = latched_code() == 0;
+  const bool was_first = latched_code(s) == 0;
   latch(io_code::write_failed, operation, s, error_number);
-  if (was_first && cut_back(s)) note_io_error_cut_back();
+  if (was_first && cut_back(s) && s.set != nullptr) note_io_error_cut_back(s.set->latch);
   s.written = 0;
 }
 
@@ -110,7 +124,7 @@ void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length,
     s.console->draw({reinterpret_cast<const char*>(bytes), length});
     return;
   }
-  while (length > 0 && latched_code() == 0) {
+  while (length > 0 && latched_code(s) == 0) {
     const std::size_t room = stream_buffer_size - s.count;
     const std::size_t part = length < room ? length : room;
     std::memcpy(s.buffer + s.count, bytes, part);
@@ -123,7 +137,7 @@ void put_bytes(TextStream& s, const uint8_t* bytes, std::size_t length,
 
 // Whether a write may go ahead; latches 105 when the stream cannot take one.
 bool writable(TextStream& s, std::string_view operation) {
-  if (latched_code() != 0) return false;
+  if (latched_code(s) != 0) return false;
   if (s.state == StreamState::Writing) return true;
   latch(io_code::not_open_for_writing, operation, s);
   return false;
@@ -232,7 +246,7 @@ bool fill(TextStream& s) {
 int peek(TextStream& s) { return fill(s) ? s.buffer[s.position] : -1; }
 
 bool readable(TextStream& s, std::string_view operation) {
-  if (latched_code() != 0) return false;
+  if (latched_code(s) != 0) return false;
   if (s.state == StreamState::Reading) return true;
   latch(io_code::not_open_for_reading, operation, s);
   return false;
@@ -266,10 +280,29 @@ int32_t read_int32_token(TextStream& s, bool& bad) {
 
 TextStream::~TextStream() {
   if (device == StreamDevice::File && state != StreamState::Closed) release(*this, "close_stream");
+  if (device == StreamDevice::File) unbind(*this);
 }
 
-void bind_stream(TextStream& s, std::string_view name) {
+// Every open stream is bound, so taking the bound ones out unlinks the open ones too.
+StreamSet::~StreamSet() {
+  while (bound_streams != nullptr) {
+    TextStream& s = *bound_streams;
+    bound_streams = s.next_bound;
+    s.next_bound = nullptr;
+    s.next_open = nullptr;
+    s.set = nullptr;
+  }
+  open_streams = nullptr;
+}
+
+void bind_stream(StreamSet& set, TextStream& s, std::string_view name) {
   if (s.state != StreamState::Closed) release(s, "bind_stream");
+  if (s.set != &set) {
+    unbind(s);
+    s.set = &set;
+    s.next_bound = set.bound_streams;
+    set.bound_streams = &s;
+  }
   const std::size_t length = name.size() < stream_name_max ? name.size() : stream_name_max;
   std::memcpy(s.name, name.data(), length);
   s.name[length] = '\0';
@@ -359,15 +392,15 @@ void end_line_read(TextStream& s) {
   }
 }
 
-void close_all_streams() {
-  if (current_set == nullptr) return;
-  while (current_set->open_streams != nullptr) release(*current_set->open_streams, "close_stream");
+void close_all_streams(StreamSet& set) {
+  while (set.open_streams != nullptr) release(*set.open_streams, "close_stream");
 }
 
-void bind_console_streams(ConsoleDevice& device) {
-  for (TextStream* s : {&standard_input(), &standard_output()}) {
+void bind_console_streams(StreamSet& set, ConsoleDevice& device) {
+  for (TextStream* s : {&set.standard_input, &set.standard_output}) {
     if (s->device == StreamDevice::File && s->state != StreamState::Closed)
       release(*s, "bind_stream");
+    s->set = &set;
     std::memcpy(s->name, "console", sizeof "console");
     s->device = StreamDevice::Console;
     s->console = &device;
@@ -376,17 +409,6 @@ void bind_console_streams(ConsoleDevice& device) {
     s->count = 0;
     s->position = 0;
   }
-  standard_input().state = StreamState::Reading;
-  standard_output().state = StreamState::Writing;
+  set.standard_input.state = StreamState::Reading;
+  set.standard_output.state = StreamState::Writing;
 }
-
-StreamSet* use_stream_set(StreamSet* set) {
-  StreamSet* const previous = current_set;
-  current_set = set;
-  return previous;
-}
-
-StreamSet* current_stream_set() { return current_set; }
-
-TextStream& standard_input() { return current_set->standard_input; }
-TextStream& standard_output() { return current_set->standard_output; }

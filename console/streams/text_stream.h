@@ -1,6 +1,7 @@
 #pragma once
-// Buffered byte streams over regular files in the current directory or over the console, with
-// the process-wide error latch io_error. While io_error is non-zero every write, line
+// Buffered byte streams over regular files in the current directory or over the console.
+// Each stream belongs to the stream set it was bound in (stream_set.h), whose error latch
+// io_error it shares with the set's other streams. While io_error is non-zero every write, line
 // end, read and line-read end does nothing (reads yield 0 or empty text at once); bind,
 // create, append and close still act. Nothing is allocated: the buffer is part of the
 // stream.
@@ -10,6 +11,7 @@
 #include <string_view>
 
 class ConsoleDevice;
+struct StreamSet;
 
 enum class StreamState : uint8_t { Closed, Reading, Writing };
 enum class StreamDevice : uint8_t { File, Console };
@@ -34,15 +36,14 @@ struct TextStream {
   std::uint64_t found_size = 0;      // the file's size when this opening found it
   std::size_t written = 0;           // bytes this opening of the file has written to it
   TextStream* next_open = nullptr;   // the chain of open streams, closed at program end
+  StreamSet* set = nullptr;          // where it was bound: its latch and its chains
+  TextStream* next_bound = nullptr;  // the chain of the set's bound file streams
   char name[stream_name_max + 1] = {};
   uint8_t buffer[stream_buffer_size];
 };
 
-// The console streams of the console run (stream_set.h), open from console_start on.
-TextStream& standard_input();
-TextStream& standard_output();
-
-void bind_stream(TextStream& s, std::string_view name);  // longer names are cut to 79
+// Names the stream's file and makes it one of `set`'s streams; longer names are cut to 79.
+void bind_stream(StreamSet& set, TextStream& s, std::string_view name);
 void create_stream(TextStream& s);  // creates or empties the file, opens for writing
 void append_stream(TextStream& s);  // existing file, for writing at its end
 // append_stream on a file that must still be `size` bytes long, the size our own last
@@ -70,8 +71,8 @@ inline constexpr std::size_t line_text_max = 255;
 std::size_t read_line_text(TextStream& s, char* out);  // out: line_text_max bytes
 void end_line_read(TextStream& s);
 
-// Writes out and closes every stream still open (program end does this).
-void close_all_streams();
+// Writes out and closes every stream of `set` still open (program end does this).
+void close_all_streams(StreamSet& set);
 
-// Binds the console streams to `device` (console_start does this).
-void bind_console_streams(ConsoleDevice& device);
+// Binds the console streams of `set` to `device` (the console's start does this).
+void bind_console_streams(StreamSet& set, ConsoleDevice& device);

@@ -1,6 +1,8 @@
 // The break request is one flag that the SIGINT handler sets and the console clears when
 // it carries the break out. A volatile sig_atomic_t is the only object a handler may
-// write that the interrupted code is guaranteed to see whole.
+// write that the interrupted code is guaranteed to see whole. It is the process's, not a
+// console's: a handler is handed no object, so what it writes must be static, and a
+// SIGINT is one request to the whole program whichever console is running.
 #include "console/terminal/break_request.h"
 
 #include <csignal>

@@ -1,4 +1,8 @@
-// Signal handling for the real terminal. Invariants:
+// Signal handling for the real terminal. Its state below is static, and the only state of
+// the console libraries that is (with the break request): a handler is handed no object,
+// so the flags it sets, the wake-up pipe it writes and the restore it carries out for an
+// ending signal must be where it can reach them without one. Everything else belongs to
+// the console or the terminal port that a program builds. Invariants:
 // - a handler touches only volatile sig_atomic_t flags, the wake-up pipe (non-blocking,
 //   so a full pipe never blocks a handler) and, when armed, the saved termios and the
 //   restore string, which are written before `restore_armed` is set and never changed

@@ -2,12 +2,12 @@
 // the line editor and the terminal port. Invariants:
 // - the model is the truth (cursor_column/row never ask the terminal); on a terminal it
 //   reaches the port only in present(), as one rendered frame and one write, at
-//   console_show and before anything that waits (key read, key_waiting, pause_ms);
+//   show() and before anything that waits (key read, key_waiting, pause_ms);
 // - standard_output draws into the model as it is written, so the stream's text and the
 //   cursor, colour and clear calls keep their order without any hand-over;
-// - without a terminal, console_write turns its bytes into plain text in `frame` instead,
+// - without a terminal, write() turns its bytes into plain text in `frame` instead,
 //   and cursor moves and clears send nothing;
-// - a break request is carried out only at the safe points: after a console_write or an
+// - a break request is carried out only at the safe points: after a write() or an
 //   end_write, at a key read of the line editor (all skipped while io_error is set) and
 //   at program end; carrying it out throws ProgramEnd to the program's end sequence;
 // - no input byte is read before the line editor needs it, not even the LF of a CR LF
@@ -64,17 +64,32 @@ constexpr auto back_to_back = std::chrono::milliseconds(2);
 
 }  // namespace
 
+// What the console streams of one console run on: it draws, shows and reads through
+// the console that owns it.
+class ConsoleStreams final : public ConsoleDevice {
+ public:
+  explicit ConsoleStreams(ConsoleState& console) : console_(console) {}
+  void draw(std::string_view bytes) override;
+  void show() override;
+  std::size_t read_line(char* out, std::size_t room) override;
+
+ private:
+  ConsoleState& console_;
+};
+
 struct ConsoleState {
-  explicit ConsoleState(ConsolePlatform given) : platform(std::move(given)) {}
+  ConsoleState(Console& console, ConsolePlatform given)
+      : owner(console), platform(std::move(given)) {}
+  Console& owner;
   ConsolePlatform platform;
-  StreamSet streams;  // the latch io_error, the open files, standard_input and _output
-  ConsoleState* previous = nullptr;  // the console run this one stands in for
-  StreamSet* previous_streams = nullptr;
+  StreamSet streams;             // the latch io_error, the open files, standard_input and _output
+  ConsoleStreams device{*this};  // what standard_input and standard_output go through
+  PlainTerminal plain;           // the port where the platform names no terminal
   ScreenModel model;
   Renderer renderer;
   KeyDecoder decoder;
   LineEditor editor;
-  TerminalPort* port = nullptr;  // non-null from console_start to console_stop
+  TerminalPort* port = nullptr;  // non-null from start() to stop()
   ConsoleClock* clock = nullptr;
   std::string frame;
   bool bell = false;
@@ -87,31 +102,20 @@ struct ConsoleState {
 
 namespace {
 
-// The one ConsoleRun alive; the calls of console.h act on its state.
-ConsoleState* active = nullptr;
+void carry_out_break_now(ConsoleState& c) noexcept;
 
-ConsoleState& state() { return *active; }
+bool plain_mode(ConsoleState& c) { return c.port != nullptr && !c.port->is_terminal(); }
 
-TerminalPort& real_port() {
-  static TtyTerminal tty;
-  static PlainTerminal plain;
-  if (tty.is_open()) return tty;
-  return plain;
+void invalidate_renderer(ConsoleState& c) {
+  const TerminalSize size = c.port->size();
+  c.renderer.invalidate(size.columns, size.rows);
 }
 
-bool plain_mode() { return state().port != nullptr && !state().port->is_terminal(); }
-
-void invalidate_renderer() {
-  const TerminalSize size = state().port->size();
-  state().renderer.invalidate(size.columns, size.rows);
-}
-
-void apply_port_events() {
-  ConsoleState& c = state();
+void apply_port_events(ConsoleState& c) {
   const uint32_t events = c.port->take_events();
   if ((events & terminal_resumed) != 0) c.port->enter();
   if (events != 0) {
-    invalidate_renderer();
+    invalidate_renderer(c);
     c.model.mark_all_dirty();
   }
 }
@@ -119,23 +123,21 @@ void apply_port_events() {
 // Set once the renderer has put the status line into the frame and before the frame is
 // written, so that an ending signal that comes as soon as the line can be seen still
 // takes it off; a terminal that never showed it gets exactly the restore it always got.
-void sync_exit_prefix() {
-  ConsoleState& c = state();
+void sync_exit_prefix(ConsoleState& c) {
   const bool shown = c.renderer.status_shown();
   if (shown == c.exit_prefix_set) return;
   c.port->set_exit_prefix(shown ? Renderer::status_clear_sequence() : std::string_view{});
   c.exit_prefix_set = shown;
 }
 
-void present() {
-  ConsoleState& c = state();
+void present(ConsoleState& c) {
   if (c.port == nullptr) return;
   if (c.port->is_terminal()) {
-    apply_port_events();
+    apply_port_events(c);
     c.renderer.render(c.model, c.frame);
     if (c.bell) c.frame += '\a';
     c.bell = false;
-    sync_exit_prefix();
+    sync_exit_prefix(c);
   }
   if (!c.frame.empty()) c.port->write(c.frame);
   c.frame.clear();
@@ -145,16 +147,16 @@ void present() {
 // take (a full disk, a closed pipe) is the write failure of that step, latched under its
 // name. A loss inside a step that does not check is found by the next one that does, as
 // the port goes on reporting it.
-void present_for(std::string_view operation) {
-  present();
-  if (state().port != nullptr && state().port->output_lost())
-    latch_io_error(io_code::write_failed, operation, "console", state().port->output_error());
+void present_for(ConsoleState& c, std::string_view operation) {
+  present(c);
+  if (c.port != nullptr && c.port->output_lost())
+    latch_io_error(c.streams.latch, io_code::write_failed, operation, "console",
+                   c.port->output_error());
 }
 
 // One byte as plain text. Where the screen wraps a drawn character to the next row, the
 // transcript breaks its line too, so that its lines are the screen's rows.
-void draw_plain(uint8_t byte, bool wrapped) {
-  ConsoleState& c = state();
+void draw_plain(ConsoleState& c, uint8_t byte, bool wrapped) {
   const std::size_t before = c.frame.size();
   append_plain_text({reinterpret_cast<const char*>(&byte), 1}, c.frame);
   if (wrapped) c.frame += '\n';
@@ -162,27 +164,26 @@ void draw_plain(uint8_t byte, bool wrapped) {
 }
 
 // Bytes through the model, and as plain text when there is no terminal.
-void draw(std::string_view bytes) {
-  ConsoleState& c = state();
-  const bool plain = plain_mode();
+void draw(ConsoleState& c, std::string_view bytes) {
+  const bool plain = plain_mode(c);
   for (const char ch : bytes) {
     const auto byte = static_cast<uint8_t>(ch);
     const int column = c.model.column();
     if (c.model.put(byte) == WriteEffect::Bell) c.bell = true;
-    if (plain) draw_plain(byte, column == screen_columns && !is_console_control(byte));
+    if (plain) draw_plain(c, byte, column == screen_columns && !is_console_control(byte));
   }
-  if (plain && c.frame.size() >= plain_flush_size) present();
+  if (plain && c.frame.size() >= plain_flush_size) present(c);
 }
 
-bool break_due() { return break_requested() && io_error() == 0; }
+bool break_due(const ConsoleState& c) { return break_requested() && c.streams.io_error() == 0; }
 
-[[noreturn]] void carry_out_break() {
-  console_carry_out_break();
+[[noreturn]] void end_with_break(ConsoleState& c) {
+  carry_out_break_now(c);
   throw ProgramEnd{break_status};
 }
 
-void carry_out_break_if_due() {
-  if (break_due()) carry_out_break();
+void carry_out_break_if_due(ConsoleState& c) {
+  if (break_due(c)) end_with_break(c);
 }
 
 // The next key for the line editor, or nothing at the end of input.
@@ -194,28 +195,25 @@ struct KeyRead {
 // How long the wait for the rest of an escape sequence may still take: -1 while no
 // sequence is under way, 0 once its time is up, else the milliseconds left, rounded up
 // so that the wait never ends before the deadline.
-int escape_wait_ms() {
-  ConsoleState& c = state();
+int escape_wait_ms(ConsoleState& c) {
   if (!c.decoder.waiting_for_more()) return -1;
   const auto left = c.escape_deadline - c.clock->now();
   if (left <= ConsoleClock::time_point::duration::zero()) return 0;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-std::optional<Key> feed_decoder(uint8_t byte) {
-  ConsoleState& c = state();
+std::optional<Key> feed_decoder(ConsoleState& c, uint8_t byte) {
   std::optional<Key> key = c.decoder.feed(byte);
   if (c.decoder.waiting_for_more())
     c.escape_deadline = c.clock->now() + std::chrono::milliseconds(KeyDecoder::escape_timeout_ms);
   return key;
 }
 
-KeyRead read_key() {
-  ConsoleState& c = state();
+KeyRead next_key(ConsoleState& c) {
   for (;;) {
-    carry_out_break_if_due();
-    present();
-    const int wait_ms = escape_wait_ms();
+    carry_out_break_if_due(c);
+    present(c);
+    const int wait_ms = escape_wait_ms(c);
     // Only the clock says that the time is up: a wake-up by a signal is no time-out.
     if (wait_ms == 0) {
       if (auto key = c.decoder.expire()) return {false, *key};
@@ -227,12 +225,12 @@ KeyRead read_key() {
       if (auto key = c.decoder.expire()) return {false, *key};
       return {true, {}};
     }
-    if (auto key = feed_decoder(static_cast<uint8_t>(byte))) return {false, *key};
+    if (auto key = feed_decoder(c, static_cast<uint8_t>(byte))) return {false, *key};
   }
 }
 
-std::size_t copy_line(char* out) {
-  const std::string_view line = state().editor.line();
+std::size_t copy_line(ConsoleState& c, char* out) {
+  const std::string_view line = c.editor.line();
   std::memcpy(out, line.data(), line.size());
   out[line.size()] = '\r';
   out[line.size() + 1] = '\n';
@@ -242,35 +240,33 @@ std::size_t copy_line(char* out) {
 // Erasing the character before the cursor. BS space BS cannot pass column 1: when the
 // line has run on to the next row, the character to erase is at column 80 of the row
 // above, and the cursor belongs there afterwards.
-void erase_before_cursor() {
-  ConsoleState& c = state();
+void erase_before_cursor(ConsoleState& c) {
   if (c.model.column() > 1 || c.model.row() == 1) {
-    draw("\b \b");
+    draw(c, "\b \b");
     return;
   }
   const int row = c.model.row() - 1;
   c.model.move_cursor(screen_columns, row);
-  draw(" ");
+  draw(c, " ");
   c.model.move_cursor(screen_columns, row);
 }
 
-void draw_echo(const LineEcho& echo) {
-  for (std::size_t i = 0; i < echo.erased; ++i) erase_before_cursor();
-  draw(echo.appended);
-  if (echo.ended) draw("\r\n");
+void draw_echo(ConsoleState& c, const LineEcho& echo) {
+  for (std::size_t i = 0; i < echo.erased; ++i) erase_before_cursor(c);
+  draw(c, echo.appended);
+  if (echo.ended) draw(c, "\r\n");
 }
 
 // Feeds one key; true when it finished the line.
-bool edit(const Key& key) {
-  const LineEcho echo = state().editor.feed(key);
+bool edit(ConsoleState& c, const Key& key) {
+  const LineEcho echo = c.editor.feed(key);
   if (echo.empty()) return false;
-  draw_echo(echo);
-  carry_out_break_if_due();
+  draw_echo(c, echo);
+  carry_out_break_if_due(c);
   return echo.ended;
 }
 
-int next_key_slice_ms() {
-  ConsoleState& c = state();
+int next_key_slice_ms(ConsoleState& c) {
   const bool in_wait_loop = c.clock->now() - c.last_no < back_to_back;
   c.key_slice_ms =
       in_wait_loop ? std::min(2 * c.key_slice_ms, longest_key_slice_ms) : first_key_slice_ms;
@@ -278,32 +274,31 @@ int next_key_slice_ms() {
 }
 
 // A plain transcript cannot be cleared; a new screen at least starts on a new line.
-void start_plain_line() {
-  ConsoleState& c = state();
-  if (!plain_mode() || !c.plain_mid_line) return;
+void start_plain_line(ConsoleState& c) {
+  if (!plain_mode(c) || !c.plain_mid_line) return;
   c.frame += '\n';
   c.plain_mid_line = false;
 }
 
-// What the console streams run on.
-class ConsoleStreams final : public ConsoleDevice {
- public:
-  void draw(std::string_view bytes) override { ::draw(bytes); }
-  void show() override {
-    carry_out_break_if_due();
-    present_for("end_write");
-  }
-  std::size_t read_line(char* out, std::size_t room) override {
-    return room >= console_line_room ? console_read_line(out) : 0;
-  }
-};
+}  // namespace
+
+void ConsoleStreams::draw(std::string_view bytes) { ::draw(console_, bytes); }
+void ConsoleStreams::show() {
+  carry_out_break_if_due(console_);
+  present_for(console_, "end_write");
+}
+std::size_t ConsoleStreams::read_line(char* out, std::size_t room) {
+  return room >= console_line_room ? console_.owner.read_line(out) : 0;
+}
+
+namespace {
 
 // Without the wake-up pipe or a handler the break key could wait out a whole pause, and
 // an ending signal would leave the terminal in the console's mode: the program ends
 // before the terminal's mode is touched or any file opened.
-[[noreturn]] void fail_start() {
+[[noreturn]] void fail_start(ConsoleState& c) {
   const int error = errno;
-  state().port = nullptr;
+  c.port = nullptr;
   std::string line(program_invocation_short_name);
   line.append(": cannot set up the break key and the signals: ").append(std::strerror(error));
   write_all(STDERR_FILENO, line.append("\n"));
@@ -312,23 +307,16 @@ class ConsoleStreams final : public ConsoleDevice {
 
 }  // namespace
 
-ConsoleRun::ConsoleRun(ConsolePlatform platform)
-    : state_(std::make_unique<ConsoleState>(std::move(platform))) {
+Console::Console(ConsolePlatform platform)
+    : state_(std::make_unique<ConsoleState>(*this, std::move(platform))) {
   state_->frame.reserve(frame_reserve);
-  state_->previous = active;
-  state_->previous_streams = use_stream_set(&state_->streams);
-  active = state_.get();
 }
 
-ConsoleRun::~ConsoleRun() {
-  console_stop();
-  active = state_->previous;
-  use_stream_set(state_->previous_streams);
-}
+Console::~Console() { stop(); }
 
-void console_start() {
-  ConsoleState& c = state();
-  console_stop();
+void Console::start() {
+  ConsoleState& c = *state_;
+  stop();
   clear_break_request();
   c.model.reset(light_grey_on_black);
   c.decoder.reset();
@@ -341,77 +329,80 @@ void console_start() {
   c.renderer.set_status({});
   c.frame.clear();
   c.frame.reserve(frame_reserve);
-  c.port = c.platform.terminal != nullptr ? c.platform.terminal : &real_port();
+  c.port = c.platform.terminal != nullptr ? c.platform.terminal : &c.plain;
   c.clock = c.platform.clock != nullptr ? c.platform.clock : &monotonic_clock();
   c.port->set_exit_prefix({});
-  if (!install_terminal_signals()) fail_start();
+  if (!install_terminal_signals()) fail_start(c);
   c.port->enter();
   c.port->take_events();
-  invalidate_renderer();
-  static ConsoleStreams stream_device;  // stateless: it acts on the console run alive
-  bind_console_streams(stream_device);
+  invalidate_renderer(c);
+  bind_console_streams(c.streams, c.device);
 }
 
-void console_stop() {
-  if (active == nullptr || active->port == nullptr) return;
-  ConsoleState& c = state();
-  present();
+void Console::stop() {
+  ConsoleState& c = *state_;
+  if (c.port == nullptr) return;
+  present(c);
   c.port->restore();
   uninstall_terminal_signals();
   c.port = nullptr;
 }
 
-void select_text_mode() {
-  state().model.reset(light_grey_on_black);
-  start_plain_line();
+void Console::select_text_mode() {
+  ConsoleState& c = *state_;
+  c.model.reset(light_grey_on_black);
+  start_plain_line(c);
 }
 
-void clear_screen() {
-  state().model.clear();
-  start_plain_line();
+void Console::clear_screen() {
+  ConsoleState& c = *state_;
+  c.model.clear();
+  start_plain_line(c);
 }
-void set_text_colour(uint8_t colour) { state().model.set_text_colour(colour); }
-void move_cursor(uint8_t x, uint8_t y) { state().model.move_cursor(x, y); }
-uint8_t cursor_column() { return static_cast<uint8_t>(state().model.column()); }
-uint8_t cursor_row() { return static_cast<uint8_t>(state().model.row()); }
+void Console::set_text_colour(uint8_t colour) { state_->model.set_text_colour(colour); }
+void Console::move_cursor(uint8_t x, uint8_t y) { state_->model.move_cursor(x, y); }
+uint8_t Console::cursor_column() const { return static_cast<uint8_t>(state_->model.column()); }
+uint8_t Console::cursor_row() const { return static_cast<uint8_t>(state_->model.row()); }
 
-void console_write(std::string_view bytes) {
-  draw(bytes);
-  carry_out_break_if_due();
+void Console::write(std::string_view bytes) {
+  ConsoleState& c = *state_;
+  draw(c, bytes);
+  carry_out_break_if_due(c);
 }
 
-void console_show() { present_for("console_show"); }
+void Console::show() { present_for(*state_, "console_show"); }
 
-std::size_t console_read_line(char* out) {
-  ConsoleState& c = state();
+std::size_t Console::read_line(char* out) {
+  ConsoleState& c = *state_;
   if (c.port == nullptr) return 0;
   c.editor.start();
   for (;;) {
-    const KeyRead read = read_key();
+    const KeyRead read = next_key(c);
     if (read.ended) {
       // Input ended inside a line: what was typed still counts as a line.
       if (c.editor.line().empty()) return 0;
-      edit(Key{KeyKind::Enter});
-      return copy_line(out);
+      edit(c, Key{KeyKind::Enter});
+      return copy_line(c, out);
     }
-    if (edit(read.key)) return copy_line(out);
+    if (edit(c, read.key)) return copy_line(c, out);
   }
 }
 
-std::optional<Key> console_read_key() {
-  if (state().port == nullptr) return std::nullopt;
-  const KeyRead read = read_key();
+std::optional<Key> Console::read_key() {
+  ConsoleState& c = *state_;
+  if (c.port == nullptr) return std::nullopt;
+  const KeyRead read = next_key(c);
   if (read.ended) return std::nullopt;
   return read.key;
 }
 
 // A poll with a slice, never a busy check: a loop over key_waiting sleeps in the kernel.
-bool key_waiting() {
-  ConsoleState& c = state();
+bool Console::key_waiting() {
+  ConsoleState& c = *state_;
   if (break_requested()) return true;
   if (c.port == nullptr) return true;  // no console, no keyboard: like the end of input
-  present_for("key_waiting");
-  if (c.port->wait_input(next_key_slice_ms()) || break_requested()) return true;
+  present_for(c, "key_waiting");
+  if (c.port->wait_input(next_key_slice_ms(c)) || break_requested()) return true;
   c.last_no = c.clock->now();
   return false;
 }
@@ -419,51 +410,55 @@ bool key_waiting() {
 // Wakes for what the signals bring: a break ends the pause (and is carried out at the
 // next safe point, as if it had come after the pause); a continue or a resize is shown
 // at once, then the pause goes on to the same deadline.
-void pause_ms(uint16_t ms) {
-  ConsoleState& c = state();
+void Console::pause_ms(uint16_t ms) {
+  ConsoleState& c = *state_;
   ConsoleClock& clock = c.clock != nullptr ? *c.clock : monotonic_clock();
-  present_for("pause_ms");
+  present_for(c, "pause_ms");
   const ConsoleClock::time_point deadline = clock.now() + std::chrono::milliseconds(ms);
   while (!break_requested()) {
     if (clock.sleep_until(deadline, signal_wakeup_fd())) return;
-    if (!break_requested()) present();
+    if (!break_requested()) present(c);
   }
 }
 
-const ScreenModel& console_screen() { return state().model; }
+const ScreenModel& Console::screen() const { return state_->model; }
 
-void show_screen(const ScreenModel& screen) {
-  ConsoleState& c = state();
+void Console::show_screen(const ScreenModel& screen) {
+  ConsoleState& c = *state_;
   c.model = screen;
   c.model.mark_all_dirty();
-  start_plain_line();
+  start_plain_line(c);
 }
 
-void show_status_line(std::string_view text) {
-  ConsoleState& c = state();
+void Console::show_status_line(std::string_view text) {
+  ConsoleState& c = *state_;
   if (c.port != nullptr && c.port->is_terminal()) c.renderer.set_status(text);
 }
 
-void console_carry_out_break() noexcept {
+namespace {
+
+void carry_out_break_now(ConsoleState& c) noexcept {
   clear_break_request();
-  if (active == nullptr || active->port == nullptr) return;
-  ConsoleState& c = state();
+  if (c.port == nullptr) return;
   ignore_break_key();
-  present();
+  present(c);
   c.port->drop_input();
   c.decoder.reset();
-  draw("^C\r\n");
-  present();
+  draw(c, "^C\r\n");
+  present(c);
 }
+
+}  // namespace
+
+void Console::carry_out_break() noexcept { carry_out_break_now(*state_); }
 
 // Without a terminal the report follows the transcript on standard output, so it must
 // not run on from the transcript's last line. Where standard output cannot take the
 // report (it is what failed, say), standard error gets it, so that it is not lost.
-void console_write_report(std::string_view report) noexcept {
-  static const std::function<void(std::string_view)> no_sink;
-  const auto& sink = active != nullptr ? active->platform.report : no_sink;
-  const bool mid_line = active != nullptr && active->plain_mid_line;
-  if (active != nullptr) active->plain_mid_line = false;
+void Console::write_report(std::string_view report) noexcept {
+  const auto& sink = state_->platform.report;
+  const bool mid_line = state_->plain_mid_line;
+  state_->plain_mid_line = false;
   if (sink) {
     if (mid_line) sink("\n");
     sink(report);
@@ -472,3 +467,13 @@ void console_write_report(std::string_view report) noexcept {
   if ((!mid_line || write_all(STDOUT_FILENO, "\n")) && write_all(STDOUT_FILENO, report)) return;
   write_all(STDERR_FILENO, report);
 }
+
+uint16_t Console::io_error() const { return state_->streams.io_error(); }
+
+ConsoleClock& Console::clock() const {
+  return state_->platform.clock != nullptr ? *state_->platform.clock : monotonic_clock();
+}
+
+TextStream& Console::standard_input() { return state_->streams.standard_input; }
+TextStream& Console::standard_output() { return state_->streams.standard_output; }
+StreamSet& Console::streams() { return state_->streams; }

@@ -1,6 +1,7 @@
 // The console in-process on a memory terminal: what a program sees (lines, key_waiting,
 // pauses, exit status, the screen model) and what the terminal receives (read back
-// through libvterm). Each test runs a small program, a lambda, through run_in_memory.
+// through libvterm). Each test runs a small program, a lambda that gets the console, on a
+// console of its own.
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "console/program/program.h"
 #include "console/screen/renderer.h"
 #include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/text_console/console.h"
@@ -28,11 +30,11 @@ namespace {
 
 // Reads lines until end of input or `limit` lines, each without its CR LF; a line whose
 // end is not CR LF is kept with a "!" mark so that the check fails visibly.
-std::vector<std::string> read_lines(int limit) {
+std::vector<std::string> read_lines(Console& console, int limit) {
   std::vector<std::string> lines;
   char out[console_line_room];
   for (int i = 0; i < limit; ++i) {
-    const std::size_t length = console_read_line(out);
+    const std::size_t length = console.read_line(out);
     if (length == 0) break;
     const std::string line(out, length);
     const bool crlf = length >= 2 && line.substr(length - 2) == "\r\n";
@@ -43,9 +45,19 @@ std::vector<std::string> read_lines(int limit) {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ProgramRun run(const std::function<int()>& program) {
-    return run_in_memory(program, terminal, clock);
+  ProgramRun run(const ConsoleRoutine& program) { return run_in_memory(program, terminal, clock); }
+  // Runs `program` on a new console on `on` and `with`, kept until the next run so that
+  // the test can read its screen.
+  ProgramRun run_in_memory(const ConsoleRoutine& program, MemoryTerminal& on, ScriptedClock& with) {
+    memory_.reset();
+    memory_.emplace(on, with);
+    return memory_->run(program);
   }
+  const ScreenModel& console_screen() const { return memory_->screen(); }
+  Console& last_console() { return memory_->console(); }
+  std::string screen_row(int y) const { return ::screen_row(console_screen(), y); }
+  uint8_t screen_attr(int x, int y) const { return console_screen().cell(x, y).attr; }
+
   // What a terminal shows after everything the console sent. A real terminal port sends
   // the enter sequence (autowrap off) first; the memory terminal does not.
   std::string shown_row(int y) {
@@ -57,6 +69,7 @@ class ConsoleTest : public ::testing::Test {
 
   MemoryTerminal terminal;
   ScriptedClock clock;
+  std::optional<MemoryConsole> memory_;
 };
 
 struct LineCase {
@@ -117,9 +130,9 @@ TEST_F(ConsoleTest, LineReadsFollowTheScript) {
     terminal = MemoryTerminal();
     c.script(terminal);
     std::vector<std::string> lines;
-    const ProgramRun result = run([&] {
-      console_start();
-      lines = read_lines(5);
+    const ProgramRun result = run([&](Console& console) {
+      console.start();
+      lines = read_lines(console, 5);
       return 0;
     });
     EXPECT_EQ(lines, c.lines);
@@ -129,18 +142,18 @@ TEST_F(ConsoleTest, LineReadsFollowTheScript) {
 
 TEST_F(ConsoleTest, EchoIsDrawnInTheCurrentColoursAndReachesTheTerminal) {
   terminal.type("hello\r");
-  run([] {
-    console_start();
-    console_write("> ");
-    set_text_colour(4);
-    read_lines(1);
+  run([](Console& console) {
+    console.start();
+    console.write("> ");
+    console.set_text_colour(4);
+    read_lines(console, 1);
     return 0;
   });
   EXPECT_EQ(screen_row(1), "> hello");
   EXPECT_EQ(screen_attr(3, 1), 0x04);
   EXPECT_EQ(screen_attr(1, 1), 0x07);
-  EXPECT_EQ(cursor_column(), 1);
-  EXPECT_EQ(cursor_row(), 2);
+  EXPECT_EQ(last_console().cursor_column(), 1);
+  EXPECT_EQ(last_console().cursor_row(), 2);
   EXPECT_EQ(shown_row(1), "> hello");
 }
 
@@ -191,11 +204,11 @@ TEST_F(ConsoleTest, ErasingBackOverTheRowEdgeClearsTheRowAbove) {
     terminal = MemoryTerminal();
     c.script(terminal);
     std::string line;
-    run([&] {
-      console_start();
-      move_cursor(79, static_cast<uint8_t>(c.start_row));
+    run([&](Console& console) {
+      console.start();
+      console.move_cursor(79, static_cast<uint8_t>(c.start_row));
       char out[console_line_room];
-      line.assign(out, console_read_line(out));
+      line.assign(out, console.read_line(out));
       return 0;
     });
     EXPECT_EQ(line, c.line + "\r\n");
@@ -212,11 +225,11 @@ TEST_F(ConsoleTest, AKeySeenByKeyWaitingStaysQueuedForTheLineRead) {
   bool seen = false;
   std::string queued;
   std::vector<std::string> lines;
-  run([&] {
-    console_start();
-    seen = key_waiting();
+  run([&](Console& console) {
+    console.start();
+    seen = console.key_waiting();
     queued = terminal.pending_input();
-    lines = read_lines(1);
+    lines = read_lines(console, 1);
     return 0;
   });
   EXPECT_TRUE(seen);
@@ -228,11 +241,11 @@ TEST_F(ConsoleTest, AWaitingEnterGivesAnEmptyLineAtOnce) {
   terminal.type("\r");
   terminal.type("next\r");
   std::vector<std::string> lines;
-  run([&] {
-    console_start();
-    while (!key_waiting()) {
+  run([&](Console& console) {
+    console.start();
+    while (!console.key_waiting()) {
     }
-    lines = read_lines(1);
+    lines = read_lines(console, 1);
     return 0;
   });
   EXPECT_EQ(lines, std::vector<std::string>{""});
@@ -242,10 +255,10 @@ TEST_F(ConsoleTest, AWaitingEnterGivesAnEmptyLineAtOnce) {
 TEST_F(ConsoleTest, KeyWaitingIsFalseDuringAGapAndTrueAtEndOfInput) {
   terminal.pause_input();
   std::vector<bool> answers;
-  run([&] {
-    console_start();
-    answers.push_back(key_waiting());
-    answers.push_back(key_waiting());
+  run([&](Console& console) {
+    console.start();
+    answers.push_back(console.key_waiting());
+    answers.push_back(console.key_waiting());
     return 0;
   });
   EXPECT_EQ(answers, (std::vector<bool>{false, true}));
@@ -256,19 +269,19 @@ TEST_F(ConsoleTest, BreakDuringALineReadShowsCaretCWhereTheCursorWas) {
   terminal.press_break();
   terminal.type("cd\r");
   bool returned = false;
-  const ProgramRun result = run([&] {
-    console_start();
-    move_cursor(10, 5);
-    console_write("Name? ");
-    read_lines(1);
+  const ProgramRun result = run([&](Console& console) {
+    console.start();
+    console.move_cursor(10, 5);
+    console.write("Name? ");
+    read_lines(console, 1);
     returned = true;
     return 0;
   });
   EXPECT_EQ(result.status, 255);
   EXPECT_FALSE(returned);
   EXPECT_EQ(screen_row(5), "         Name? ab^C");
-  EXPECT_EQ(cursor_column(), 1);
-  EXPECT_EQ(cursor_row(), 6);
+  EXPECT_EQ(last_console().cursor_column(), 1);
+  EXPECT_EQ(last_console().cursor_row(), 6);
   EXPECT_EQ(terminal.pending_input(), "") << "queued keys are dropped";
   EXPECT_EQ(shown_row(5), "         Name? ab^C");
   EXPECT_TRUE(result.report.empty());
@@ -279,10 +292,10 @@ TEST_F(ConsoleTest, BreakSeenByKeyWaitingIsCarriedOutAtTheNextWrite) {
   terminal.type("q");
   bool waited = false;
   bool after_write = false;
-  const ProgramRun result = run([&] {
-    console_start();
-    waited = key_waiting();
-    console_write("x");
+  const ProgramRun result = run([&](Console& console) {
+    console.start();
+    waited = console.key_waiting();
+    console.write("x");
     after_write = true;
     return 0;
   });
@@ -303,14 +316,14 @@ TEST_F(ConsoleTest, BreakDuringAPauseEndsItAndIsCarriedOutAtTheNextWrite) {
     clock.on_pause = [](std::size_t) { request_break(); };
     std::vector<std::string> reached;
     ConsoleClock::time_point::duration paused{};
-    const ProgramRun result = run([&] {
-      console_start();
+    const ProgramRun result = run([&](Console& console) {
+      console.start();
       if (before_the_pause) request_break();
       const auto start = clock.now();
-      pause_ms(18384);
+      console.pause_ms(18384);
       paused = clock.now() - start;
       reached.push_back("pause");
-      console_write("after");
+      console.write("after");
       reached.push_back("write");
       return 0;
     });
@@ -353,11 +366,11 @@ TEST_F(ConsoleTest, ResizeOrContinueInAPauseIsShownAndThePauseGoesOn) {
     };
     ConsoleClock::time_point::duration paused{};
     int enters_after_pause = 0;
-    run([&] {
-      console_start();
-      console_write("kept");
+    run([&](Console& console) {
+      console.start();
+      console.write("kept");
       const auto start = clock.now();
-      pause_ms(18384);
+      console.pause_ms(18384);
       paused = clock.now() - start;
       enters_after_pause = terminal.enter_count();
       return 0;
@@ -375,13 +388,13 @@ TEST_F(ConsoleTest, ResizeOrContinueInAPauseIsShownAndThePauseGoesOn) {
 
 TEST_F(ConsoleTest, BreakWaitsForTheEndWhileIoErrorIsSet) {
   bool ran_to_end = false;
-  const ProgramRun result = run([&] {
-    console_start();
-    latch_io_error(io_code::write_failed, "write", "x");
+  const ProgramRun result = run([&](Console& console) {
+    console.start();
+    latch_io_error(console.streams().latch, io_code::write_failed, "write", "x");
     request_break();
-    console_write("still drawn");
-    write_string(standard_output(), "silenced");
-    end_line(standard_output());
+    console.write("still drawn");
+    write_string(console.standard_output(), "silenced");
+    end_line(console.standard_output());
     ran_to_end = true;
     return 0;
   });
@@ -392,11 +405,11 @@ TEST_F(ConsoleTest, BreakWaitsForTheEndWhileIoErrorIsSet) {
 }
 
 TEST_F(ConsoleTest, PendingBreakWinsOverTheErrorReport) {
-  const ProgramRun result = run([] {
-    console_start();
-    latch_io_error(io_code::write_failed, "write", "x");
+  const ProgramRun result = run([](Console& console) {
+    console.start();
+    latch_io_error(console.streams().latch, io_code::write_failed, "write", "x");
     request_break();
-    check_io_error();
+    check_io_error(console);
     return 0;
   });
   EXPECT_EQ(result.status, 255);
@@ -415,10 +428,10 @@ TEST_F(ConsoleTest, ErrorReportGoesToTheSinkAfterTheTerminalIsRestored) {
     report.append(text);
   };
   const int status = run_console_program(
-      [] {
-        console_start();
-        latch_io_error(io_code::write_failed, "write", "x");
-        check_io_error();
+      [](Console& console) {
+        console.start();
+        latch_io_error(console.streams().latch, io_code::write_failed, "write", "x");
+        check_io_error(console);
         return 0;
       },
       platform);
@@ -432,37 +445,37 @@ TEST_F(ConsoleTest, ErrorReportGoesToTheSinkAfterTheTerminalIsRestored) {
 struct EndCase {
   const char* name;
   std::function<void(MemoryTerminal&)> script;
-  int (*program)();
+  int (*program)(Console&);
   int status;
 };
 
 TEST_F(ConsoleTest, TerminalIsRestoredOnEveryWayOut) {
   const EndCase cases[] = {
       {"normal return", [](MemoryTerminal&) {},
-       [] {
-         console_start();
+       [](Console& console) {
+         console.start();
          return 3;
        },
        3},
       {"early end", [](MemoryTerminal&) {},
-       []() -> int {
-         console_start();
+       [](Console& console) -> int {
+         console.start();
          end_program(4);
        },
        4},
       {"break in a line read", [](MemoryTerminal& t) { t.press_break(); },
-       [] {
-         console_start();
+       [](Console& console) {
+         console.start();
          char out[console_line_room];
-         console_read_line(out);
+         console.read_line(out);
          return 0;
        },
        255},
       {"error report", [](MemoryTerminal&) {},
-       [] {
-         console_start();
-         latch_io_error(io_code::access_denied, "create", "f");
-         check_io_error();
+       [](Console& console) {
+         console.start();
+         latch_io_error(console.streams().latch, io_code::access_denied, "create", "f");
+         check_io_error(console);
          return 0;
        },
        5},
@@ -483,18 +496,18 @@ TEST_F(ConsoleTest, TerminalIsRestoredOnEveryWayOut) {
 // clear call acts, and cursor_column counts it.
 TEST_F(ConsoleTest, StreamTextKeepsItsOrderWithConsoleCalls) {
   uint8_t column_after_text = 0;
-  run([&] {
-    console_start();
-    set_text_colour(4);
-    write_char(standard_output(), 0xB2);
-    set_text_colour(1);
-    write_char(standard_output(), 0xB0);
-    column_after_text = cursor_column();
-    move_cursor(1, 25);
-    write_string(standard_output(), "bottom");
-    move_cursor(1, 3);
-    write_string(standard_output(), "third");
-    end_write(standard_output());
+  run([&](Console& console) {
+    console.start();
+    console.set_text_colour(4);
+    write_char(console.standard_output(), 0xB2);
+    console.set_text_colour(1);
+    write_char(console.standard_output(), 0xB0);
+    column_after_text = console.cursor_column();
+    console.move_cursor(1, 25);
+    write_string(console.standard_output(), "bottom");
+    console.move_cursor(1, 3);
+    write_string(console.standard_output(), "third");
+    end_write(console.standard_output());
     return 0;
   });
   EXPECT_EQ(screen_row(1), "\xB2\xB0");
@@ -507,9 +520,9 @@ TEST_F(ConsoleTest, StreamTextKeepsItsOrderWithConsoleCalls) {
 }
 
 TEST_F(ConsoleTest, OpenStreamsAreWrittenOutBeforeTheTerminalIsRestored) {
-  const ProgramRun result = run([] {
-    console_start();
-    write_string(standard_output(), "unfinished");
+  const ProgramRun result = run([](Console& console) {
+    console.start();
+    write_string(console.standard_output(), "unfinished");
     return 0;
   });
   EXPECT_EQ(result.status, 0);
@@ -518,10 +531,10 @@ TEST_F(ConsoleTest, OpenStreamsAreWrittenOutBeforeTheTerminalIsRestored) {
 }
 
 TEST_F(ConsoleTest, BreakPendingAtTheEndFollowsTheLastOutput) {
-  const ProgramRun result = run([] {
-    console_start();
+  const ProgramRun result = run([](Console& console) {
+    console.start();
     request_break();
-    write_string(standard_output(), "tail");
+    write_string(console.standard_output(), "tail");
     return 0;
   });
   EXPECT_EQ(result.status, 255);
@@ -532,15 +545,15 @@ TEST_F(ConsoleTest, BreakPendingAtTheEndFollowsTheLastOutput) {
 TEST_F(ConsoleTest, PlainModeSendsTextWithoutEscapes) {
   terminal = MemoryTerminal(false);
   terminal.type("hi\r");
-  run([] {
-    console_start();
-    set_text_colour(20);
-    move_cursor(30, 10);
-    console_write("A\xdb\a\r\n");
-    clear_screen();
-    select_text_mode();
-    read_lines(1);
-    console_write("bye");
+  run([](Console& console) {
+    console.start();
+    console.set_text_colour(20);
+    console.move_cursor(30, 10);
+    console.write("A\xdb\a\r\n");
+    console.clear_screen();
+    console.select_text_mode();
+    read_lines(console, 1);
+    console.write("bye");
     return 0;
   });
   EXPECT_EQ(terminal.output(), "A\u2588\nhi\nbye");
@@ -550,14 +563,14 @@ TEST_F(ConsoleTest, PlainModeSendsTextWithoutEscapes) {
 // last line: "prompt...During" would read as one line.
 TEST_F(ConsoleTest, PlainModeStartsANewLineAtAClearOnlyWhenMidLine) {
   terminal = MemoryTerminal(false);
-  run([] {
-    console_start();
-    console_write("wait...");
-    clear_screen();
-    console_write("next\r\n");
-    clear_screen();
-    select_text_mode();
-    console_write("end");
+  run([](Console& console) {
+    console.start();
+    console.write("wait...");
+    console.clear_screen();
+    console.write("next\r\n");
+    console.clear_screen();
+    console.select_text_mode();
+    console.write("end");
     return 0;
   });
   EXPECT_EQ(terminal.output(), "wait...\nnext\nend");
@@ -565,12 +578,12 @@ TEST_F(ConsoleTest, PlainModeStartsANewLineAtAClearOnlyWhenMidLine) {
 
 TEST_F(ConsoleTest, PlainModeBreaksItsLineWhereTheScreenWraps) {
   terminal = MemoryTerminal(false);
-  run([] {
-    console_start();
-    console_write(std::string(78, '-'));
-    console_write("ab\x01z\r\n");  // b ends row 1; the control glyph starts row 2
-    move_cursor(80, 3);
-    console_write("\r*");  // a CR in column 80 is no wrap
+  run([](Console& console) {
+    console.start();
+    console.write(std::string(78, '-'));
+    console.write("ab\x01z\r\n");  // b ends row 1; the control glyph starts row 2
+    console.move_cursor(80, 3);
+    console.write("\r*");  // a CR in column 80 is no wrap
     return 0;
   });
   EXPECT_EQ(terminal.output(), std::string(78, '-') + "ab\n\u263Az\n*");
@@ -581,14 +594,14 @@ TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
   terminal.type("4");
   int32_t number = -1;
   bool waiting = false;
-  const ProgramRun result = run([&] {
-    console_start();
-    number = read_int32_or_refuse(standard_input()).value_or(-1);
-    waiting = key_waiting();
-    const std::optional<int32_t> after_end = read_int32_or_refuse(standard_input());
-    if (after_end != 0 || io_error() != 0) return 1;
+  const ProgramRun result = run([&](Console& console) {
+    console.start();
+    number = read_int32_or_refuse(console.standard_input()).value_or(-1);
+    waiting = console.key_waiting();
+    const std::optional<int32_t> after_end = read_int32_or_refuse(console.standard_input());
+    if (after_end != 0 || console.io_error() != 0) return 1;
     request_break();
-    console_write("x");
+    console.write("x");
     return 0;
   });
   EXPECT_EQ(number, 4);
@@ -604,11 +617,11 @@ TEST_F(ConsoleTest, PausesGoToTheClockAfterTheOutputIsShown) {
     vt.feed(terminal.output());
     shown_at_pause = vt.row_text(1);
   };
-  run([] {
-    console_start();
-    console_write("before");
-    pause_ms(18384);
-    pause_ms(0);
+  run([](Console& console) {
+    console.start();
+    console.write("before");
+    console.pause_ms(18384);
+    console.pause_ms(0);
     return 0;
   });
   EXPECT_EQ(clock.pauses, (std::vector<uint16_t>{18384, 0}));
@@ -640,11 +653,11 @@ TEST(ConsoleWaitTest, KeyWaitingSliceGrowsInAWaitLoopAndStartsOverAfterABreak) {
   ScriptedClock clock;
   for (int i = 0; i < 10; ++i) terminal.pause_input();
   int answers_no = 0;
-  const auto body = [&] {
-    console_start();
-    for (int i = 0; i < 8; ++i) answers_no += key_waiting() ? 0 : 1;
+  const auto body = [&](Console& console) {
+    console.start();
+    for (int i = 0; i < 8; ++i) answers_no += console.key_waiting() ? 0 : 1;
     clock.advance(std::chrono::milliseconds(5));
-    for (int i = 0; i < 2; ++i) answers_no += key_waiting() ? 0 : 1;
+    for (int i = 0; i < 2; ++i) answers_no += console.key_waiting() ? 0 : 1;
     return 0;
   };
   run_in_memory(body, terminal, clock);
@@ -653,23 +666,23 @@ TEST(ConsoleWaitTest, KeyWaitingSliceGrowsInAWaitLoopAndStartsOverAfterABreak) {
 }
 
 TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
-  const std::function<void()> waits[] = {
-      [] { key_waiting(); },
-      [] {
+  const std::function<void(Console&)> waits[] = {
+      [](Console& console) { console.key_waiting(); },
+      [](Console& console) {
         char out[console_line_room];
-        console_read_line(out);
+        console.read_line(out);
       },
   };
   for (const auto& wait : waits) {
     WatchingTerminal terminal;
     ScriptedClock clock;
     terminal.type("\r");
-    const auto body = [&] {
-      console_start();
-      move_cursor(1, 3);
-      set_text_colour(14);
-      console_write("prompt");
-      wait();
+    const auto body = [&](Console& console) {
+      console.start();
+      console.move_cursor(1, 3);
+      console.set_text_colour(14);
+      console.write("prompt");
+      wait(console);
       return 0;
     };
     run_in_memory(body, terminal, clock);
@@ -684,18 +697,18 @@ TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {
 
 TEST_F(ConsoleTest, BellIsSentAtTheNextShowAndDrawsNothing) {
   std::string before_show;
-  run([&] {
-    console_start();
-    console_show();
-    console_write("\a");
+  run([&](Console& console) {
+    console.start();
+    console.show();
+    console.write("\a");
     before_show = terminal.output();
-    console_show();
+    console.show();
     return 0;
   });
   EXPECT_EQ(before_show.find('\a'), std::string::npos);
   EXPECT_NE(terminal.output().find('\a', before_show.size()), std::string::npos);
   EXPECT_EQ(screen_row(1), "");
-  EXPECT_EQ(cursor_column(), 1);
+  EXPECT_EQ(last_console().cursor_column(), 1);
 }
 
 TEST_F(ConsoleTest, ResizeAndResumeRepaintEverything) {
@@ -704,16 +717,16 @@ TEST_F(ConsoleTest, ResizeAndResumeRepaintEverything) {
     terminal = MemoryTerminal();
     std::string idle_frame;
     std::string repaint;
-    run([&] {
-      console_start();
-      console_write("kept");
-      console_show();
+    run([&](Console& console) {
+      console.start();
+      console.write("kept");
+      console.show();
       std::size_t mark = terminal.output().size();
-      console_show();
+      console.show();
       idle_frame = terminal.output().substr(mark);
       e.cause(terminal);
       mark = terminal.output().size();
-      console_show();
+      console.show();
       repaint = terminal.output().substr(mark);
       return 0;
     });
@@ -726,20 +739,20 @@ TEST_F(ConsoleTest, ResizeAndResumeRepaintEverything) {
 }
 
 TEST_F(ConsoleTest, EachStartBeginsAfresh) {
-  run([] {
-    console_start();
-    set_text_colour(12);
-    latch_io_error(io_code::write_failed, "write", "x");
+  run([](Console& console) {
+    console.start();
+    console.set_text_colour(12);
+    latch_io_error(console.streams().latch, io_code::write_failed, "write", "x");
     return 0;
   });
   terminal = MemoryTerminal();
   uint16_t error_at_start = 1;
   uint8_t attr_at_start = 0;
   request_break();
-  const ProgramRun second = run([&] {
-    console_start();
-    error_at_start = io_error();
-    console_write("x");
+  const ProgramRun second = run([&](Console& console) {
+    console.start();
+    error_at_start = console.io_error();
+    console.write("x");
     attr_at_start = screen_attr(1, 1);
     return 0;
   });
@@ -767,17 +780,17 @@ TEST_F(ConsoleTest, SigintIsTheBreakKeyAndIsIgnoredOnceTheBreakIsCarriedOut) {
   struct sigaction before {};
   sigaction(SIGINT, &mine, &before);
   bool after_write = false;
-  const ProgramRun broken = run([&] {
-    console_start();
+  const ProgramRun broken = run([&](Console& console) {
+    console.start();
     raise(SIGINT);
-    console_write("x");
+    console.write("x");
     after_write = true;
     return 0;
   });
   const auto after_break = current_action(SIGINT).sa_handler;
   bool broke_again = false;
-  const ProgramRun second = run([&] {
-    console_start();
+  const ProgramRun second = run([&](Console& console) {
+    console.start();
     raise(SIGINT);
     broke_again = break_requested();
     clear_break_request();
@@ -805,8 +818,8 @@ TEST_F(ConsoleTest, SignalsFoundIgnoredStayIgnored) {
     sigaction(signal_number, &ignore, &before);
     void (*during)(int) = nullptr;
     bool broke = false;
-    const ProgramRun result = run([&] {
-      console_start();
+    const ProgramRun result = run([&](Console& console) {
+      console.start();
       during = current_action(signal_number).sa_handler;
       raise(signal_number);
       broke = break_requested();
@@ -840,11 +853,11 @@ TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
     SCOPED_TRACE(c.name);
     terminal = MemoryTerminal(c.terminal);
     const std::string text = c.last_text;
-    const ProgramRun result = run([&] {
-      console_start();
-      console_write(text);
-      latch_io_error(io_code::write_failed, "end_write", "console");
-      check_io_error();
+    const ProgramRun result = run([&](Console& console) {
+      console.start();
+      console.write(text);
+      latch_io_error(console.streams().latch, io_code::write_failed, "end_write", "console");
+      check_io_error(console);
       return 0;
     });
     EXPECT_EQ(
@@ -859,20 +872,20 @@ TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
 TEST_F(ConsoleTest, ATooSmallTerminalSaysSoUntilItIsLargeEnough) {
   std::string small_frame;
   std::string large_frame;
-  run([&] {
-    console_start();
-    move_cursor(1, 20);
-    console_write("row twenty");
-    move_cursor(1, 25);
-    console_write("row twenty-five");
-    console_show();
+  run([&](Console& console) {
+    console.start();
+    console.move_cursor(1, 20);
+    console.write("row twenty");
+    console.move_cursor(1, 25);
+    console.write("row twenty-five");
+    console.show();
     terminal.resize({60, 20});
     std::size_t mark = terminal.output().size();
-    console_show();
+    console.show();
     small_frame = terminal.output().substr(mark);
     terminal.resize({80, 25});
     mark = terminal.output().size();
-    console_show();
+    console.show();
     large_frame = terminal.output().substr(mark);
     return 0;
   });
@@ -889,11 +902,10 @@ TEST_F(ConsoleTest, ATooSmallTerminalSaysSoUntilItIsLargeEnough) {
   EXPECT_FALSE(large.cell(1, 20).reverse);
 }
 
-// Each console run is built fresh and shares nothing with the one before it: a failure
-// latched, the cursor and colour and a file left open by the first are not seen by the
-// next. A run built while another lives stands in for it and gives it
-// back untouched.
-TEST(ConsoleRuns, OneBuiltAfterAnotherSharesNoState) {
+// Each console is built fresh and shares nothing with another, whether that one lives
+// beside it or came before it: a failure latched, the cursor and colour and a file left
+// open by the first are not seen by the others.
+TEST(ConsoleRuns, NoConsoleSeesAnothersState) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "console_runs";
   std::filesystem::create_directories(folder);
   const std::filesystem::path back = std::filesystem::current_path();
@@ -903,34 +915,37 @@ TEST(ConsoleRuns, OneBuiltAfterAnotherSharesNoState) {
   terminal.attach_clock(&clock);
   TextStream left_open;
   {
-    ConsoleRun first({&terminal, &clock, [](std::string_view) {}});
-    console_start();
-    set_text_colour(0x1E);
-    move_cursor(40, 12);
-    bind_stream(left_open, "left_open.lst");
+    Console first({&terminal, &clock, [](std::string_view) {}});
+    first.start();
+    first.set_text_colour(0x1E);
+    first.move_cursor(40, 12);
+    bind_stream(first.streams(), left_open, "left_open.lst");
     create_stream(left_open);
-    latch_io_error(io_code::write_failed, "write", "first");
-    ASSERT_EQ(io_error(), io_code::write_failed);
+    latch_io_error(first.streams().latch, io_code::write_failed, "write", "first");
+    ASSERT_EQ(first.io_error(), io_code::write_failed);
     {
-      const ConsoleRun inner;
-      EXPECT_EQ(io_error(), 0);
-      EXPECT_EQ(io_error_location(), "");
+      Console beside;
+      EXPECT_EQ(beside.io_error(), 0);
+      EXPECT_EQ(io_error_location(beside.streams().latch), "");
+      EXPECT_EQ(beside.cursor_column(), 1);
+      close_all_streams(beside.streams());
+      EXPECT_EQ(left_open.state, StreamState::Writing) << "the first one's file is not its";
     }
-    EXPECT_EQ(io_error(), io_code::write_failed);
-    EXPECT_EQ(io_error_location(), "write(first)");
+    EXPECT_EQ(first.io_error(), io_code::write_failed);
+    EXPECT_EQ(io_error_location(first.streams().latch), "write(first)");
   }
-  ConsoleRun second({&terminal, &clock, [](std::string_view) {}});
-  EXPECT_EQ(io_error(), 0) << "before console_start, which no longer resets anything";
-  EXPECT_EQ(cursor_column(), 1);
-  EXPECT_EQ(cursor_row(), 1);
-  console_start();
-  write_string(standard_output(), "second");
-  end_write(standard_output());
-  EXPECT_EQ(io_error(), 0);
-  EXPECT_EQ(console_screen().cell(1, 1).attr, light_grey_on_black);
-  close_all_streams();
+  Console second({&terminal, &clock, [](std::string_view) {}});
+  EXPECT_EQ(second.io_error(), 0) << "before start, which resets nothing";
+  EXPECT_EQ(second.cursor_column(), 1);
+  EXPECT_EQ(second.cursor_row(), 1);
+  second.start();
+  write_string(second.standard_output(), "second");
+  end_write(second.standard_output());
+  EXPECT_EQ(second.io_error(), 0);
+  EXPECT_EQ(second.screen().cell(1, 1).attr, light_grey_on_black);
+  close_all_streams(second.streams());
   EXPECT_EQ(left_open.state, StreamState::Writing) << "the first run's file is not the second's";
-  console_stop();
+  second.stop();
   close_stream(left_open);
   terminal.attach_clock(nullptr);
   std::filesystem::current_path(back);

@@ -1,7 +1,8 @@
 // File streams, the console streams and the error latch, each test in a fresh temporary
 // directory that is the current directory while it runs (file names are relative, as
-// the programs use them). io_error is process-wide, so every test starts and ends with
-// it cleared; the console tests run whole routines on the memory terminal.
+// the programs use them). Each test's streams are bound in the stream set of a console of
+// the fixture's own, so every test starts with a latch of its own; the console tests run
+// whole routines on the memory terminal.
 #include "console/streams/text_stream.h"
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -32,6 +34,7 @@
 #include "console/base/descriptor_io.h"
 #include "console/program/program.h"
 #include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/text_console/console.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/memory_terminal.h"
@@ -61,24 +64,23 @@ class StreamTest : public testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
     fs::current_path(folder_);
-    console_.emplace();
   }
   void TearDown() override {
-    close_all_streams();
-    console_.reset();
+    close_all_streams(console.streams());
     fs::current_path(previous_);
     fs::remove_all(folder_);
   }
 
   // Opens `name` for writing the way most steps do: bind, then create.
-  void create(TextStream& s, const char* name) {
-    bind_stream(s, name);
+  void create(TextStream& s, const char* name) { create(console, s, name); }
+  static void create(Console& on, TextStream& s, const char* name) {
+    bind_stream(on.streams(), s, name);
     create_stream(s);
   }
 
   fs::path previous_;
   fs::path folder_;
-  std::optional<ConsoleRun> console_;  // the latch and the open streams of the test
+  Console console;  // the latch and the open streams of the test
 };
 
 // ---- opening -----------------------------------------------------------------------
@@ -95,14 +97,14 @@ TEST_F(StreamTest, CreateEmptiesAnExistingFileOfAnySize) {
     close_stream(s);
     EXPECT_EQ(file_text("old.dat"), "ab");
   }
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
 }
 
 TEST_F(StreamTest, CreateMakesANewFile) {
   TextStream s;
   create(s, "new.lst");
   close_stream(s);
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
   ASSERT_TRUE(fs::exists("new.lst"));
   EXPECT_EQ(fs::file_size("new.lst"), 0u);
 }
@@ -110,21 +112,21 @@ TEST_F(StreamTest, CreateMakesANewFile) {
 TEST_F(StreamTest, AppendWritesAtTheEndOfAnExistingFile) {
   make_file("log.lst", "first\r\n");
   TextStream s;
-  bind_stream(s, "log.lst");
+  bind_stream(console.streams(), s, "log.lst");
   append_stream(s);
   write_string(s, "second");
   end_line(s);
   close_stream(s);
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
   EXPECT_EQ(file_text("log.lst"), "first\r\nsecond\r\n");
 }
 
 TEST_F(StreamTest, AppendToAMissingFileFailsAndCreatesNothing) {
   TextStream s;
-  bind_stream(s, "bcounter.lst");
+  bind_stream(console.streams(), s, "bcounter.lst");
   append_stream(s);
-  EXPECT_EQ(io_error(), io_code::file_not_found);
-  EXPECT_EQ(io_error_location(), "append_stream(bcounter.lst)");
+  EXPECT_EQ(console.io_error(), io_code::file_not_found);
+  EXPECT_EQ(io_error_location(console.streams().latch), "append_stream(bcounter.lst)");
   EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fs::exists("bcounter.lst"));
 }
@@ -156,11 +158,11 @@ TEST_F(StreamTest, AFailedOpenLatchesTheCodeOfItsReason) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.append ? "append " : "create ") << '"' << c.name << '"');
-    const ConsoleRun fresh;  // a latch of its own
+    Console fresh;  // a latch of its own
     TextStream s;
-    bind_stream(s, c.name);
+    bind_stream(fresh.streams(), s, c.name);
     c.append ? append_stream(s) : create_stream(s);
-    EXPECT_EQ(io_error(), c.code);
+    EXPECT_EQ(fresh.io_error(), c.code);
     EXPECT_EQ(s.state, StreamState::Closed);
     EXPECT_EQ(s.fd, -1);
   }
@@ -180,12 +182,12 @@ TEST_F(StreamTest, RunningOutOfDescriptorsLatchesTooManyOpenFiles) {
   // Only plain calls until the descriptors are back: the sanitizers' own checks may
   // need one.
   TextStream s;
-  bind_stream(s, "one_too_many.dat");
+  bind_stream(console.streams(), s, "one_too_many.dat");
   create_stream(s);
   for (int fd : held) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_EQ(dup_error, EMFILE) << "descriptors ran out for another reason";
-  EXPECT_EQ(io_error(), io_code::too_many_open_files);
+  EXPECT_EQ(console.io_error(), io_code::too_many_open_files);
   EXPECT_EQ(s.state, StreamState::Closed);
 }
 
@@ -194,7 +196,7 @@ TEST_F(StreamTest, NamesLongerThan79BytesAreCut) {
   TextStream s;
   create(s, long_name.c_str());
   close_stream(s);
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
   EXPECT_EQ(std::string(s.name), long_name.substr(0, stream_name_max));
   EXPECT_TRUE(fs::exists(long_name.substr(0, stream_name_max)));
   EXPECT_FALSE(fs::exists(long_name.substr(0, stream_name_max + 1)));
@@ -214,7 +216,7 @@ TEST_F(StreamTest, BytesReachTheFileExactlyAsWritten) {
   write_int32(s, -42);
   end_write(s);
   close_stream(s);
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
   EXPECT_EQ(file_text("bytes.da0"), std::string("a\0b\0\xFF\n\r\nz\xDB-42", 13));
 }
 
@@ -257,7 +259,7 @@ TEST_F(StreamTest, FileBytesAreWrittenWhenTheBufferFillsAndAtClose) {
   EXPECT_EQ(fs::file_size("big.dat") % stream_buffer_size, 0u);
   EXPECT_GE(fs::file_size("big.dat"), 3 * stream_buffer_size);
   close_stream(s);
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
   EXPECT_EQ(file_text("big.dat"), "small" + big);
 }
 
@@ -265,14 +267,15 @@ TEST_F(StreamTest, AFailedWriteLatchesAtCloseAndStillReleasesTheFile) {
   const FileSizeLimit full(0);
   TextStream s;
   create(s, "full.dat");
-  ASSERT_EQ(io_error(), 0);
+  ASSERT_EQ(console.io_error(), 0);
   const int fd = s.fd;
   write_string(s, "abc");
   end_line(s);
-  EXPECT_EQ(io_error(), 0) << "nothing should be written before the buffer fills or the close";
+  EXPECT_EQ(console.io_error(), 0)
+      << "nothing should be written before the buffer fills or the close";
   close_stream(s);
-  EXPECT_EQ(io_error(), io_code::write_failed);
-  EXPECT_EQ(io_error_location(), "close_stream(full.dat)");
+  EXPECT_EQ(console.io_error(), io_code::write_failed);
+  EXPECT_EQ(io_error_location(console.streams().latch), "close_stream(full.dat)");
   EXPECT_EQ(s.state, StreamState::Closed);
   EXPECT_FALSE(fd_is_open(fd));
 }
@@ -282,10 +285,10 @@ TEST_F(StreamTest, AFailedWriteWhenTheBufferFillsLatchesAtOnce) {
   TextStream s;
   create(s, "full.dat");
   write_string(s, std::string(stream_buffer_size + 1, 'x'));
-  EXPECT_EQ(io_error(), io_code::write_failed);
-  EXPECT_EQ(io_error_location(), "write_string(full.dat)");
+  EXPECT_EQ(console.io_error(), io_code::write_failed);
+  EXPECT_EQ(io_error_location(console.streams().latch), "write_string(full.dat)");
   close_stream(s);
-  EXPECT_EQ(io_error(), io_code::write_failed) << "the close has nothing left to fail on";
+  EXPECT_EQ(console.io_error(), io_code::write_failed) << "the close has nothing left to fail on";
   EXPECT_EQ(s.state, StreamState::Closed);
 }
 
@@ -299,20 +302,20 @@ TEST_F(StreamTest, AWriteThatFailsPartWayCutsTheFileBackToItsLastWholeStep) {
   {
     const FileSizeLimit limit(100 + stream_buffer_size + 50);
     TextStream s;
-    bind_stream(s, "log.lst");
+    bind_stream(console.streams(), s, "log.lst");
     append_stream(s);
     write_string(s, first);
     close_stream(s);
-    ASSERT_EQ(io_error(), 0);
+    ASSERT_EQ(console.io_error(), 0);
     append_stream(s);
     write_string(s, big);  // the first buffer fits the limit; the close crosses it
-    EXPECT_EQ(io_error(), 0);
+    EXPECT_EQ(console.io_error(), 0);
     close_stream(s);
   }
-  EXPECT_EQ(io_error(), io_code::write_failed);
-  EXPECT_EQ(io_error_location(), "close_stream(log.lst)");
+  EXPECT_EQ(console.io_error(), io_code::write_failed);
+  EXPECT_EQ(io_error_location(console.streams().latch), "close_stream(log.lst)");
   EXPECT_EQ(file_text("log.lst"), first);
-  EXPECT_EQ(io_error_report().view(),
+  EXPECT_EQ(io_error_report(console.streams().latch).view(),
             "Runtime error 101 at close_stream(log.lst).\r\n"
             "log.lst: File too large\r\n"
             "The file was cut back to the end of its last whole step.\r\n");
@@ -328,14 +331,14 @@ TEST_F(StreamTest, OpensRefuseASymbolicLinkAndLeaveItsTargetAlone) {
   for (const char* name : {"bcounter.lst", "dangling.lst"}) {
     for (const bool append : {false, true}) {
       SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
-      const ConsoleRun fresh;  // a latch of its own
+      Console fresh;  // a latch of its own
       TextStream s;
-      bind_stream(s, name);
+      bind_stream(fresh.streams(), s, name);
       append ? append_stream(s) : create_stream(s);
       write_string(s, "overwritten");
       close_stream(s);
-      EXPECT_EQ(io_error(), io_code::link_refused);
-      EXPECT_EQ(io_error_location(),
+      EXPECT_EQ(fresh.io_error(), io_code::link_refused);
+      EXPECT_EQ(io_error_location(fresh.streams().latch),
                 std::string(append ? "append_stream(" : "create_stream(") + name + ")");
     }
   }
@@ -360,16 +363,16 @@ TEST_F(StreamTest, OnlyRegularFilesAreOpened) {
   for (const char* name : {"fifo", "read_fifo", "socket", "folder", "/dev/null"}) {
     for (const bool append : {false, true}) {
       SCOPED_TRACE(testing::Message() << (append ? "append " : "create ") << name);
-      const ConsoleRun fresh;  // a latch of its own
+      Console fresh;  // a latch of its own
       TextStream s;
-      bind_stream(s, name);
+      bind_stream(fresh.streams(), s, name);
       append ? append_stream(s) : create_stream(s);
       EXPECT_EQ(s.state, StreamState::Closed);
       EXPECT_EQ(s.fd, -1);
       write_string(s, "record");
       close_stream(s);
-      EXPECT_EQ(io_error(), io_code::not_regular);
-      EXPECT_EQ(io_error_location(),
+      EXPECT_EQ(fresh.io_error(), io_code::not_regular);
+      EXPECT_EQ(io_error_location(fresh.streams().latch),
                 std::string(append ? "append_stream(" : "create_stream(") + name + ")");
     }
   }
@@ -384,22 +387,22 @@ TEST_F(StreamTest, OnlyRegularFilesAreOpened) {
 TEST_F(StreamTest, AppendAtAKnownSizeRefusesAFileChangedFromOutside) {
   make_file("log.lst", "ours\r\n");
   TextStream s;
-  bind_stream(s, "log.lst");
+  bind_stream(console.streams(), s, "log.lst");
   append_stream_at(s, 6);
   EXPECT_EQ(s.state, StreamState::Writing);
   write_string(s, "more");
   close_stream(s);
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
   EXPECT_EQ(stream_file_size(s), 10u);
   for (const std::uint64_t expected : {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{11}}) {
     SCOPED_TRACE(expected);
-    const ConsoleRun fresh;  // a latch of its own
-    bind_stream(s, "log.lst");
+    Console fresh;  // a latch of its own
+    bind_stream(fresh.streams(), s, "log.lst");
     append_stream_at(s, expected);
     EXPECT_EQ(s.state, StreamState::Closed);
     write_string(s, "lost");
-    EXPECT_EQ(io_error(), io_code::changed_outside);
-    EXPECT_EQ(io_error_location(), "append_stream(log.lst)");
+    EXPECT_EQ(fresh.io_error(), io_code::changed_outside);
+    EXPECT_EQ(io_error_location(fresh.streams().latch), "append_stream(log.lst)");
     EXPECT_EQ(file_text("log.lst"), "ours\r\nmore");
   }
 }
@@ -457,10 +460,10 @@ TEST_F(StreamTest, ClosingAStreamThatIsNotOpenLatches103) {
   TextStream s;
   create(s, "twice.lst");
   close_stream(s);
-  ASSERT_EQ(io_error(), 0);
+  ASSERT_EQ(console.io_error(), 0);
   close_stream(s);
-  EXPECT_EQ(io_error(), io_code::not_open);
-  EXPECT_EQ(io_error_location(), "close_stream(twice.lst)");
+  EXPECT_EQ(console.io_error(), io_code::not_open);
+  EXPECT_EQ(io_error_location(console.streams().latch), "close_stream(twice.lst)");
 }
 
 TEST_F(StreamTest, EveryWriteToAStreamNotOpenForWritingLatches105) {
@@ -476,13 +479,13 @@ TEST_F(StreamTest, EveryWriteToAStreamNotOpenForWritingLatches105) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    const ConsoleRun fresh;  // a latch of its own
+    Console fresh;  // a latch of its own
     TextStream s;
-    create(s, "closed.lst");
+    create(fresh, s, "closed.lst");
     close_stream(s);
     c.write(s);
-    EXPECT_EQ(io_error(), io_code::not_open_for_writing);
-    EXPECT_EQ(io_error_location(), std::string(c.operation) + "(closed.lst)");
+    EXPECT_EQ(fresh.io_error(), io_code::not_open_for_writing);
+    EXPECT_EQ(io_error_location(fresh.streams().latch), std::string(c.operation) + "(closed.lst)");
     EXPECT_EQ(file_text("closed.lst"), "");
   }
 }
@@ -503,12 +506,12 @@ TEST_F(StreamTest, EveryReadFromAStreamNotOpenForReadingLatches104) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    const ConsoleRun fresh;  // a latch of its own
+    Console fresh;  // a latch of its own
     TextStream s;
-    create(s, "out.lst");
+    create(fresh, s, "out.lst");
     c.read(s);
-    EXPECT_EQ(io_error(), io_code::not_open_for_reading);
-    EXPECT_EQ(io_error_location(), std::string(c.operation) + "(out.lst)");
+    EXPECT_EQ(fresh.io_error(), io_code::not_open_for_reading);
+    EXPECT_EQ(io_error_location(fresh.streams().latch), std::string(c.operation) + "(out.lst)");
   }
 }
 
@@ -521,9 +524,9 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   TextStream early, late, missing;
   create(early, "early.lst");
   write_string(early, "kept");
-  bind_stream(missing, "missing.lst");
+  bind_stream(console.streams(), missing, "missing.lst");
   append_stream(missing);
-  ASSERT_EQ(io_error(), io_code::file_not_found);
+  ASSERT_EQ(console.io_error(), io_code::file_not_found);
 
   write_string(early, "lost");
   write_int32(early, 5);
@@ -534,7 +537,7 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   const int late_fd = late.fd;
   close_stream(late);
   close_stream(early);
-  EXPECT_EQ(io_error(), io_code::file_not_found);
+  EXPECT_EQ(console.io_error(), io_code::file_not_found);
   EXPECT_EQ(file_text("early.lst"), "kept") << "bytes taken before the failure are written out";
   EXPECT_EQ(file_text("full_before.lst"), "");
   EXPECT_FALSE(fd_is_open(late_fd));
@@ -544,8 +547,8 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
   fs::create_directory("folder");
   create(late, "folder");
   EXPECT_EQ(late.state, StreamState::Closed);
-  EXPECT_EQ(io_error(), io_code::file_not_found);
-  EXPECT_EQ(io_error_location(), "append_stream(missing.lst)");
+  EXPECT_EQ(console.io_error(), io_code::file_not_found);
+  EXPECT_EQ(io_error_location(console.streams().latch), "append_stream(missing.lst)");
 }
 
 // ---- reading from the buffer ------------------------------------------------------
@@ -553,8 +556,8 @@ TEST_F(StreamTest, TheLatchSilencesWritesButNotOpensAndCloses) {
 // console. Such a stream has nothing to refill from, so the end of the buffer is the end
 // of data.
 
-void load(TextStream& s, std::string_view bytes) {
-  std::memcpy(s.name, "input.txt", sizeof "input.txt");
+void load(StreamSet& set, TextStream& s, std::string_view bytes) {
+  bind_stream(set, s, "input.txt");
   s.state = StreamState::Reading;
   std::memcpy(s.buffer, bytes.data(), bytes.size());
   s.count = bytes.size();
@@ -601,11 +604,11 @@ TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
     TextStream s;
-    load(s, c.input);
+    load(console.streams(), s, c.input);
     const std::optional<int32_t> value = read_int32_or_refuse(s);
     EXPECT_EQ(!value, c.refused);
     EXPECT_EQ(value.value_or(0), c.value);
-    EXPECT_EQ(io_error(), 0) << "a refusal latches nothing";
+    EXPECT_EQ(console.io_error(), 0) << "a refusal latches nothing";
     EXPECT_EQ(line_of(s), c.rest);
   }
 }
@@ -613,7 +616,7 @@ TEST_F(StreamTest, ReadInt32TakesOneTokenAndLeavesTheRest) {
 TEST_F(StreamTest, ReadLineTextStopsAtCarriageReturnOr255Bytes) {
   TextStream s;
   const std::string long_line(300, 'L');
-  load(s, long_line + "\r\nnext\r\n");
+  load(console.streams(), s, long_line + "\r\nnext\r\n");
   EXPECT_EQ(line_of(s), long_line.substr(0, 255));
   EXPECT_EQ(line_of(s), long_line.substr(255));
   EXPECT_EQ(line_of(s), "") << "the CR stays unread";
@@ -621,7 +624,7 @@ TEST_F(StreamTest, ReadLineTextStopsAtCarriageReturnOr255Bytes) {
   EXPECT_EQ(line_of(s), "next");
   end_line_read(s);
   EXPECT_EQ(line_of(s), "");
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
 }
 
 TEST_F(StreamTest, EndLineReadDropsOneLineAndOnlyAnLfRightAfterItsCr) {
@@ -638,23 +641,23 @@ TEST_F(StreamTest, EndLineReadDropsOneLineAndOnlyAnLfRightAfterItsCr) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input \"" << c.input << '"');
     TextStream s;
-    load(s, c.input);
+    load(console.streams(), s, c.input);
     end_line_read(s);
     EXPECT_EQ(line_of(s), c.next_line);
   }
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
 }
 
 TEST_F(StreamTest, WhileLatchedReadsTakeNothing) {
   TextStream s;
-  load(s, "42 rest\r\n");
-  latch_io_error(io_code::write_failed, "write", "x");
+  load(console.streams(), s, "42 rest\r\n");
+  latch_io_error(console.streams().latch, io_code::write_failed, "write", "x");
   EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(0));
   EXPECT_EQ(line_of(s), "");
   end_line_read(s);
   EXPECT_EQ(s.position, 0u);
-  EXPECT_EQ(io_error(), io_code::write_failed);
-  const ConsoleRun unlatched;
+  EXPECT_EQ(console.io_error(), io_code::write_failed);
+  console.streams().latch = {};  // unlatched again
   EXPECT_EQ(read_int32_or_refuse(s), std::optional<int32_t>(42));
 }
 
@@ -670,7 +673,7 @@ TEST_F(StreamTest, AStreamGoingAwayOpenIsWrittenOutAndClosed) {
   }
   EXPECT_EQ(file_text("scoped.lst"), "left open");
   EXPECT_FALSE(fd_is_open(fd));
-  close_all_streams();  // the chain must not still point at the dead stream
+  close_all_streams(console.streams());  // the chain must not still point at the dead stream
 }
 
 TEST_F(StreamTest, RebindingAnOpenStreamClosesItFirst) {
@@ -681,7 +684,7 @@ TEST_F(StreamTest, RebindingAnOpenStreamClosesItFirst) {
   create(s, "second.lst");
   write_string(s, "two");
   close_stream(s);
-  EXPECT_EQ(io_error(), 0);
+  EXPECT_EQ(console.io_error(), 0);
   EXPECT_EQ(file_text("first.lst"), "one");
   EXPECT_EQ(file_text("second.lst"), "two");
   EXPECT_FALSE(fd_is_open(fd));
@@ -696,8 +699,8 @@ TEST_F(StreamTest, CloseAllStreamsWritesOutAndClosesEveryOpenFile) {
   write_string(b, "B");
   close_stream(b);
   write_string(c, "C");
-  close_all_streams();
-  EXPECT_EQ(io_error(), 0);
+  close_all_streams(console.streams());
+  EXPECT_EQ(console.io_error(), 0);
   EXPECT_EQ(a.state, StreamState::Closed);
   EXPECT_EQ(c.state, StreamState::Closed);
   EXPECT_EQ(file_text("a.lst"), "A");
@@ -706,8 +709,8 @@ TEST_F(StreamTest, CloseAllStreamsWritesOutAndClosesEveryOpenFile) {
 }
 
 // ---- the console streams -----------------------------------------------------------
-// Whole routines run on the memory terminal, as main() would run them. A routine is a
-// plain function, so what it sees is handed out through `seen`.
+// Whole routines run on the memory terminal, as main() would run them, each on a console
+// of its own. What a routine sees it notes in the Seen record it is handed.
 
 struct Seen {
   int32_t first = -1;
@@ -717,48 +720,60 @@ struct Seen {
   bool sent_before_end = false;
   bool shown_on_terminal = false;
   bool refused = false;
+  const MemoryTerminal* terminal = nullptr;  // the terminal the routine runs on
 };
-Seen seen;
 
 // A number as the dialogue reads it: a refused token reads as 0 and is noted in `seen`.
-int32_t read_number() {
-  const std::optional<int32_t> value = read_int32_or_refuse(standard_input());
+int32_t read_number(Console& console, Seen& seen) {
+  const std::optional<int32_t> value = read_int32_or_refuse(console.standard_input());
   if (!value) seen.refused = true;
   return value.value_or(0);
 }
 
-// Every program starts the console first; the routines under test are what follows.
-int (*current_routine)() = nullptr;
-MemoryTerminal* current_terminal = nullptr;
-int start_then_run() {
-  console_start();
-  return current_routine();
-}
+using SeeingRoutine = std::function<int(Console&, Seen&)>;
 
-ProgramRun run_routine(int (*routine)(), std::string_view keys, MemoryTerminal& terminal) {
-  seen = Seen{};
-  current_routine = routine;
-  current_terminal = &terminal;
-  ScriptedClock clock;
-  terminal.type(keys);
-  return run_in_memory(start_then_run, terminal, clock);
-}
+class ConsoleStreamTest : public StreamTest {
+ protected:
+  // Every program starts the console first; the routine under test is what follows. The
+  // console is kept until the next run, for its screen.
+  ProgramRun run_routine(const SeeingRoutine& routine, std::string_view keys,
+                         MemoryTerminal& terminal) {
+    seen = Seen{};
+    seen.terminal = &terminal;
+    memory_.reset();
+    clock_.emplace();
+    memory_.emplace(terminal, *clock_);
+    terminal.type(keys);
+    return memory_->run([this, &routine](Console& on) {
+      on.start();
+      return routine(on, seen);
+    });
+  }
 
-int read_number_then_line() {
-  seen.first = read_number();
-  seen.line = line_of(standard_input());
-  seen.error = io_error();
+  std::string screen_row(int y) const { return ::screen_row(memory_->screen(), y); }
+
+  Seen seen;
+
+ private:
+  std::optional<ScriptedClock> clock_;
+  std::optional<MemoryConsole> memory_;
+};
+
+int read_number_then_line(Console& console, Seen& seen) {
+  seen.first = read_number(console, seen);
+  seen.line = line_of(console.standard_input());
+  seen.error = console.io_error();
   return 0;
 }
 
-int read_two_numbers() {
-  seen.first = read_number();
-  seen.second = read_number();
-  seen.error = io_error();
+int read_two_numbers(Console& console, Seen& seen) {
+  seen.first = read_number(console, seen);
+  seen.second = read_number(console, seen);
+  seen.error = console.io_error();
   return 0;
 }
 
-TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
+TEST_F(ConsoleStreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
   const struct {
     std::string_view keys;
     int32_t value;
@@ -785,7 +800,7 @@ TEST_F(StreamTest, ConsoleReadsWaitThroughBlankLinesAndLeaveTheRestOfTheLine) {
   }
 }
 
-TEST_F(StreamTest, ConsoleNumbersOnOneLineOrManyReadAlike) {
+TEST_F(ConsoleStreamTest, ConsoleNumbersOnOneLineOrManyReadAlike) {
   for (std::string_view keys : {"5 7\r", "5\r7\r", "5\r\r  7  \r"}) {
     SCOPED_TRACE(testing::Message() << "keys \"" << keys << '"');
     MemoryTerminal terminal;
@@ -797,18 +812,18 @@ TEST_F(StreamTest, ConsoleNumbersOnOneLineOrManyReadAlike) {
 }
 
 // Once latched, a read must not even wait for a line: the keys stay typed.
-int latch_then_read() {
+int latch_then_read(Console& console, Seen& seen) {
   TextStream missing;
-  bind_stream(missing, "missing.lst");
+  bind_stream(console.streams(), missing, "missing.lst");
   append_stream(missing);
-  seen.first = read_number();
-  seen.line = line_of(standard_input());
-  end_line_read(standard_input());
-  seen.error = io_error();
+  seen.first = read_number(console, seen);
+  seen.line = line_of(console.standard_input());
+  end_line_read(console.standard_input());
+  seen.error = console.io_error();
   return 0;
 }
 
-TEST_F(StreamTest, LatchedConsoleReadsTakeNoKeys) {
+TEST_F(ConsoleStreamTest, LatchedConsoleReadsTakeNoKeys) {
   MemoryTerminal terminal;
   run_routine(latch_then_read, "5\rline\r", terminal);
   EXPECT_EQ(seen.first, 0);
@@ -817,17 +832,17 @@ TEST_F(StreamTest, LatchedConsoleReadsTakeNoKeys) {
   EXPECT_EQ(terminal.pending_input(), "5\rline\r");
 }
 
-int write_line_to_console() {
-  write_string(standard_output(), "hello ");
-  write_int32(standard_output(), -12);
-  seen.sent_before_end = current_terminal->output().find("hello") != std::string::npos;
-  end_line(standard_output());
-  seen.shown_on_terminal = current_terminal->output().find("hello -12") != std::string::npos;
-  write_string(standard_output(), "tail");  // shown by program end, not by the routine
+int write_line_to_console(Console& console, Seen& seen) {
+  write_string(console.standard_output(), "hello ");
+  write_int32(console.standard_output(), -12);
+  seen.sent_before_end = seen.terminal->output().find("hello") != std::string::npos;
+  end_line(console.standard_output());
+  seen.shown_on_terminal = seen.terminal->output().find("hello -12") != std::string::npos;
+  write_string(console.standard_output(), "tail");  // shown by program end, not by the routine
   return 0;
 }
 
-TEST_F(StreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
+TEST_F(ConsoleStreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
   MemoryTerminal terminal;
   const ProgramRun run = run_routine(write_line_to_console, "", terminal);
   EXPECT_EQ(run.status, 0);
@@ -837,65 +852,65 @@ TEST_F(StreamTest, ConsoleOutputShowsAtEndWriteAndAtProgramEnd) {
   EXPECT_EQ(screen_row(2), "tail");
 }
 
-int latch_then_write() {
-  write_string(standard_output(), "before");
-  end_write(standard_output());
+int latch_then_write(Console& console, Seen&) {
+  write_string(console.standard_output(), "before");
+  end_write(console.standard_output());
   TextStream missing;
-  bind_stream(missing, "missing.lst");
+  bind_stream(console.streams(), missing, "missing.lst");
   append_stream(missing);
-  write_string(standard_output(), " after");
-  end_line(standard_output());
+  write_string(console.standard_output(), " after");
+  end_line(console.standard_output());
   return 0;
 }
 
-TEST_F(StreamTest, LatchedConsoleWritesShowNothing) {
+TEST_F(ConsoleStreamTest, LatchedConsoleWritesShowNothing) {
   MemoryTerminal terminal;
   run_routine(latch_then_write, "", terminal);
   EXPECT_EQ(screen_row(1), "before");
 }
 
 // Files left open when the routine returns or ends early are written out by program end.
-int leave_file_open_and_end_early() {
-  static TextStream left_open;
-  bind_stream(left_open, "left.lst");
+int leave_file_open_and_end_early(Console& console, TextStream& left_open) {
+  bind_stream(console.streams(), left_open, "left.lst");
   create_stream(left_open);
   write_string(left_open, "not lost");
   end_program(3);
 }
 
-TEST_F(StreamTest, ProgramEndWritesOutFilesLeftOpen) {
+TEST_F(ConsoleStreamTest, ProgramEndWritesOutFilesLeftOpen) {
   MemoryTerminal terminal;
-  const ProgramRun run = run_routine(leave_file_open_and_end_early, "", terminal);
+  TextStream left_open;
+  const ProgramRun run = run_routine(
+      [&left_open](Console& on, Seen&) { return leave_file_open_and_end_early(on, left_open); }, "",
+      terminal);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(file_text("left.lst"), "not lost");
 }
 
 // ---- the error report --------------------------------------------------------------
 
-int report_case = 0;
-
-int fail_then_check() {
+int fail_then_check(Console& console, int report_case) {
   TextStream s;
   switch (report_case) {
     case 1:
-      bind_stream(s, "missing.lst");
+      bind_stream(console.streams(), s, "missing.lst");
       append_stream(s);
       break;
     case 2:
-      bind_stream(s, "folder");
+      bind_stream(console.streams(), s, "folder");
       create_stream(s);
       break;
     case 3:
-      bind_stream(s, "x.lst");
+      bind_stream(console.streams(), s, "x.lst");
       close_stream(s);
       break;
     default: break;
   }
-  check_io_error();
+  check_io_error(console);
   return 0;  // reached only when nothing failed
 }
 
-TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
+TEST_F(ConsoleStreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
   fs::create_directory("folder");
   const struct {
     int which;
@@ -912,9 +927,9 @@ TEST_F(StreamTest, CheckIoErrorReportsTheCodeAndPlaceAndEndsWithTheCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.which);
-    report_case = c.which;
     MemoryTerminal terminal;
-    const ProgramRun run = run_routine(fail_then_check, c.keys, terminal);
+    const ProgramRun run = run_routine(
+        [&c](Console& on, Seen&) { return fail_then_check(on, c.which); }, c.keys, terminal);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.report, c.report);
     EXPECT_FALSE(terminal.in_console_mode());
@@ -948,22 +963,26 @@ TEST_F(StreamTest, TheReportGivesTheSystemsReasonForAFailedOpenOrWrite) {
   fs::create_directory("folder");
   const struct {
     const char* what;
-    void (*fail)();
+    void (*fail)(StreamSet&);
     std::string_view report;
   } cases[] = {
       {"a read-only file system",
-       [] { latch_io_error(io_code::access_denied, "create_stream", "tdatheap.da0", EROFS); },
+       [](StreamSet& set) {
+         latch_io_error(set.latch, io_code::access_denied, "create_stream", "tdatheap.da0", EROFS);
+       },
        "Runtime error 005 at create_stream(tdatheap.da0).\r\n"
        "tdatheap.da0: Read-only file system\r\n"},
       {"no permission",
-       [] { latch_io_error(io_code::access_denied, "append_stream", "bcounter.lst", EACCES); },
+       [](StreamSet& set) {
+         latch_io_error(set.latch, io_code::access_denied, "append_stream", "bcounter.lst", EACCES);
+       },
        "Runtime error 005 at append_stream(bcounter.lst).\r\n"
        "bcounter.lst: Permission denied\r\n"},
       {"a write past the file-size limit, cut back",
-       [] {
+       [](StreamSet& set) {
          const FileSizeLimit limit(0);
          TextStream s;
-         bind_stream(s, "big.dat");
+         bind_stream(set, s, "big.dat");
          create_stream(s);
          write_string(s, std::string(stream_buffer_size, 'x'));
          close_stream(s);
@@ -972,56 +991,57 @@ TEST_F(StreamTest, TheReportGivesTheSystemsReasonForAFailedOpenOrWrite) {
        "big.dat: File too large\r\n"
        "The file was cut back to the end of its last whole step.\r\n"},
       {"too many open files",
-       [] {
+       [](StreamSet& set) {
          const NoDescriptorLeft none;
          TextStream s;
-         bind_stream(s, "new.lst");
+         bind_stream(set, s, "new.lst");
          create_stream(s);
        },
        "Runtime error 004 at create_stream(new.lst).\r\n"
        "new.lst: Too many open files\r\n"},
       {"a missing folder",
-       [] {
+       [](StreamSet& set) {
          TextStream s;
-         bind_stream(s, "gone/new.lst");
+         bind_stream(set, s, "gone/new.lst");
          create_stream(s);
        },
        "Runtime error 003 at create_stream(gone/new.lst).\r\n"
        "gone/new.lst: No such file or directory\r\n"},
       {"a later failure",
-       [] {
-         latch_io_error(io_code::access_denied, "create_stream", "first.lst", EROFS);
-         latch_io_error(io_code::write_failed, "close_stream", "second.lst", ENOSPC);
+       [](StreamSet& set) {
+         latch_io_error(set.latch, io_code::access_denied, "create_stream", "first.lst", EROFS);
+         latch_io_error(set.latch, io_code::write_failed, "close_stream", "second.lst", ENOSPC);
        },
        "Runtime error 005 at create_stream(first.lst).\r\n"
        "first.lst: Read-only file system\r\n"},
       {"changed outside",
-       [] {
+       [](StreamSet& set) {
          TextStream s;
-         bind_stream(s, "log.lst");
+         bind_stream(set, s, "log.lst");
          append_stream_at(s, 99);
        },
        "Runtime error 020 at append_stream(log.lst).\r\n"},
       {"a folder in the file's place",
-       [] {
+       [](StreamSet& set) {
          TextStream s;
-         bind_stream(s, "folder");
+         bind_stream(set, s, "folder");
          create_stream(s);
        },
        "Runtime error 019 at create_stream(folder).\r\n"},
       {"a stream not open",
-       [] {
+       [](StreamSet& set) {
          TextStream s;
-         bind_stream(s, "log.lst");
+         bind_stream(set, s, "log.lst");
          write_string(s, "x");
        },
        "Runtime error 105 at write_string(log.lst).\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const ConsoleRun fresh;  // a latch of its own
-    c.fail();
-    EXPECT_EQ(io_error_report().view(), c.report);
+    StreamSet fresh;  // a latch of its own
+    c.fail(fresh);
+    EXPECT_EQ(io_error_report(fresh.latch).view(), c.report);
+    close_all_streams(fresh);
   }
   EXPECT_EQ(file_text("log.lst"), "ours");
 }

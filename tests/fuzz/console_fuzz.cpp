@@ -40,7 +40,7 @@ class FuzzTerminal final : public MemoryTerminal {
  public:
   FuzzTerminal(bool terminal, TerminalSize size) : MemoryTerminal(terminal), mirror(size) {
     mirror.feed(tty_enter_sequence);  // what the real terminal port sends on entering
-    MemoryTerminal::resize(size);     // console_start drops this first event
+    MemoryTerminal::resize(size);     // the console's start drops this first event
   }
 
   void resize(TerminalSize size) override {
@@ -80,8 +80,9 @@ class FuzzTerminal final : public MemoryTerminal {
   TerminalSize wait_resize_size_{};
 };
 
-// What the running program saw, for the checks after it ended.
+// What the running program saw, for the checks after it ended, and what it runs on.
 struct Run {
+  Console* console = nullptr;
   FuzzInput* in = nullptr;
   FuzzTerminal* terminal = nullptr;
   bool returned = false;
@@ -90,20 +91,19 @@ struct Run {
   bool error_checked = false;  // check_io_error was called with io_error set
 };
 
-Run run;
-
-void check_shown() {
+void check_shown(const Run& run) {
   if (!run.terminal->is_terminal()) return;
   run.terminal->catch_up();
-  run.terminal->mirror.check_shows(console_screen());
+  run.terminal->mirror.check_shows(run.console->screen());
 }
 
 // The echo of the line is on the screen just before where the cursor stood before the
 // CR LF: the row above the cursor, ending at the column the line's length gives.
-void read_and_check_line() {
-  const int start_column = cursor_column();
+void read_and_check_line(const Run& run) {
+  Console& console = *run.console;
+  const int start_column = console.cursor_column();
   char out[console_line_room];
-  const std::size_t length = console_read_line(out);
+  const std::size_t length = console.read_line(out);
   if (length == 0) {
     FUZZ_CHECK(run.terminal->pending_input().empty());
     return;
@@ -112,78 +112,79 @@ void read_and_check_line() {
   FUZZ_CHECK(out[length - 2] == '\r' && out[length - 1] == '\n');
   const std::size_t line = length - 2;
   for (std::size_t i = 0; i < line; ++i) FUZZ_CHECK(static_cast<uint8_t>(out[i]) >= 0x20);
-  FUZZ_CHECK(cursor_column() == 1 && cursor_row() >= 2);
+  FUZZ_CHECK(console.cursor_column() == 1 && console.cursor_row() >= 2);
   const int end =
-      (cursor_row() - 2) * screen_columns +
+      (console.cursor_row() - 2) * screen_columns +
       static_cast<int>((static_cast<std::size_t>(start_column - 1) + line) % screen_columns);
   for (std::size_t i = 0; i < line; ++i) {
     const int at = end - static_cast<int>(line) + static_cast<int>(i);
     if (at < 0) continue;  // scrolled off the top
-    const Cell& cell = console_screen().cell(at % screen_columns + 1, at / screen_columns + 1);
+    const Cell& cell = console.screen().cell(at % screen_columns + 1, at / screen_columns + 1);
     FUZZ_CHECK(cell.ch == static_cast<uint8_t>(out[i]));
   }
 }
 
-void write_through_stream(FuzzInput& in) {
+void write_through_stream(Console& console, FuzzInput& in) {
   const uint8_t kind = in.next();
   if (kind % 2 == 0) {
-    write_int32(standard_output(), static_cast<int32_t>(in.next32()));
+    write_int32(console.standard_output(), static_cast<int32_t>(in.next32()));
   } else {
-    write_string(standard_output(), in.bytes_below(16));
+    write_string(console.standard_output(), in.bytes_below(16));
   }
-  if (kind % 4 < 2) end_line(standard_output());
+  if (kind % 4 < 2) end_line(console.standard_output());
 }
 
-void step(FuzzInput& in) {
+void step(Run& run, FuzzInput& in) {
   FuzzTerminal& terminal = *run.terminal;
+  Console& console = *run.console;
   switch (in.below(21)) {
     case 0:
-    case 1: console_write(in.bytes_below(24)); break;
-    case 2: set_text_colour(in.next()); break;
+    case 1: console.write(in.bytes_below(24)); break;
+    case 2: console.set_text_colour(in.next()); break;
     case 3:
-      move_cursor(static_cast<uint8_t>(in.below(84)), static_cast<uint8_t>(in.below(28)));
+      console.move_cursor(static_cast<uint8_t>(in.below(84)), static_cast<uint8_t>(in.below(28)));
       break;
-    case 4: clear_screen(); break;
-    case 5: select_text_mode(); break;
+    case 4: console.clear_screen(); break;
+    case 5: console.select_text_mode(); break;
     case 6:
     case 7: terminal.type(in.bytes_below(32)); break;
     case 8: terminal.press_break(); break;
     case 9: terminal.pause_input(); break;
     case 10:
-    case 11: read_and_check_line(); break;
-    case 12: key_waiting(); break;
-    case 13: pause_ms(in.next()); break;
+    case 11: read_and_check_line(run); break;
+    case 12: console.key_waiting(); break;
+    case 13: console.pause_ms(in.next()); break;
     case 14: terminal.resize(any_size(in)); break;
     case 15: terminal.resize_at_wait(any_size(in), 1 + in.below(4)); break;
     case 16: terminal.resume(); break;
     case 17:
-      console_show();
-      check_shown();
+      console.show();
+      check_shown(run);
       break;
-    case 18: read_int32_or_refuse(standard_input()); break;
-    case 19: write_through_stream(in); break;
+    case 18: read_int32_or_refuse(console.standard_input()); break;
+    case 19: write_through_stream(console, in); break;
     default:
       // Rarer: a break from outside the keyboard script (as during a pause), the check.
       if (in.next() % 2 == 0) {
         run.break_requested_by_program = true;
         request_break();
       } else {
-        if (io_error() != 0) run.error_checked = true;
-        check_io_error();
+        if (console.io_error() != 0) run.error_checked = true;
+        check_io_error(console);
       }
       break;
   }
 }
 
-int fuzz_program() {
-  console_start();
-  while (!run.in->empty()) step(*run.in);
+int fuzz_program(Run& run) {
+  run.console->start();
+  while (!run.in->empty()) step(run, *run.in);
   run.break_at_return = break_requested();
   run.returned = true;
   return 0;
 }
 
-void check_status(const ProgramRun& result) {
+void check_status(const Run& run, const ProgramRun& result) {
   const bool any_break = run.terminal->break_seen || run.break_requested_by_program;
   if (result.status == 0) FUZZ_CHECK(run.returned && !run.break_at_return);
   if (run.returned) FUZZ_CHECK(result.status == (run.break_at_return ? 255 : 0));
@@ -208,17 +209,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool plain = in.below(8) == 0;
   FuzzTerminal terminal(!plain, any_size(in));
   ScriptedClock clock;
-  run = Run{};
+  MemoryConsole memory(terminal, clock);
+  Run run;
+  run.console = &memory.console();
   run.in = &in;
   run.terminal = &terminal;
-  const ProgramRun result = run_in_memory(fuzz_program, terminal, clock);
+  const ProgramRun result = memory.run([&run](Console&) { return fuzz_program(run); });
 
-  check_status(result);
+  check_status(run, result);
   FUZZ_CHECK(!terminal.in_console_mode() && terminal.restore_count() == 1);
   if (plain) {
     FUZZ_CHECK(terminal.output().find('\x1b') == std::string::npos);
   } else {
-    check_shown();
+    check_shown(run);
   }
   clear_break_request();
   return 0;

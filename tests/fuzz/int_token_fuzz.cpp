@@ -98,16 +98,16 @@ class DataConsole final : public ConsoleDevice {
   std::size_t at_ = 0;
 };
 
-void check_reads(std::string_view data) {
+void check_reads(StreamSet& streams, std::string_view data) {
   DataConsole console(data);
-  bind_console_streams(console);
+  bind_console_streams(streams, console);
   std::size_t at = 0;
   for (;;) {
     while (at < data.size() && static_cast<uint8_t>(data[at]) <= 0x20) ++at;
     std::size_t end = at;
     while (end < data.size() && static_cast<uint8_t>(data[end]) > 0x20) ++end;
-    const std::optional<int32_t> got = read_int32_or_refuse(standard_input());
-    FUZZ_CHECK(io_error() == 0);
+    const std::optional<int32_t> got = read_int32_or_refuse(streams.standard_input);
+    FUZZ_CHECK(streams.io_error() == 0);
     if (at == data.size()) {
       FUZZ_CHECK(got == 0);
       return;
@@ -120,9 +120,7 @@ void check_reads(std::string_view data) {
 // Each input on a latch and console streams of its own.
 void check_stream_reads(std::string_view data) {
   StreamSet streams;
-  StreamSet* const previous = use_stream_set(&streams);
-  check_reads(data);
-  use_stream_set(previous);
+  check_reads(streams, data);
 }
 
 }  // namespace

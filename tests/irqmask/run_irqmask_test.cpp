@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,31 +42,37 @@ class RunIrqmaskTest : public ::testing::Test {
   void SetUp() override { set_interrupt_mask_source(&source_); }
   void TearDown() override { set_interrupt_mask_source(nullptr); }
 
-  // As main() runs it: the console first.
+  // As main() runs it: the console first. The console is kept until the next run, for
+  // its screen.
   ProgramRun run(MemoryTerminal& terminal) {
-    ScriptedClock clock;
-    return run_in_memory(
-        [] {
-          console_start();
-          return run_irqmask();
-        },
-        terminal, clock);
+    memory_.reset();
+    clock_.emplace();
+    memory_.emplace(terminal, *clock_);
+    return memory_->run([](Console& console) {
+      console.start();
+      return run_irqmask(console);
+    });
+  }
+
+  const ScreenModel& console_screen() const { return memory_->screen(); }
+
+  // The whole screen must read `rows` from the top and be blank below, in the colours
+  // the console's start chose (the program never changes them).
+  void expect_screen(const std::vector<std::string>& rows) const {
+    const ScreenModel& screen = console_screen();
+    for (int y = 1; y <= screen_rows; ++y) {
+      const std::size_t i = static_cast<std::size_t>(y - 1);
+      EXPECT_EQ(screen_row(screen, y), i < rows.size() ? rows[i] : "") << "row " << y;
+      for (int x = 1; x <= screen_columns; ++x) {
+        ASSERT_EQ(screen.cell(x, y).attr, light_grey_on_black) << "cell " << x << "," << y;
+      }
+    }
   }
 
   ScriptedMask source_;
+  std::optional<ScriptedClock> clock_;  // each run's own, as the console is
+  std::optional<MemoryConsole> memory_;
 };
-
-// The whole screen must read `rows` from the top and be blank below, in the colours
-// console_start chose (the program never changes them).
-void expect_screen(const std::vector<std::string>& rows) {
-  for (int y = 1; y <= screen_rows; ++y) {
-    const std::size_t i = static_cast<std::size_t>(y - 1);
-    EXPECT_EQ(screen_row(y), i < rows.size() ? rows[i] : "") << "row " << y;
-    for (int x = 1; x <= screen_columns; ++x) {
-      ASSERT_EQ(screen_attr(x, y), light_grey_on_black) << "cell " << x << "," << y;
-    }
-  }
-}
 
 TEST_F(RunIrqmaskTest, ShowsTheMaskAloneAtTheTopLeft) {
   const struct {
@@ -186,9 +193,9 @@ TEST_F(RunIrqmaskTest, PlainOutputThatCannotBeWrittenEndsWithWriteFailure) {
 // with the report on the process's standard output and the code's low 8 bits.
 TEST_F(RunIrqmaskTest, LatchedErrorEndsWithTheReportInsteadOfWaiting) {
   source_.mask = 184;
-  source_.on_read = [] {
+  source_.on_read = [this] {
     TextStream never_opened;
-    bind_stream(never_opened, "never.opened");
+    bind_stream(memory_->console().streams(), never_opened, "never.opened");
     write_char(never_opened, 'x');
   };
   MemoryTerminal terminal;

@@ -36,37 +36,37 @@ constexpr uint8_t plain_colour = 7;
 constexpr std::string_view ruler = "1234567890";
 constexpr int ruler_repeats = 8;
 
-void draw_screen() {
-  clear_screen();
+void draw_screen(Console& console) {
+  console.clear_screen();
   for (const GlyphCell& cell : glyph_row) {
-    set_text_colour(cell.colour);
-    write_char(standard_output(), cell.glyph);
+    console.set_text_colour(cell.colour);
+    write_char(console.standard_output(), cell.glyph);
   }
-  set_text_colour(plain_colour);
-  write_string(standard_output(), "\r\n");
-  for (int i = 0; i < ruler_repeats; ++i) write_string(standard_output(), ruler);
-  move_cursor(1, 25);
-  write_string(standard_output(), "bottom row");
-  move_cursor(1, 3);
-  write_string(standard_output(), "Type a line: ");
-  end_write(standard_output());
+  console.set_text_colour(plain_colour);
+  write_string(console.standard_output(), "\r\n");
+  for (int i = 0; i < ruler_repeats; ++i) write_string(console.standard_output(), ruler);
+  console.move_cursor(1, 25);
+  write_string(console.standard_output(), "bottom row");
+  console.move_cursor(1, 3);
+  write_string(console.standard_output(), "Type a line: ");
+  end_write(console.standard_output());
 }
 
-void echo_line() {
+void echo_line(Console& console) {
   char line[line_text_max];
-  const std::size_t length = read_line_text(standard_input(), line);
-  end_line_read(standard_input());
-  write_string(standard_output(), "Echo: ");
-  write_string(standard_output(), std::string_view(line, length));
-  write_string(standard_output(), "\r\nPress a key\r\n");
-  end_write(standard_output());
+  const std::size_t length = read_line_text(console.standard_input(), line);
+  end_line_read(console.standard_input());
+  write_string(console.standard_output(), "Echo: ");
+  write_string(console.standard_output(), std::string_view(line, length));
+  write_string(console.standard_output(), "\r\nPress a key\r\n");
+  end_write(console.standard_output());
 }
 
-int console_demo() {
-  console_start();
-  draw_screen();
-  echo_line();
-  while (!key_waiting()) {
+int console_demo(Console& console) {
+  console.start();
+  draw_screen(console);
+  echo_line(console);
+  while (!console.key_waiting()) {
   }
   return 0;
 }

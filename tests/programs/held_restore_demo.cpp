@@ -30,12 +30,12 @@ void fill_terminal_output() {
   close(fd);
 }
 
-int held_restore_demo() {
-  console_start();
-  clear_screen();
-  write_string(standard_output(), "Press a key");
-  end_write(standard_output());
-  while (!key_waiting()) {
+int held_restore_demo(Console& console) {
+  console.start();
+  console.clear_screen();
+  write_string(console.standard_output(), "Press a key");
+  end_write(console.standard_output());
+  while (!console.key_waiting()) {
   }
   fill_terminal_output();
   close(open("filled", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));

@@ -4,7 +4,7 @@
 // console waits for input), a gap (longer than the escape time-out) and a resize that
 // lands while the console waits (a signal that wakes the wait without input). Once the
 // script is used up, input has ended. Every byte the console writes is kept in output().
-// With a scripted clock attached (run_in_memory attaches its own), a wait that a gap
+// With a scripted clock attached (MemoryConsole::run attaches its own), a wait that a gap
 // times out moves the clock on by its time-out, and a resize mark by its delay.
 #include <cerrno>
 #include <chrono>

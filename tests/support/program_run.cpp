@@ -1,28 +1,28 @@
-// The report sink collects into a string of the run, so a ProgramRun never points into a
-// platform that outlives it. The last run's console is kept only for its screen: the
-// next run drops it before it builds its own, so no run starts from another's state.
+// The report sink collects into a string of the console's own, so a ProgramRun never
+// points into a platform that outlives it.
 #include "tests/support/program_run.h"
-
-#include <memory>
-#include <optional>
 
 #include "console/screen/screen_model.h"
 #include "console/text_console/console.h"
 
-namespace {
-std::optional<ConsoleRun> last_console;
-}  // namespace
+MemoryConsole::MemoryConsole(MemoryTerminal& terminal, ScriptedClock& clock)
+    : terminal_(terminal),
+      clock_(clock),
+      console_(ConsolePlatform{&terminal, &clock,
+                               [this](std::string_view text) { report_.append(text); }}) {}
+
+ProgramRun MemoryConsole::run(const ConsoleRoutine& routine) {
+  report_.clear();
+  terminal_.attach_clock(&clock_);
+  const int status = run_console_program(console_, routine);
+  terminal_.attach_clock(nullptr);
+  return ProgramRun{status, report_};
+}
 
 ProgramRun run_in_memory(const ConsoleRoutine& routine, MemoryTerminal& terminal,
                          ScriptedClock& clock) {
-  auto report = std::make_shared<std::string>();
-  last_console.reset();
-  last_console.emplace(ConsolePlatform{&terminal, &clock,
-                                       [report](std::string_view text) { report->append(text); }});
-  terminal.attach_clock(&clock);
-  const int status = run_console_program(*last_console, routine);
-  terminal.attach_clock(nullptr);
-  return ProgramRun{status, *report};
+  MemoryConsole memory(terminal, clock);
+  return memory.run(routine);
 }
 
 std::string screen_row(const ScreenModel& screen, int y) {
@@ -31,7 +31,3 @@ std::string screen_row(const ScreenModel& screen, int y) {
   row.erase(row.find_last_not_of(' ') + 1);
   return row;
 }
-
-std::string screen_row(int y) { return screen_row(console_screen(), y); }
-
-uint8_t screen_attr(int x, int y) { return console_screen().cell(x, y).attr; }

@@ -92,7 +92,7 @@ TEST_F(PassTest, MarkIsDrawnInTheClassColourWhereTheRecordSays) {
     time_of_day.next = 0;
     ScreenModel during{};
     ScriptedClock pauses;
-    pauses.on_pause = [&during](std::size_t index) {
+    pauses.on_pause = [this, &during](std::size_t index) {
       if (index == 1) during = console_screen();
     };
     MemoryTerminal fresh;
@@ -116,7 +116,7 @@ TEST_F(PassTest, MarkIsDrawnInTheClassColourWhereTheRecordSays) {
 TEST_F(PassTest, HundredthsOneRunsTheBlueActionTwice) {
   time_of_day.readings = {{0, 0, 0, 1}};
   ScreenModel during{};
-  clock.on_pause = [&during](std::size_t index) {
+  clock.on_pause = [this, &during](std::size_t index) {
     if (index == 1) during = console_screen();
   };
   run(answers(-1, -1, 0, 0));
@@ -150,7 +150,7 @@ TEST_F(PassTest, MarkInColumnEightyRecordsTheNextRow) {
 TEST_F(PassTest, MarkAtTheBottomRightScrollsAndStaysOnTheLastRow) {
   time_of_day.readings = {{0, 0, 43, 27}, {0, 0, 0, 0}, {0, 0, 0, 0}};
   ScreenModel last{};
-  clock.on_pause = [&last](std::size_t index) {
+  clock.on_pause = [this, &last](std::size_t index) {
     if (index == 3) last = console_screen();
   };
   run(answers(0, 2, 0, 1));

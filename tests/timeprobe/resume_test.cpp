@@ -22,13 +22,6 @@
 
 namespace {
 
-inline ResumePoint tested_point;
-
-int resume_program() {
-  console_start();
-  return resume_timeprobe(tested_run, tested_point);
-}
-
 using Sizes = std::array<uint64_t, output_files.size()>;
 
 struct Resumed {
@@ -57,6 +50,13 @@ class ResumeTest : public ViewerRunTest {
     uncut_after_pass_ = screens.back();
     uncut_ended_ = ended_with;
   }
+
+  // The point a resumed run goes on from, and the routine that goes on from it.
+  ResumePoint tested_point;
+  const ConsoleRoutine resume_program = [this](Console& console) {
+    console.start();
+    return resume_timeprobe(console, tested_run, tested_point);
+  };
 
   static Sizes current_sizes() {
     Sizes sizes{};
@@ -112,7 +112,7 @@ class ResumeTest : public ViewerRunTest {
     time_of_day.next = r.from;  // the reading the uncut run's next pass had
     MemoryTerminal resumed_terminal;
     ScriptedClock resumed_clock;
-    resumed_clock.on_pause = [&r](std::size_t) { r.screens.push_back(console_screen()); };
+    resumed_clock.on_pause = [this, &r](std::size_t) { r.screens.push_back(console_screen()); };
     resumed_terminal.type("\r\r");
     r.status = run_in_memory(resume_program, resumed_terminal, resumed_clock).status;
     r.ended_with = console_screen();

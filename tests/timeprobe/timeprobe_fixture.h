@@ -2,8 +2,10 @@
 // Shared pieces of the in-process timeprobe tests. Every test runs in a fresh temporary
 // directory (the program writes its files into the current directory) with a scripted
 // time of day installed; both are undone in TearDown, so no test sees another's files or
-// clock. The terminal keeps a copy of the screen at the moment the dialogue's last
-// prompt was shown, because the run clears the screen right after the key wait.
+// clock. Each run builds its console afresh, kept by the fixture until the next run so
+// that the test can read its screen. The terminal keeps a copy of the screen at the
+// moment the dialogue's last prompt was shown, because the run clears the screen right
+// after the key wait.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,30 +36,22 @@ class ScriptedTimeOfDay : public TimeOfDaySource {
   ClockSample read() override { return readings[next++ % readings.size()]; }
 };
 
-// The record of the latest in-process run, read back by the tests after the run.
-inline RunState tested_run;
-
-// What main() runs inside run_console_program, on the record the tests can read.
-inline int timeprobe_program() {
-  console_start();
-  return run_timeprobe(tested_run);
-}
-
 inline constexpr std::string_view waiting_prompt = "Press any key continue to research...";
 
 class DialogueTerminal : public MemoryTerminal {
  public:
   std::optional<ScreenModel> dialogue_screen;
+  const Console* console = nullptr;  // the console that writes here
 
   void write(std::string_view bytes) override {
     MemoryTerminal::write(bytes);
-    if (!dialogue_screen && row_starts_with(console_screen().row(), waiting_prompt))
-      dialogue_screen = console_screen();
+    if (console == nullptr || dialogue_screen) return;
+    const ScreenModel& screen = console->screen();
+    if (row_starts_with(screen, screen.row(), waiting_prompt)) dialogue_screen = screen;
   }
 
  private:
-  static bool row_starts_with(int y, std::string_view text) {
-    const ScreenModel& screen = console_screen();
+  static bool row_starts_with(const ScreenModel& screen, int y, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (screen.cell(static_cast<int>(i) + 1, y).ch != static_cast<uint8_t>(text[i])) return false;
     }
@@ -117,6 +111,24 @@ class TimeprobeTest : public ::testing::Test {
     return run_in_memory(timeprobe_program, terminal, clock);
   }
 
+  // Runs `routine` on a new console on `on` and `with`, kept until the next run.
+  ProgramRun run_in_memory(const ConsoleRoutine& routine, MemoryTerminal& on,
+                           ScriptedClock& with) {
+    memory.reset();
+    terminal.console = nullptr;
+    memory.emplace(on, with);
+    if (&on == &terminal) terminal.console = &memory->console();
+    return memory->run(routine);
+  }
+
+  // The screen of the console of the latest run (while it runs, too).
+  const ScreenModel& console_screen() const { return memory->screen(); }
+  std::string screen_row(int y) const { return ::screen_row(console_screen(), y); }
+  static std::string screen_row(const ScreenModel& screen, int y) {
+    return ::screen_row(screen, y);
+  }
+  uint8_t screen_attr(int x, int y) const { return console_screen().cell(x, y).attr; }
+
   static std::string file(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -138,6 +150,14 @@ class TimeprobeTest : public ::testing::Test {
   DialogueTerminal terminal;
   ScriptedClock clock;
   ScriptedTimeOfDay time_of_day;
+  // The record of the latest run, read back by the tests after it.
+  RunState tested_run;
+  // What main() runs inside run_console_program, on the record the tests can read.
+  const ConsoleRoutine timeprobe_program = [this](Console& console) {
+    console.start();
+    return run_timeprobe(console, tested_run);
+  };
+  std::optional<MemoryConsole> memory;
 
  private:
   std::filesystem::path original_;

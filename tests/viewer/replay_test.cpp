@@ -21,12 +21,13 @@ namespace {
 class KeySnapshotTerminal : public MemoryTerminal {
  public:
   int read_byte() override {
-    at_key.push_back(console_screen());
+    if (console != nullptr) at_key.push_back(console->screen());
     if (clock != nullptr) key_times.push_back(clock->now());
     return MemoryTerminal::read_byte();
   }
   std::vector<ScreenModel> at_key;
   std::vector<ScriptedClock::time_point> key_times;
+  const Console* console = nullptr;  // the console that reads here
   ScriptedClock* clock = nullptr;
 };
 
@@ -47,7 +48,9 @@ TEST_F(ReplayTest, FinalScreenIsTimeprobesLastScreenThenTheSummary) {
   KeySnapshotTerminal keys;
   keys.type(" xx");  // jump, leave the final screen, leave the summary
   ScriptedClock pauses;
-  const int status = replay_run(run, result, 0, {&keys, &pauses, [](std::string_view) {}});
+  Console console({&keys, &pauses, [](std::string_view) {}});
+  keys.console = &console;
+  const int status = replay_run(console, run, result, 0);
   EXPECT_EQ(status, 0);
   ASSERT_EQ(keys.at_key.size(), 3u);
   expect_same_screen(keys.at_key[1], screens.back());
@@ -105,12 +108,14 @@ TEST_F(ReplayTest, AtSpeedOneEachPassIsShownAtItsOwnSecond) {
   keys.clock = &replay_clock;
   for (int i = 0; i < 1000; ++i) keys.pause_input();  // no key for as long as the build-up
   keys.type("xx");                                    // leave the final screen, the summary
+  Console console({&keys, &replay_clock, [](std::string_view) {}});
+  keys.console = &console;
   std::vector<std::pair<ScriptedClock::time_point, ScreenModel>> shown;
   replay_clock.on_pause = [&](std::size_t) {
-    shown.emplace_back(replay_clock.now(), console_screen());
+    shown.emplace_back(replay_clock.now(), console.screen());
   };
   const auto began = replay_clock.now();
-  EXPECT_EQ(replay_run(run, result, 1, {&keys, &replay_clock, [](std::string_view) {}}), 0);
+  EXPECT_EQ(replay_run(console, run, result, 1), 0);
   ASSERT_FALSE(keys.at_key.empty());  // the last pass waits for its key with no pause
   shown.emplace_back(keys.key_times.front(), keys.at_key.front());
   for (std::size_t pass = 1; pass <= 3; ++pass) {

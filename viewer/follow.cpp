@@ -132,7 +132,9 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FIL
   TtyTerminal terminal(tty, true);
   NoticeTerminal notice(terminal);
   follow = {&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
-  const int status = run_console_program(follow_routine, {&notice, nullptr, {}});
+  ConsolePlatform platform{&notice, nullptr, {}};
+  platform.alternate_screen = true;
+  const int status = run_console_program(follow_routine, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
   if (follow.disagree) return refuse_disagreeing(follower.result(), follower.path(), err);
   return status;

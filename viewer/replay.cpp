@@ -72,5 +72,6 @@ uint32_t default_replay_speed(uint32_t passes) {
 int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
                ConsolePlatform platform) {
   const Replay replay{run, result, speed != 0 ? speed : default_replay_speed(result.drawn_passes)};
+  platform.alternate_screen = true;
   return run_console_program([&replay] { return replay_routine(replay); }, std::move(platform));
 }

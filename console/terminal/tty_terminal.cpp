@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "console/base/descriptor_io.h"
 #include "console/terminal/terminal_signals.h"
@@ -94,6 +95,7 @@ void TtyTerminal::enter() {
     tcsetattr(fd_, TCSANOW, &mode);
     arm_signal_restore(fd_, saved_, exit_text());
   }
+  if (alternate_) write(alternate_screen_enter);
   write(tty_enter_sequence);
   entered_ = true;
 }
@@ -150,14 +152,24 @@ void TtyTerminal::set_exit_prefix(std::string_view bytes) {
     sigaddset(&restoring, signal_number);
   pthread_sigmask(SIG_BLOCK, &restoring, &previous);
   if (armed) disarm_signal_restore();
+  const std::string_view leave = alternate_ ? alternate_screen_leave : std::string_view{};
   const std::size_t prefix =
-      std::min(bytes.size(), exit_text_.size() - tty_restore_sequence.size());
+      std::min(bytes.size(), exit_text_.size() - leave.size() - tty_restore_sequence.size());
   std::copy_n(bytes.begin(), prefix, exit_text_.begin());
-  std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(),
-            exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix));
-  exit_size_ = prefix + tty_restore_sequence.size();
+  auto end = exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix);
+  end = std::copy(leave.begin(), leave.end(), end);
+  end = std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(), end);
+  prefix_size_ = prefix;
+  exit_size_ = static_cast<std::size_t>(end - exit_text_.begin());
   if (armed) arm_signal_restore(fd_, saved_, exit_text());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The prefix stays; only what follows it changes.
+void TtyTerminal::use_alternate_screen(bool on) {
+  alternate_ = on;
+  const std::string prefix(exit_text_.data(), prefix_size_);
+  set_exit_prefix(prefix);
 }
 
 // After a failure nothing more is sent: what followed a gap would not be the transcript.

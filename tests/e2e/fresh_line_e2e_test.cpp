@@ -119,6 +119,8 @@ TEST_F(FreshLineE2e, EveryEndLeavesTheCursorOnAFreshLineUnderTheDrawing) {
     EXPECT_EQ(pty_->wait_exit(), end.status) << pty_->screen_dump();
     EXPECT_TRUE(ends_on_fresh_line(*pty_, end.row != 0 ? end.row : under_the_report()));
     EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+    // The screen is the run's result: it stays, no alternate screen takes it away.
+    EXPECT_EQ(pty_->output().find("\x1b[?1049"), std::string::npos);
   }
 }
 

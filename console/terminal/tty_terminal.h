@@ -68,11 +68,13 @@ class TtyTerminal final : public TerminalPort {
   std::size_t exit_size_ = 0;
 };
 
+// Its exit prefix is what an ending signal writes on fd 1 (the transcript's line end);
+// the restore writes nothing.
 class PlainTerminal final : public TerminalPort {
  public:
   bool is_terminal() const override { return false; }
-  void enter() override {}
-  void restore() override {}
+  void enter() override;
+  void restore() override;
   void write(std::string_view bytes) override;
   bool output_lost() const override { return output_lost_; }
   bool wait_input(int timeout_ms) override;
@@ -80,8 +82,14 @@ class PlainTerminal final : public TerminalPort {
   void drop_input() override;
   TerminalSize size() override { return {}; }
   uint32_t take_events() override { return 0; }
+  void set_exit_prefix(std::string_view bytes) override;
 
  private:
+  std::string_view exit_text() const { return {exit_text_.data(), exit_size_}; }
+
+  bool entered_ = false;
+  std::array<char, 8> exit_text_{};
+  std::size_t exit_size_ = 0;
   bool ended_ = false;        // fd 0 reached its end, failed or is not open: it stays ended
   bool output_lost_ = false;  // a write to fd 1 failed: nothing more is sent after it
 };

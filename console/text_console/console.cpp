@@ -80,6 +80,7 @@ struct ConsoleState {
   std::string frame;
   bool bell = false;
   bool plain_mid_line = false;   // plain text sent since its last line end
+  bool plain_line_owed = false;  // ... and an ending signal's exit prefix ends that line
   bool exit_prefix_set = false;  // the port clears the status line on its way out
   int exit_row = -1;             // the drawn row the exit prefix ends under; -1: none yet
   std::string exit_prefix;
@@ -155,7 +156,13 @@ void present() {
   }
   if (!c.frame.empty()) c.port->write(c.frame);
   c.frame.clear();
-  if (c.port->is_terminal()) sync_exit_prefix(drawn_row());
+  if (c.port->is_terminal()) {
+    sync_exit_prefix(drawn_row());
+  } else if (c.plain_mid_line != c.plain_line_owed) {
+    // Without a terminal an ending signal still ends the line the text sent stopped in.
+    c.port->set_exit_prefix(c.plain_mid_line ? "\n" : "");
+    c.plain_line_owed = c.plain_mid_line;
+  }
 }
 
 // present() at a step a program can check: plain text that standard output could not
@@ -354,6 +361,7 @@ void console_start() {
   c.last_no = {};
   c.key_slice_ms = first_key_slice_ms;
   c.plain_mid_line = false;
+  c.plain_line_owed = false;
   c.exit_prefix_set = false;
   c.exit_row = -1;
   c.renderer.set_status({});

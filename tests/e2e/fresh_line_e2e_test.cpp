@@ -124,4 +124,41 @@ TEST_F(FreshLineE2e, EveryEndLeavesTheCursorOnAFreshLineUnderTheDrawing) {
   }
 }
 
+// Without a terminal the transcript on standard output ends with a line end however the
+// run ends; a signal in the pause after a pass finds it stopped just after the marks.
+TEST(FreshLineWithoutTerminal, EveryEndEndsTheTranscriptsLastLine) {
+  constexpr const char* no_pass = "5\n3\n0\n0\n";  // 5 to 3: the closing reads end it
+  constexpr const char* one_pass = "1\n1\n0\n0\n";
+  const struct {
+    const char* name;
+    const char* input;
+    bool files_taken;
+    int signal;  // sent once the pass's line is out, in the pause after it
+    int status;
+  } plain_ends[] = {
+      {"normal end", no_pass, false, 0, 0},
+      {"run-time error report", no_pass, true, 0, 19},
+      {"SIGTERM in the pause", one_pass, false, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP in the pause", one_pass, false, SIGHUP, 128 + SIGHUP},
+  };
+  for (const auto& end : plain_ends) {
+    SCOPED_TRACE(end.name);
+    const ScratchDirectory scratch("fresh_line_plain");
+    if (end.files_taken)
+      for (std::string_view name : output_files) fs::create_directories(scratch.path() / name);
+    PlainRunOptions options;
+    options.signal_when = "During the exploration...";
+    options.signal_number = end.signal;
+    const PlainRun run =
+        run_without_terminal(timeprobe, scratch.path().string(), end.input, options);
+    EXPECT_EQ(run.status, end.status) << run.error;
+    ASSERT_FALSE(run.output.empty());
+    EXPECT_EQ(run.output.back(), '\n') << run.output;
+    const std::size_t report = run.output.find("Runtime error");
+    if (report != std::string::npos) {
+      EXPECT_TRUE(report == 0 || run.output[report - 1] == '\n') << run.output;
+    }
+  }
+}
+
 }  // namespace

@@ -96,8 +96,7 @@ bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
       console.write({});  // carries out a break
       console.show();     // shows a resize
     }
-    if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit)
-      return false;
+    if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
     if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
       refresh(f, *follow.watch, woke, screen, pass_noter(follow));
       show_progress(console, follow);
@@ -137,9 +136,10 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FIL
   TtyTerminal terminal(tty, true);
   NoticeTerminal notice(terminal);
   Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
+  ConsolePlatform platform{&notice, nullptr, {}};
+  platform.alternate_screen = true;
   const int status = run_console_program(
-      [&follow](Console& console) { return follow_routine(console, follow); },
-      {&notice, nullptr, {}});
+      [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
   if (follow.disagree) return refuse_disagreeing(follower.result(), follower.path(), err);
   return status;

@@ -28,6 +28,7 @@ class NoticeTerminal final : public TerminalPort {
   TerminalSize size() override { return inner_.size(); }
   uint32_t take_events() override { return inner_.take_events(); }
   void set_exit_prefix(std::string_view bytes) override { inner_.set_exit_prefix(bytes); }
+  void use_alternate_screen(bool on) override { inner_.use_alternate_screen(on); }
 
  private:
   TerminalPort& inner_;

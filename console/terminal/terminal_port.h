@@ -51,5 +51,11 @@ class TerminalPort {
 
   // Bytes (already rendered) to send before the restore on every way out, the signal
   // path included, while they are set; empty: nothing more than the restore itself.
+  // Without a terminal only an ending signal sends them: every other end has ended the
+  // transcript's line itself.
   virtual void set_exit_prefix(std::string_view bytes) { static_cast<void>(bytes); }
+  // From the next enter() on, the console's screen is the terminal's alternate screen
+  // where it has one, and every way out leaves it, so that the user's screen comes back
+  // as it was. A terminal without one ignores the request. Call before enter().
+  virtual void use_alternate_screen(bool on) { static_cast<void>(on); }
 };

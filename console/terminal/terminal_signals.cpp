@@ -24,6 +24,7 @@
 #include "console/terminal/terminal_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ volatile std::sig_atomic_t resized_flag = 0;
 volatile std::sig_atomic_t resumed_flag = 0;
 volatile std::sig_atomic_t restore_armed = 0;
 int restore_fd = -1;
+bool restore_has_mode = false;  // false: a plain transcript, only the text is written
 termios restore_mode{};
 const char* restore_text = nullptr;
 std::size_t restore_length = 0;
@@ -58,10 +60,12 @@ void wake() {
 
 // Async-signal-safe: tcflush(), tcsetattr() and write_all() only. Keys still queued were
 // typed for us, not for the shell that gets the terminal back.
-void restore_terminal_now() {
-  if (restore_armed == 0) return;
-  tcflush(restore_fd, TCIFLUSH);
-  tcsetattr(restore_fd, TCSANOW, &restore_mode);
+void restore_terminal_now(bool stopping) {
+  if (restore_armed == 0 || (stopping && !restore_has_mode)) return;
+  if (restore_has_mode) {
+    tcflush(restore_fd, TCIFLUSH);
+    tcsetattr(restore_fd, TCSANOW, &restore_mode);
+  }
   write_all(restore_fd, restore_text, restore_length);
 }
 
@@ -82,7 +86,7 @@ void on_continue(int) {
 
 void on_stop(int) {
   const int saved_errno = errno;
-  restore_terminal_now();
+  restore_terminal_now(true);
   raise(SIGSTOP);
   resumed_flag = 1;
   wake();
@@ -90,7 +94,7 @@ void on_stop(int) {
 }
 
 void on_fatal(int signal_number) {
-  restore_terminal_now();
+  restore_terminal_now(false);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -257,10 +261,30 @@ void arm_signal_restore(int fd, const termios& saved, std::string_view text) {
   restore_armed = 0;
   restore_fd = fd;
   restore_mode = saved;
+  restore_has_mode = true;
   restore_text = text.data();
   restore_length = text.size();
   restore_armed = 1;
 }
+
+void arm_signal_text(int fd, std::string_view text) {
+  restore_armed = 0;
+  restore_fd = fd;
+  restore_has_mode = false;
+  restore_text = text.data();
+  restore_length = text.size();
+  restore_armed = 1;
+}
+
+RestoringSignalsHeld::RestoringSignalsHeld() {
+  sigset_t restoring{};
+  sigemptyset(&restoring);
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
+    sigaddset(&restoring, signal_number);
+  pthread_sigmask(SIG_BLOCK, &restoring, &previous_);
+}
+
+RestoringSignalsHeld::~RestoringSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void disarm_signal_restore() { restore_armed = 0; }
 

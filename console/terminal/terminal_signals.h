@@ -13,6 +13,8 @@
 // Every recording handler also writes a byte into a wake-up pipe, so that a poll() on
 // the pipe returns even when the signal landed just before poll() began. A signal found
 // ignored at install (nohup's SIGHUP, say) stays ignored.
+#include <signal.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -45,7 +47,25 @@ void drain_signal_wakeup();
 // set on it, then `text` written to it. `text` must stay valid while armed. Armed while the
 // console's mode is on the terminal.
 void arm_signal_restore(int fd, const termios& saved, std::string_view text);
+// Where there is no terminal mode to put back (a plain transcript): an ending signal only
+// writes `text` to `fd` (the transcript's last line end); a stop writes nothing, since
+// the transcript goes on after it.
+void arm_signal_text(int fd, std::string_view text);
 void disarm_signal_restore();
+
+// While one lives, the signals that restore are held back, so that none finds the
+// restore disarmed while its text is rewritten and armed again; one that came meanwhile
+// is taken as soon as it goes, with the new text.
+class RestoringSignalsHeld {
+ public:
+  RestoringSignalsHeld();
+  ~RestoringSignalsHeld();
+  RestoringSignalsHeld(const RestoringSignalsHeld&) = delete;
+  RestoringSignalsHeld& operator=(const RestoringSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 // terminal_resized / terminal_resumed bits recorded since the last call.
 uint32_t take_signal_events();

@@ -15,8 +15,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "console/base/descriptor_io.h"
 #include "console/terminal/terminal_signals.h"
@@ -94,6 +93,7 @@ void TtyTerminal::enter() {
     tcsetattr(fd_, TCSANOW, &mode);
     arm_signal_restore(fd_, saved_, exit_text());
   }
+  if (alternate_) write(alternate_screen_enter);
   write(tty_enter_sequence);
   entered_ = true;
 }
@@ -143,21 +143,44 @@ uint32_t TtyTerminal::take_events() { return take_signal_events(); }
 // and armed again, and one that came meanwhile is taken right after, with the new text.
 void TtyTerminal::set_exit_prefix(std::string_view bytes) {
   const bool armed = entered_ && have_saved_;
-  sigset_t restoring{};
-  sigset_t previous{};
-  sigemptyset(&restoring);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
-    sigaddset(&restoring, signal_number);
-  pthread_sigmask(SIG_BLOCK, &restoring, &previous);
+  const RestoringSignalsHeld held;
   if (armed) disarm_signal_restore();
+  const std::string_view leave = alternate_ ? alternate_screen_leave : std::string_view{};
   const std::size_t prefix =
-      std::min(bytes.size(), exit_text_.size() - tty_restore_sequence.size());
+      std::min(bytes.size(), exit_text_.size() - leave.size() - tty_restore_sequence.size());
   std::copy_n(bytes.begin(), prefix, exit_text_.begin());
-  std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(),
-            exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix));
-  exit_size_ = prefix + tty_restore_sequence.size();
+  auto end = exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix);
+  end = std::copy(leave.begin(), leave.end(), end);
+  end = std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(), end);
+  prefix_size_ = prefix;
+  exit_size_ = static_cast<std::size_t>(end - exit_text_.begin());
   if (armed) arm_signal_restore(fd_, saved_, exit_text());
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The prefix stays; only what follows it changes.
+void TtyTerminal::use_alternate_screen(bool on) {
+  alternate_ = on;
+  const std::string prefix(exit_text_.data(), prefix_size_);
+  set_exit_prefix(prefix);
+}
+
+// Only an ending signal writes the prefix: a normal end has ended its line itself.
+void PlainTerminal::enter() {
+  entered_ = true;
+  arm_signal_text(STDOUT_FILENO, exit_text());
+}
+
+void PlainTerminal::restore() {
+  if (entered_) disarm_signal_restore();
+  entered_ = false;
+}
+
+void PlainTerminal::set_exit_prefix(std::string_view bytes) {
+  const RestoringSignalsHeld held;
+  if (entered_) disarm_signal_restore();
+  exit_size_ = std::min(bytes.size(), exit_text_.size());
+  std::copy_n(bytes.begin(), exit_size_, exit_text_.begin());
+  if (entered_) arm_signal_text(STDOUT_FILENO, exit_text());
 }
 
 // After a failure nothing more is sent: what followed a gap would not be the transcript.

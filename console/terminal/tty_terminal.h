@@ -18,6 +18,11 @@
 // on and the cursor visible, the state a shell expects.
 inline constexpr std::string_view tty_enter_sequence = "\x1b[?7l";
 inline constexpr std::string_view tty_restore_sequence = "\x1b[0m\x1b[?7h\x1b[?25h";
+// The alternate screen (the cursor saved with it), entered before the console's mode
+// sequence and left before the restore sequence, so that the restore's colours and modes
+// are the last word on the user's screen.
+inline constexpr std::string_view alternate_screen_enter = "\x1b[?1049h";
+inline constexpr std::string_view alternate_screen_leave = "\x1b[?1049l";
 
 class TtyTerminal final : public TerminalPort {
  public:
@@ -44,6 +49,7 @@ class TtyTerminal final : public TerminalPort {
   TerminalSize size() override;
   uint32_t take_events() override;
   void set_exit_prefix(std::string_view bytes) override;
+  void use_alternate_screen(bool on) override;
 
  private:
   std::string_view exit_text() const { return {exit_text_.data(), exit_size_}; }
@@ -53,17 +59,22 @@ class TtyTerminal final : public TerminalPort {
   bool entered_ = false;     // the console's mode is on (and saved_ is what to restore)
   bool have_saved_ = false;  // tcgetattr succeeded at the last entry
   bool ended_ = false;       // hung up; stays so
+  bool alternate_ = false;   // the console's screen is the alternate screen
   termios saved_{};
-  // The exit prefix and tty_restore_sequence, in one buffer the signal path can write.
-  std::array<char, 64> exit_text_{};
+  // The exit prefix, the alternate screen's leave when used, and tty_restore_sequence,
+  // in one buffer the signal path can write.
+  std::array<char, 128> exit_text_{};
+  std::size_t prefix_size_ = 0;
   std::size_t exit_size_ = 0;
 };
 
+// Its exit prefix is what an ending signal writes on fd 1 (the transcript's line end);
+// the restore writes nothing.
 class PlainTerminal final : public TerminalPort {
  public:
   bool is_terminal() const override { return false; }
-  void enter() override {}
-  void restore() override {}
+  void enter() override;
+  void restore() override;
   void write(std::string_view bytes) override;
   bool output_lost() const override { return output_lost_; }
   int output_error() const override { return output_error_; }
@@ -72,8 +83,14 @@ class PlainTerminal final : public TerminalPort {
   void drop_input() override;
   TerminalSize size() override { return {}; }
   uint32_t take_events() override { return 0; }
+  void set_exit_prefix(std::string_view bytes) override;
 
  private:
+  std::string_view exit_text() const { return {exit_text_.data(), exit_size_}; }
+
+  bool entered_ = false;
+  std::array<char, 8> exit_text_{};
+  std::size_t exit_size_ = 0;
   bool ended_ = false;        // fd 0 reached its end, failed or is not open: it stays ended
   bool output_lost_ = false;  // a write to fd 1 failed: nothing more is sent after it
   int output_error_ = 0;      // that write's errno

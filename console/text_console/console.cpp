@@ -35,6 +35,7 @@
 #include "console/base/descriptor_io.h"
 #include "console/input/key_decoder.h"
 #include "console/input/line_editor.h"
+#include "console/screen/fresh_line.h"
 #include "console/screen/plain_text.h"
 #include "console/screen/renderer.h"
 #include "console/screen/screen_model.h"
@@ -94,7 +95,10 @@ struct ConsoleState {
   std::string frame;
   bool bell = false;
   bool plain_mid_line = false;   // plain text sent since its last line end
+  bool plain_line_owed = false;  // ... and an ending signal's exit prefix ends that line
   bool exit_prefix_set = false;  // the port clears the status line on its way out
+  int exit_row = -1;             // the drawn row the exit prefix ends under; -1: none yet
+  std::string exit_prefix;
   int key_slice_ms = first_key_slice_ms;
   ConsoleClock::time_point last_no{};
   ConsoleClock::time_point escape_deadline{};  // while the decoder waits for more
@@ -123,11 +127,23 @@ void apply_port_events(ConsoleState& c) {
 // Set once the renderer has put the status line into the frame and before the frame is
 // written, so that an ending signal that comes as soon as the line can be seen still
 // takes it off; a terminal that never showed it gets exactly the restore it always got.
-void sync_exit_prefix(ConsoleState& c) {
+// The prefix also leaves the cursor on a fresh line under `row`, the last row drawn.
+void sync_exit_prefix(ConsoleState& c, int row) {
   const bool shown = c.renderer.status_shown();
-  if (shown == c.exit_prefix_set) return;
-  c.port->set_exit_prefix(shown ? Renderer::status_clear_sequence() : std::string_view{});
+  if (shown == c.exit_prefix_set && row == c.exit_row) return;
+  c.exit_prefix.clear();
+  if (shown) c.exit_prefix += Renderer::status_clear_sequence();
+  const int notice = c.renderer.notice_row();
+  append_fresh_line(row, notice != 0 ? notice : screen_rows, c.exit_prefix);
+  c.port->set_exit_prefix(c.exit_prefix);
   c.exit_prefix_set = shown;
+  c.exit_row = row;
+}
+
+// The too-small notice sits on the last row the terminal shows, under all the rest.
+int drawn_row(const ConsoleState& c) {
+  const int notice = c.renderer.notice_row();
+  return notice != 0 ? notice : last_drawn_row(c.model);
 }
 
 void present(ConsoleState& c) {
@@ -137,10 +153,18 @@ void present(ConsoleState& c) {
     c.renderer.render(c.model, c.frame);
     if (c.bell) c.frame += '\a';
     c.bell = false;
-    sync_exit_prefix(c);
+    // Until the frame is out the terminal may still show rows the new one no longer has.
+    sync_exit_prefix(c, std::max(drawn_row(c), c.exit_row));
   }
   if (!c.frame.empty()) c.port->write(c.frame);
   c.frame.clear();
+  if (c.port->is_terminal()) {
+    sync_exit_prefix(c, drawn_row(c));
+  } else if (c.plain_mid_line != c.plain_line_owed) {
+    // Without a terminal an ending signal still ends the line the text sent stopped in.
+    c.port->set_exit_prefix(c.plain_mid_line ? "\n" : "");
+    c.plain_line_owed = c.plain_mid_line;
+  }
 }
 
 // present() at a step a program can check: plain text that standard output could not
@@ -325,13 +349,16 @@ void Console::start() {
   c.last_no = {};
   c.key_slice_ms = first_key_slice_ms;
   c.plain_mid_line = false;
+  c.plain_line_owed = false;
   c.exit_prefix_set = false;
+  c.exit_row = -1;
   c.renderer.set_status({});
   c.frame.clear();
   c.frame.reserve(frame_reserve);
   c.port = c.platform.terminal != nullptr ? c.platform.terminal : &c.plain;
   c.clock = c.platform.clock != nullptr ? c.platform.clock : &monotonic_clock();
   c.port->set_exit_prefix({});
+  c.port->use_alternate_screen(c.platform.alternate_screen);
   if (!install_terminal_signals()) fail_start(c);
   c.port->enter();
   c.port->take_events();
@@ -342,6 +369,7 @@ void Console::start() {
 void Console::stop() {
   ConsoleState& c = *state_;
   if (c.port == nullptr) return;
+  start_plain_line(c);  // a transcript ends with a whole line, as a screen on a fresh one
   present(c);
   c.port->restore();
   uninstall_terminal_signals();

@@ -22,6 +22,9 @@ struct ConsolePlatform {
   ConsoleClock* clock = nullptr;     // null: the monotonic clock
   // The process's standard output (fd 1), used only for the run-time error report.
   std::function<void(std::string_view)> report;
+  // Draw on the terminal's alternate screen and give the user's screen back at the end,
+  // as a pager does; off: the drawing stays on the screen, the shell's prompt under it.
+  bool alternate_screen = false;
 };
 
 struct ConsoleState;

@@ -59,9 +59,10 @@ class ConsoleTest : public ::testing::Test {
   uint8_t screen_attr(int x, int y) const { return console_screen().cell(x, y).attr; }
 
   // What a terminal shows after everything the console sent. A real terminal port sends
-  // the enter sequence (autowrap off) first; the memory terminal does not.
+  // the enter sequence (autowrap off) first; the memory terminal does not. The terminal
+  // has a row under the screen, so the fresh line of the end scrolls nothing away.
   std::string shown_row(int y) {
-    VtermScreen vt;
+    VtermScreen vt(screen_rows + 1);
     vt.feed(tty_enter_sequence);
     vt.feed(terminal.output());
     return vt.row_text(y);
@@ -556,7 +557,7 @@ TEST_F(ConsoleTest, PlainModeSendsTextWithoutEscapes) {
     console.write("bye");
     return 0;
   });
-  EXPECT_EQ(terminal.output(), "A\u2588\nhi\nbye");
+  EXPECT_EQ(terminal.output(), "A\u2588\nhi\nbye\n");
 }
 
 // A transcript cannot be cleared, but a new screen must not run on from the old one's
@@ -573,7 +574,7 @@ TEST_F(ConsoleTest, PlainModeStartsANewLineAtAClearOnlyWhenMidLine) {
     console.write("end");
     return 0;
   });
-  EXPECT_EQ(terminal.output(), "wait...\nnext\nend");
+  EXPECT_EQ(terminal.output(), "wait...\nnext\nend\n");
 }
 
 TEST_F(ConsoleTest, PlainModeBreaksItsLineWhereTheScreenWraps) {
@@ -586,7 +587,7 @@ TEST_F(ConsoleTest, PlainModeBreaksItsLineWhereTheScreenWraps) {
     console.write("\r*");  // a CR in column 80 is no wrap
     return 0;
   });
-  EXPECT_EQ(terminal.output(), std::string(78, '-') + "ab\n\u263Az\n*");
+  EXPECT_EQ(terminal.output(), std::string(78, '-') + "ab\n\u263Az\n*\n");
 }
 
 TEST_F(ConsoleTest, PlainModeBreakAndEndOfInput) {
@@ -834,20 +835,20 @@ TEST_F(ConsoleTest, SignalsFoundIgnoredStayIgnored) {
   }
 }
 
-// Without a terminal the report goes to standard output right after the transcript: it
-// starts a line of its own when the transcript stopped mid-line. On a terminal the
-// report is not part of the screen's text and starts as it is.
+// Without a terminal the report goes to standard output right after the transcript,
+// which has ended its last line by then, so the report starts a line of its own as it
+// is. On a terminal the report is not part of the screen's text and starts as it is.
 TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
   const struct {
     const char* name;
     bool terminal;
     const char* last_text;
-    bool line_break;
+    const char* transcript;  // the whole plain output; null on a terminal
   } cases[] = {
-      {"plain, mid-line", false, "Drawings from (0) ?: ", true},
-      {"plain, after a line end", false, "done\r\n", false},
-      {"plain, nothing written", false, "", false},
-      {"terminal, mid-line", true, "Drawings from (0) ?: ", false},
+      {"plain, mid-line", false, "Drawings from (0) ?: ", "Drawings from (0) ?: \n"},
+      {"plain, after a line end", false, "done\r\n", "done\n"},
+      {"plain, nothing written", false, "", ""},
+      {"terminal, mid-line", true, "Drawings from (0) ?: ", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -860,10 +861,10 @@ TEST_F(ConsoleTest, TheReportStartsOnALineOfItsOwn) {
       check_io_error(console);
       return 0;
     });
-    EXPECT_EQ(
-        result.report.rfind(c.line_break ? "\nRuntime error 101 at " : "Runtime error 101 at ", 0),
-        0u)
-        << result.report;
+    EXPECT_EQ(result.report.rfind("Runtime error 101 at ", 0), 0u) << result.report;
+    if (c.transcript != nullptr) {
+      EXPECT_EQ(terminal.output(), c.transcript);
+    }
   }
 }
 

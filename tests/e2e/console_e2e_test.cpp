@@ -168,9 +168,12 @@ TEST_F(ConsoleDemo, BreakKeyShowsCaretCAtTheCursorAndEndsWith255) {
     pty.type(c.typed_before_break);
     ASSERT_TRUE(pty.wait_for(row_is(c.row, c.row_before)));
     pty.type("\x03");
-    EXPECT_TRUE(pty.wait_for(row_is(c.row, c.row_after)));
     EXPECT_EQ(pty.wait_exit(), break_status);
-    EXPECT_EQ(pty.screen().row_text(1).substr(0, 3), "\u2593");  // nothing scrolled away
+    // The "^C" scrolled nothing; the end's fresh line under "bottom row" (row 25) moved
+    // the whole screen up by exactly that one line.
+    EXPECT_EQ(pty.screen().row_text(c.row - 1), c.row_after) << pty.screen_dump();
+    EXPECT_EQ(pty.screen().row_text(1), ruler(80));
+    EXPECT_EQ(pty.screen().row_text(24), "bottom row");
   }
 }
 

@@ -486,7 +486,12 @@ PlainRun run_without_terminal(const std::string& program, const std::string& dir
   const auto deadline = Clock::now() + options.timeout;
   {
     const SigpipeBlocked quiet_pipe;
+    bool signal_owed = options.signal_number != 0;
     while (remaining_ms(deadline) > 0 && exchange(pipes, remaining_ms(deadline))) {
+      if (signal_owed && pipes.output.find(options.signal_when) != std::string::npos) {
+        kill(pid, options.signal_number);
+        signal_owed = false;
+      }
     }
   }
   close_fd(pipes.to_child);

@@ -156,6 +156,10 @@ struct PlainRunOptions {
   // run's output then stays empty.
   bool standard_output_broken = false;
   std::chrono::milliseconds timeout = pty_default_timeout;
+  // Once standard output holds `signal_when`, `signal_number` (when not 0) is sent to the
+  // child, once.
+  std::string signal_when{};
+  int signal_number = 0;
 };
 
 // Starts `program` in `directory` in a new session, writes `input` to its standard input

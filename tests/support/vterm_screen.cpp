@@ -58,6 +58,8 @@ VtermScreen::VtermScreen(int rows, int columns)
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &VtermScreen::collect_reply, this);
   screen_ = vterm_obtain_screen(vt_);
+  // As most terminals: a program that asks for the alternate screen gets one.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -114,4 +116,10 @@ bool has_row_text(const VtermScreen& vt, std::string_view text) {
   for (int y = 1; y <= vt.rows(); ++y)
     if (vt.row_text(y).find(text) != std::string::npos) return true;
   return false;
+}
+
+int last_row_with_text(const VtermScreen& vt) {
+  for (int y = vt.rows(); y >= 1; --y)
+    if (!vt.row_text(y).empty()) return y;
+  return 0;
 }

@@ -61,3 +61,5 @@ class VtermScreen {
 bool shows_screen(const VtermScreen& vt, const ScreenModel& model, int rows = 25);
 // Whether some row of `vt` holds `text`.
 bool has_row_text(const VtermScreen& vt, std::string_view text);
+// The last row of `vt` that holds some text; 0 when every row is blank.
+int last_row_with_text(const VtermScreen& vt);

@@ -99,8 +99,9 @@ TEST_F(ProgressRunTest, OnATerminalWithA26thRowTheLineFollowsEveryPassAndGoesAtT
   VtermScreen after(26, 80);
   after.feed(terminal.output());
   EXPECT_EQ(after.row_text(26), "");
-  EXPECT_EQ(after.cursor_row(), console_screen().row());
-  EXPECT_EQ(after.cursor_column(), console_screen().column());
+  // The shell's prompt comes on a fresh line under the screen's text.
+  EXPECT_EQ(after.cursor_row(), last_row_with_text(after) + 1);
+  EXPECT_EQ(after.cursor_column(), 1);
 }
 
 TEST_F(ProgressRunTest, AnEightyByTwentyFiveTerminalGetsNothingOfIt) {

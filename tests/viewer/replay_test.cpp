@@ -4,15 +4,22 @@
 // screen, the next shows the summary, the next ends; q ends at once; Ctrl-C ends with 255.
 #include "viewer/replay.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/program/program.h"
 #include "console/text_console/console.h"
+#include "tests/support/fresh_line_checks.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/terminal_mode.h"
+#include "tests/support/vterm_screen.h"
 #include "tests/viewer/viewer_fixture.h"
 
 namespace {
@@ -159,6 +166,58 @@ TEST_F(ReplayTest, ReplayInAPseudoTerminal) {
     ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), last); }));
     pty.type("\x03");
     EXPECT_EQ(pty.wait_exit(), 255);
+  }
+}
+
+// Like a pager, the replay draws on the alternate screen and every end gives the user's
+// screen back as it was, the cursor where the shell left it, colours reset last.
+TEST_F(ReplayTest, EveryEndGivesTheUsersScreenBack) {
+  ASSERT_EQ(make_run(-3, 20).status, 0);
+  const ScreenModel last = screens.back();
+  enum class Stage { first_screen, final_screen, summary };
+  const struct {
+    const char* name;
+    Stage stage;
+    const char* keys;  // typed there, or
+    int signal;        // sent there (0: none)
+    int status;
+  } ends[] = {
+      {"q on the first screen", Stage::first_screen, "q", 0, 0},
+      {"Esc on the final screen", Stage::final_screen, "\x1b", 0, 0},
+      {"a key on the summary", Stage::summary, "x", 0, 0},
+      {"break key", Stage::final_screen, "\x03", 0, 255},
+      {"SIGTERM", Stage::first_screen, "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", Stage::final_screen, "", SIGHUP, 128 + SIGHUP},
+      {"SIGQUIT", Stage::summary, "", SIGQUIT, 128 + SIGQUIT},
+  };
+  constexpr std::string_view users_screen = "$ ls\r\nsaved-run\r\n$ timeprobe-view\r\n";
+  constexpr std::string_view enter = "\x1b[?1049h";
+  constexpr std::string_view leave = "\x1b[?1049l";
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    Pty pty(VIEWER_PATH, directory_.string());
+    pty.screen().feed(users_screen);  // before any output of the child is read
+    ASSERT_TRUE(pty.wait_for([&] { return has_row_text(pty.screen(), "During the exploration"); }))
+        << pty.screen_dump();
+    if (end.stage != Stage::first_screen) {
+      pty.type(" ");
+      ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), last); }));
+    }
+    if (end.stage == Stage::summary) {
+      pty.type("x");
+      ASSERT_TRUE(pty.wait_for([&] { return has_row_text(pty.screen(), "Press a key to end."); }));
+    }
+    pty.type(end.keys);
+    if (end.signal != 0) pty.send_signal(end.signal);
+    EXPECT_EQ(pty.wait_exit(), end.status) << pty.screen_dump();
+    const std::string& out = pty.output();
+    EXPECT_EQ(out.rfind(enter, 0), 0u) << "the alternate screen comes before any drawing";
+    EXPECT_GT(out.rfind(leave), out.rfind(enter));
+    EXPECT_EQ(pty.screen().row_text(1), "$ ls");
+    EXPECT_EQ(pty.screen().row_text(2), "saved-run");
+    EXPECT_EQ(pty.screen().row_text(3), "$ timeprobe-view");
+    EXPECT_TRUE(ends_on_fresh_line(pty, 4));
+    EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
   }
 }
 

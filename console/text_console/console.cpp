@@ -416,6 +416,18 @@ bool key_waiting() {
   return false;
 }
 
+// Every wake-up is a real event: input, a hang-up, or a signal of the console's (the
+// wake-up pipe); a foreign signal's EINTR only costs an empty frame. Output that plain
+// text could not take latches under key_waiting's name, as the loop it stands for did.
+void wait_for_key() {
+  ConsoleState& c = state();
+  if (c.port == nullptr) return;
+  while (!break_requested()) {
+    present_for("key_waiting");
+    if (c.port->wait_input(-1)) return;
+  }
+}
+
 // Wakes for what the signals bring: a break ends the pause (and is carried out at the
 // next safe point, as if it had come after the pause); a continue or a resize is shown
 // at once, then the pause goes on to the same deadline.

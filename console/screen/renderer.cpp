@@ -112,6 +112,9 @@ Bytes pen_change(uint8_t from, uint8_t to) {
   return b.add('m');
 }
 
+// DECSTBM without parameters: the scroll region is the whole terminal again.
+constexpr std::string_view whole_terminal_region = "\x1b[r";
+
 }  // namespace
 
 void Renderer::invalidate(int columns, int rows) {
@@ -141,6 +144,8 @@ void Renderer::render(ScreenModel& model, std::string& out) {
   const bool repaint = !shadow_.known;
   // The bottom-right cell is the one least likely to have been drawn on since the clear,
   // so its colours are the clear's even when the current colours changed since.
+  // From a repaint on, the terminal's scroll region is known to be the whole terminal.
+  if (repaint) out.append(whole_terminal_region);
   if (repaint || model.cleared()) {
     clear_terminal(model.cell(screen_columns, screen_rows).attr, out);
   } else if (model.scrolled() > 0) {
@@ -209,20 +214,28 @@ int Renderer::cells_to_send(const ScreenModel& model, int lines, const Cell& bla
 }
 
 // The terminal's own scroll of rows 1-25 only, so that a row under the screen (the
-// status line) stays where it is: the scroll region, line feeds on its last row, the
-// region back to the whole terminal. Setting or resetting the region homes the cursor
-// on most terminals, so its place is taken as unknown afterwards.
+// status line) stays where it is: line feeds on row 25 with the scroll region the whole
+// terminal, where that has 25 rows; else the region set to rows 1-25 for them and back
+// to the whole terminal after. Setting or resetting the region homes the cursor on most
+// terminals, so its place is taken as unknown afterwards; a line feed on the last row
+// leaves it where it was.
 void Renderer::scroll_terminal(int lines, const Cell& blank, std::string& out) {
   set_pen(blank.attr, out);
-  Bytes{}.add("\x1b[1;").number(screen_rows).add('r').append_to(out);
-  cursor_position(1, screen_rows).append_to(out);
+  const bool region = shadow_.terminal_rows > screen_rows;
+  if (region) {
+    Bytes{}.add("\x1b[1;").number(screen_rows).add('r').append_to(out);
+    shadow_.cursor_x = 0;
+  }
+  move_to(shadow_.cursor_x != 0 ? shadow_.cursor_x : 1, screen_rows, out);
   out.append(static_cast<std::size_t>(lines), '\n');
-  out.append("\x1b[r");
+  if (region) {
+    out.append(whole_terminal_region);
+    shadow_.cursor_x = 0;
+    shadow_.cursor_y = 0;
+  }
   const auto moved = static_cast<std::ptrdiff_t>(lines * screen_columns);
   std::copy(shadow_.cells.begin() + moved, shadow_.cells.end(), shadow_.cells.begin());
   std::fill(shadow_.cells.end() - moved, shadow_.cells.end(), blank);
-  shadow_.cursor_x = 0;
-  shadow_.cursor_y = 0;
 }
 
 // "terminal CxR: needs 80x25" from column 1, cut at the terminal's width. The notice's

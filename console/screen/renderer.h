@@ -5,12 +5,13 @@
 // not adjacent, colour codes only where they change, then the cursor to the model's
 // cursor. A cleared model is sent as one clear of the whole terminal in its colours; a
 // model that scrolled as the terminal's own scroll of rows 1-25 (a row under them, the
-// status line, stays), then the cells that still differ. Cells outside the terminal's
+// status line, stays), then the cells that still differ; a repaint resets the
+// terminal's scroll region, so that the renderer knows it. Cells outside the terminal's
 // size are not sent, so a small terminal shows the part that fits and never wraps or
-// scrolls (autowrap is off while the console runs). While
-// the terminal is smaller than 80x25 its last visible row of the screen belongs to a
-// notice in reverse video ("terminal 60x20: needs 80x25"), which no model change on that
-// row overwrites; a resize invalidates the renderer, so the next render repaints whole.
+// scrolls (autowrap is off while the console runs). While the terminal is smaller than
+// 80x25 its last visible row of the screen belongs to a notice in reverse video
+// ("terminal 60x20: needs 80x25"), which no model change on that row overwrites; a
+// resize invalidates the renderer, so the next render repaints whole.
 #include <array>
 #include <cstdint>
 #include <string>

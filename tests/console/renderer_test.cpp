@@ -198,9 +198,9 @@ const UpdateCase update_cases[] = {
      [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); }, ""},
     {"a clear in new colours", nothing, [](ScreenModel& m) { m.set_attribute(0x1E), m.clear(); },
      "\x1b[93;44m\x1b[2J"},
-    {"a mark in the last cell: the terminal scrolls rows 1-25, then the mark one row up", nothing,
+    {"a mark in the last cell: a line feed on row 25 scrolls, then the mark one row up", nothing,
      [](ScreenModel& m) { m.move_cursor(80, 25), m.set_text_colour(14), m.put(0xDB); },
-     "\x1b[93m\x1b[1;25r\x1b[25H\n\x1b[r\x1b[24;80H\xE2\x96\x88\x1b[25H"},
+     "\x1b[93m\x1b[25H\n\x1b[24;80H\xE2\x96\x88\x1b[25H"},
     {"a clear, then other colours for the text: the blanks are not sent again", nothing,
      [](ScreenModel& m) { m.clear(), m.set_text_colour(14), write(m, "hi"); }, "\x1b[2J\x1b[93mhi"},
 };
@@ -218,9 +218,11 @@ TEST(RendererBytes, SmallUpdatesSendTheShortestSequences) {
   }
 }
 
+// The scroll region is reset too, so that a line feed on row 25 of an 80x25 terminal is
+// known to scroll the whole screen.
 TEST(RendererBytes, FirstFrameClearsInTheScreenColoursAndHomesTheCursor) {
   Rig rig(TerminalSize{80, 25});
-  EXPECT_EQ(rig.frame(), "\x1b[0;37;40m\x1b[2J\x1b[H");
+  EXPECT_EQ(rig.frame(), "\x1b[r\x1b[0;37;40m\x1b[2J\x1b[H");
   EXPECT_EQ(rig.frame(), "");
 }
 
@@ -353,8 +355,11 @@ TEST(RendererScroll, TheTerminalScrollsRowsOneToTwentyFiveAndShowsTheModel) {
         if (size.rows > screen_rows) {
           EXPECT_EQ(rig.terminal.row_text(26), "pass 3 of 9  next pass 10:00:18");
         }
-        const bool scrolled_by_terminal = bytes.find("\x1b[1;25r") != std::string::npos;
-        EXPECT_EQ(scrolled_by_terminal, c.terminal_scrolls && !invalidated);
+        // Only a scroll sends a line feed; with a row under the screen it needs the region.
+        const bool terminal_scrolled = bytes.find('\n') != std::string::npos;
+        EXPECT_EQ(terminal_scrolled, c.terminal_scrolls && !invalidated);
+        const bool region_set = bytes.find("\x1b[1;25r") != std::string::npos;
+        EXPECT_EQ(region_set, terminal_scrolled && size.rows > screen_rows);
         if (!invalidated) {
           EXPECT_LE(bytes.size(), c.most_bytes);
         }

@@ -77,7 +77,7 @@ void step(Rig& rig, FuzzInput& in) {
     case 13: {
       // A line of 1-100 characters, as a run's progress line changes.
       std::string text(static_cast<std::size_t>(1 + in.below(100)), ' ');
-      const int first = in.below(94);
+      const auto first = static_cast<std::size_t>(in.below(94));
       for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char>(0x21 + (first + i) % 94);
       rig.renderer.set_status(text);

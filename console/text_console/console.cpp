@@ -2,7 +2,8 @@
 // the line editor and the terminal port. Invariants:
 // - the model is the truth (cursor_column/row never ask the terminal); on a terminal it
 //   reaches the port only in present(), as one rendered frame and one write, at
-//   console_show and before anything that waits (key read, key_waiting, pause_ms);
+//   console_show and before anything that waits (key read, key_waiting, wait_for_key,
+//   pause_ms);
 // - standard_output draws into the model as it is written, so the stream's text and the
 //   cursor, colour and clear calls keep their order without any hand-over;
 // - without a terminal, console_write turns its bytes into plain text in `frame` instead,

@@ -1,21 +1,26 @@
-// CPU time used while a program waits for a key by polling key_waiting(), on a real
-// pseudo terminal (openpty; the console's real terminal port drives the slave), beside a
-// busy loop over the same time as the baseline. Then how soon a key typed into the
-// master, or a SIGINT (the break key), ends such a wait once it has gone on long enough
-// for key_waiting's slices to be at their longest. Figures come from getrusage (user +
-// system time of this process) and the steady clock.
+// Wake-ups of a program waiting for a key, each in a child process on a pseudo terminal
+// of its own (openpty; the console's real terminal port drives the slave): wait_for_key,
+// the wait the programs make; a loop over key_waiting() until it says yes, for
+// comparison; and, as the baseline, a process blocked in one poll() of the terminal
+// without a time-out. The figures are the child's voluntary context switches (one per
+// sleep the kernel woke it from) and its CPU time over the span, from
+// /proc/PID/status and /proc/PID/schedstat. Then how soon a typed key, or a SIGINT (the
+// break key), ends a wait_for_key that has gone on for a while, on the steady clock both
+// processes share.
+//   --seconds N   the span watched (default 3)
 #include <poll.h>
-#include <pthread.h>
 #include <pty.h>
-#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,20 +30,17 @@
 
 namespace {
 
-pthread_t main_thread;
 using Clock = std::chrono::steady_clock;
-constexpr auto wait_span = std::chrono::seconds(2);
 constexpr int latency_rounds = 6;
 constexpr auto wait_before_event = std::chrono::milliseconds(700);
 
-double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+enum class Waiter { WaitForKey, KeyWaitingLoop, OnePoll };
+
+struct Child {
+  pid_t pid = -1;
+  int master = -1;
+  int report = -1;  // the child's pipe: a byte once it waits, the time once it is done
+};
 
 // Keeps the master's side read, so console output never fills the pty's buffer.
 void drain(int master) {
@@ -48,95 +50,141 @@ void drain(int master) {
   }
 }
 
-double cpu_over_span(const std::function<bool()>& check) {
-  const double cpu_before = cpu_seconds();
-  const auto end = Clock::now() + wait_span;
-  long checks = 0;
-  while (Clock::now() < end) {
-    if (check()) break;
-    ++checks;
-  }
-  const double used = cpu_seconds() - cpu_before;
-  std::printf("  %ld checks\n", checks);
-  return used;
+void send(int fd, const void* bytes, std::size_t size) {
+  [[maybe_unused]] const ssize_t n = write(fd, bytes, size);
 }
 
-bool never() { return false; }
-
-void type_key(int master) { [[maybe_unused]] const ssize_t n = write(master, "k", 1); }
-void send_break(int) { pthread_kill(main_thread, SIGINT); }
-
-// Time from the event to key_waiting() saying yes, in a tight wait loop.
-double latency_ms(Console& console, int master, void (*event)(int)) {
-  std::atomic<Clock::time_point> sent_at{};
-  std::thread sender([&] {
-    std::this_thread::sleep_for(wait_before_event);
-    sent_at = Clock::now();
-    event(master);
-  });
-  while (!console.key_waiting()) {
-  }
-  const auto seen = Clock::now();
-  sender.join();
-  return std::chrono::duration<double, std::milli>(seen - sent_at.load()).count();
-}
-
-// Takes the key off the queue (a line read), or forgets the break, for the next round.
-void settle(Console& console, int master) {
-  if (break_requested()) {
+// In the child: the console on the slave, or only the slave for the baseline; a byte on
+// the pipe when the wait begins, the steady clock's count when it has ended.
+[[noreturn]] void run_waiter(Waiter waiter, int slave, int report) {
+  signal(SIGINT, SIG_DFL);
+  if (waiter == Waiter::OnePoll) {
+    send(report, "w", 1);
+    pollfd p{slave, POLLIN, 0};
+    poll(&p, 1, -1);
+  } else {
+    TtyTerminal port(slave);
+    Console console({&port, nullptr, {}});
+    console.start();
+    console.show();
+    send(report, "w", 1);
+    if (waiter == Waiter::WaitForKey) {
+      console.wait_for_key();
+    } else {
+      while (!console.key_waiting()) {
+      }
+    }
     clear_break_request();
-    return;
+    const long long at = Clock::now().time_since_epoch().count();
+    send(report, &at, sizeof at);
+    console.stop();
   }
-  char out[console_line_room];
-  [[maybe_unused]] const ssize_t n = write(master, "\r", 1);
-  console.read_line(out);
-  drain(master);
+  _exit(0);
 }
 
-void report_latency(Console& console, const char* name, int master, void (*event)(int)) {
-  std::vector<double> latencies;
-  for (int i = 0; i < latency_rounds; ++i) {
-    latencies.push_back(latency_ms(console, master, event));
-    settle(console, master);
+Child start(Waiter waiter) {
+  Child child;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int ends[2];
+  if (openpty(&child.master, &slave, nullptr, nullptr, &size) != 0 || pipe(ends) != 0) {
+    std::perror("openpty");
+    std::exit(1);
   }
+  child.pid = fork();
+  if (child.pid == 0) {
+    close(ends[0]);
+    close(child.master);
+    run_waiter(waiter, slave, ends[1]);
+  }
+  close(ends[1]);
+  close(slave);
+  child.report = ends[0];
+  char ready = 0;
+  if (read(child.report, &ready, 1) != 1) std::exit(1);
+  return child;
+}
+
+void finish(Child& child) {
+  kill(child.pid, SIGKILL);
+  waitpid(child.pid, nullptr, 0);
+  close(child.master);
+  close(child.report);
+}
+
+long voluntary_switches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+  return -1;
+}
+
+double cpu_ms(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long on_cpu_ns = 0;
+  schedstat >> on_cpu_ns;
+  return static_cast<double>(on_cpu_ns) / 1e6;
+}
+
+void watch(const char* name, Waiter waiter, std::chrono::seconds span) {
+  Child child = start(waiter);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past its first frame
+  drain(child.master);
+  const long switches = voluntary_switches(child.pid);
+  const double cpu = cpu_ms(child.pid);
+  std::this_thread::sleep_for(span);
+  const long woke = voluntary_switches(child.pid) - switches;
+  std::printf("%-28s %8ld %10.3f %12.3f\n", name, woke, cpu_ms(child.pid) - cpu,
+              static_cast<double>(woke) / static_cast<double>(span.count()));
+  finish(child);
+}
+
+// Time from the event to the child's wait_for_key returning.
+double latency_ms(bool by_break) {
+  Child child = start(Waiter::WaitForKey);
+  std::this_thread::sleep_for(wait_before_event);
+  drain(child.master);
+  const auto sent = Clock::now();
+  if (by_break) {
+    kill(child.pid, SIGINT);
+  } else {
+    send(child.master, "k", 1);
+  }
+  long long ended = 0;
+  if (read(child.report, &ended, sizeof ended) != sizeof ended) std::exit(1);
+  finish(child);
+  return std::chrono::duration<double, std::milli>(Clock::duration(ended) - sent.time_since_epoch())
+      .count();
+}
+
+void report_latency(const char* name, bool by_break) {
+  std::vector<double> latencies;
+  for (int i = 0; i < latency_rounds; ++i) latencies.push_back(latency_ms(by_break));
   std::sort(latencies.begin(), latencies.end());
   std::printf(
-      "%s -> key_waiting() true, %d rounds after %lld ms of waiting: median %.3f ms, max %.3f ms\n",
+      "%s -> wait_for_key() returns, %d rounds after %lld ms of waiting: median %.3f ms, "
+      "max %.3f ms\n",
       name, latency_rounds, static_cast<long long>(wait_before_event.count()),
       latencies[latencies.size() / 2], latencies.back());
 }
 
 }  // namespace
 
-int main() {
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    std::perror("openpty");
-    return 1;
-  }
-  main_thread = pthread_self();
-  TtyTerminal port(slave);
-  Console console({&port, nullptr, {}});
-  console.start();
-  console.show();
-  drain(master);
-
-  std::printf("key_waiting() loop for %lld s, no key:\n",
-              static_cast<long long>(wait_span.count()));
-  const double waiting = cpu_over_span([&console] { return console.key_waiting(); });
-  std::printf("busy loop for %lld s:\n", static_cast<long long>(wait_span.count()));
-  const double busy = cpu_over_span(never);
-  const double span = static_cast<double>(wait_span.count());
-  std::printf("CPU while waiting: %.6f s = %.4f %% of a core (target < 0.1 %%)\n", waiting,
-              100.0 * waiting / span);
-  std::printf("CPU busy loop:     %.6f s = %.2f %% of a core\n", busy, 100.0 * busy / span);
-
-  report_latency(console, "key typed", master, type_key);
-  report_latency(console, "SIGINT   ", master, send_break);
-  console.stop();
+int main(int argc, char** argv) {
+  std::chrono::seconds span(3);
+  if (argc == 3 && std::strcmp(argv[1], "--seconds") == 0)
+    span = std::chrono::seconds(std::atoi(argv[2]));
+  std::printf("waiting for a key for %lld s on a pseudo terminal, no key typed\n",
+              static_cast<long long>(span.count()));
+  std::printf("%-28s %8s %10s %12s\n", "waiter", "wake-ups", "CPU ms", "wake-ups/s");
+  watch("wait_for_key()", Waiter::WaitForKey, span);
+  watch("loop over key_waiting()", Waiter::KeyWaitingLoop, span);
+  watch("one poll(), no time-out", Waiter::OnePoll, span);
+  std::printf("target: wait_for_key() as the one poll(), 0 wake-ups\n");
+  report_latency("key typed", false);
+  report_latency("SIGINT   ", true);
   return 0;
 }

@@ -1,10 +1,15 @@
-// How late pause_ms returns: overshoot = time slept - time asked, measured with
-// CLOCK_MONOTONIC around each pause. Three series: short pauses of 1-20 ms, the same
-// while another thread sends SIGWINCH and SIGCONT every 3 ms (the console's handlers
-// installed, so every signal wakes the sleep, which then sleeps on to its deadline), and
-// a few long pauses. The minimum overshoot must never be negative: a pause is never
-// short. Last, how soon a SIGINT (the break key) ends a long pause.
+// How late pause_ms returns and how often it wakes on the way, beside the baseline of an
+// absolute clock_nanosleep on CLOCK_MONOTONIC to the same kind of deadline. Overshoot =
+// time slept - time asked, on CLOCK_MONOTONIC around each pause; wake-ups = voluntary
+// context switches of the thread (getrusage RUSAGE_THREAD), one per sleep the kernel
+// woke it from. Series: short pauses of 1-20 ms, a few of 1000 ms, and with
+// --sample-pause one of timeprobe's 18.384 s pauses. The minimum overshoot must never be
+// negative: a pause is never short. Then pauses while another thread sends SIGWINCH and
+// SIGCONT every 3 ms (the console's handlers installed, so every signal wakes the sleep,
+// which then sleeps on to its deadline), and how soon a SIGINT (the break key) ends a
+// long pause.
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +17,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -23,31 +30,95 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<double> overshoots_ms(Console& console, int count, uint16_t (*length)(int)) {
-  std::vector<double> result;
-  for (int i = 0; i < count; ++i) {
-    const uint16_t ms = length(i);
-    const auto start = Clock::now();
-    console.pause_ms(ms);
-    const double slept = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    result.push_back(slept - ms);
-  }
-  std::sort(result.begin(), result.end());
-  return result;
+long voluntary_switches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
 }
 
-void print(const char* name, const std::vector<double>& o) {
-  std::printf("%-34s n=%3zu  min %+.3f ms  median %.3f ms  max %.3f ms\n", name, o.size(),
-              o.front(), o[o.size() / 2], o.back());
+// The console every measured pause runs on; never started (see main).
+Console& bench_console() {
+  static Console console;
+  return console;
+}
+
+void console_pause(uint16_t ms) { bench_console().pause_ms(ms); }
+
+// The baseline: one absolute sleep to the deadline, as precise as the kernel sleeps.
+void absolute_nanosleep(uint16_t ms) {
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  const long long end_ns = static_cast<long long>(deadline.tv_sec) * 1'000'000'000LL +
+                           deadline.tv_nsec + static_cast<long long>(ms) * 1'000'000LL;
+  deadline.tv_sec = static_cast<time_t>(end_ns / 1'000'000'000LL);
+  deadline.tv_nsec = static_cast<long>(end_ns % 1'000'000'000LL);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+struct Series {
+  std::vector<double> overshoot_ms;  // sorted
+  std::vector<long> wakeups;         // sorted
+};
+
+Series measure(int count, uint16_t (*length)(int), void (*sleep)(uint16_t)) {
+  Series s;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t ms = length(i);
+    const long switches = voluntary_switches();
+    const auto start = Clock::now();
+    sleep(ms);
+    const double slept = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    s.wakeups.push_back(voluntary_switches() - switches);
+    s.overshoot_ms.push_back(slept - ms);
+  }
+  std::sort(s.overshoot_ms.begin(), s.overshoot_ms.end());
+  std::sort(s.wakeups.begin(), s.wakeups.end());
+  return s;
+}
+
+double mean(const std::vector<long>& values) {
+  double sum = 0;
+  for (const long v : values) sum += static_cast<double>(v);
+  return sum / static_cast<double>(values.size());
+}
+
+void print(const char* name, const char* sleeper, const Series& s) {
+  const auto& o = s.overshoot_ms;
+  std::printf(
+      "%-22s %-16s n=%3zu  overshoot min %+.3f  median %.3f  max %.3f ms  "
+      "wake-ups mean %.2f max %ld\n",
+      name, sleeper, o.size(), o.front(), o[o.size() / 2], o.back(), mean(s.wakeups),
+      s.wakeups.back());
+}
+
+void compare(const char* name, int count, uint16_t (*length)(int)) {
+  print(name, "pause_ms", measure(count, length, console_pause));
+  print(name, "clock_nanosleep", measure(count, length, absolute_nanosleep));
 }
 
 uint16_t short_pause(int i) { return static_cast<uint16_t>(1 + i % 20); }
 uint16_t long_pause(int) { return 1000; }
+uint16_t sample_pause(int) { return 18384; }
+
+void print_with_signals() {
+  std::atomic<bool> done{false};
+  const pthread_t sleeper = pthread_self();
+  std::thread interrupts([&] {
+    for (int i = 0; !done; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      pthread_kill(sleeper, i % 2 == 0 ? SIGWINCH : SIGCONT);
+    }
+  });
+  print("1-20 ms, signal/3 ms", "pause_ms", measure(100, short_pause, console_pause));
+  done = true;
+  interrupts.join();
+  clear_break_request();
+}
 
 // A SIGINT 50 ms into an 18.384 s pause: how long until pause_ms returns.
-void print_break_latency(Console& console) {
+void print_break_latency() {
   constexpr int rounds = 5;
-  if (!install_terminal_signals()) std::exit(1);
   std::vector<double> latencies;
   const pthread_t sleeper = pthread_self();
   for (int i = 0; i < rounds; ++i) {
@@ -57,14 +128,13 @@ void print_break_latency(Console& console) {
       sent_at = Clock::now();
       pthread_kill(sleeper, SIGINT);
     });
-    console.pause_ms(18384);
+    bench_console().pause_ms(18384);
     const auto returned = Clock::now();
     breaker.join();
     clear_break_request();
     latencies.push_back(
         std::chrono::duration<double, std::milli>(returned - sent_at.load()).count());
   }
-  uninstall_terminal_signals();
   std::sort(latencies.begin(), latencies.end());
   std::printf("SIGINT -> 18384 ms pause_ms returns, %d rounds: median %.3f ms, max %.3f ms\n",
               rounds, latencies[latencies.size() / 2], latencies.back());
@@ -72,29 +142,19 @@ void print_break_latency(Console& console) {
 
 }  // namespace
 
-// A console that is never started has no terminal to show anything on, and its pause
-// uses the real monotonic clock.
-int main() {
-  Console console;
-  print("1-20 ms", overshoots_ms(console, 200, short_pause));
-
+// A console that is never started: pause_ms has no terminal to show anything on and uses
+// the real monotonic clock; the signal handlers and their wake-up pipe are installed
+// directly, as Console::start would.
+int main(int argc, char** argv) {
+  const bool with_sample_pause = argc == 2 && std::strcmp(argv[1], "--sample-pause") == 0;
   if (!install_terminal_signals()) return 1;
-  std::atomic<bool> done{false};
-  const pthread_t sleeper = pthread_self();
-  std::thread interrupts([&] {
-    for (int i = 0; !done; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      pthread_kill(sleeper, i % 2 == 0 ? SIGWINCH : SIGCONT);
-    }
-  });
-  print("1-20 ms, a signal every 3 ms", overshoots_ms(console, 100, short_pause));
-  done = true;
-  interrupts.join();
+  bench_console().pause_ms(1);  // the timer is made at the first pause
+  compare("1-20 ms", 200, short_pause);
+  compare("1000 ms", 3, long_pause);
+  if (with_sample_pause) compare("18384 ms", 1, sample_pause);
+  print_with_signals();
+  std::printf("target: 1 wake-up per pause, overshoot no worse than clock_nanosleep, min >= 0\n");
+  print_break_latency();
   uninstall_terminal_signals();
-  clear_break_request();
-
-  print("1000 ms", overshoots_ms(console, 3, long_pause));
-  std::printf("target: median < 0.5 ms, min >= 0\n");
-  print_break_latency(console);
   return 0;
 }

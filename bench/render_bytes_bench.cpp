@@ -7,6 +7,14 @@
 // ncurses runs twice per terminal type: with its pairs on black, which looks like our
 // screen, and on the terminal's default background (use_default_colors), which sends
 // fewer bytes; the target is checked against the smaller figure.
+//
+// Then the bytes of one scroll of a screen full of marks: a mark in the bottom-right cell
+// (which scrolls the PC screen), one line feed and three line feeds on the last row, on
+// 80x25 and on 80x26 with a status line under the screen, which the scroll must leave
+// where it is. ncurses (a scrolling 25-row window, idlok, its pairs on black) is the
+// baseline, the terminal's own scroll as a screen library finds it; beside it, what our
+// renderer sent before it let the terminal scroll (the model's rows rewritten), which
+// is what it still sends with the scroll left out. Target: at most twice ncurses.
 #define NCURSES_WIDECHAR 1
 #include <fcntl.h>
 #include <ncursesw/curses.h>
@@ -18,6 +26,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/base/cp437.h"
@@ -103,10 +112,10 @@ struct CursesTerminal {
   SCREEN* screen = nullptr;
 };
 
-bool open_curses(CursesTerminal& t, const char* term) {
+bool open_curses(CursesTerminal& t, const char* term, int rows = screen_rows) {
   int slave = -1;
   winsize size{};
-  size.ws_row = screen_rows;
+  size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = screen_columns;
   if (openpty(&t.master, &slave, nullptr, nullptr, &size) != 0) return false;
   fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
@@ -157,11 +166,147 @@ constexpr Variant variants[] = {
     {"xterm", true, "xterm, default bg"},
 };
 
+// One scroll, on a screen of `rows` rows filled with marks in random colours first.
+struct ScrollScene {
+  const char* label;
+  int rows;   // 26: a status line on the row under the screen
+  int lines;  // line feeds on the last row; 0: a mark in the bottom-right cell
+};
+
+constexpr ScrollScene scroll_scenes[] = {
+    {"mark in the last cell, 80x25", 25, 0}, {"mark in the last cell, 80x26", 26, 0},
+    {"one line feed, 80x25", 25, 1},         {"one line feed, 80x26", 26, 1},
+    {"three line feeds, 80x26", 26, 3},
+};
+
+constexpr std::string_view status_text = "pass 3 of 9  next pass 10:00:18  end 10:02:08";
+constexpr uint8_t last_mark_colour = 14;
+
+// The cells of the full screen, the bottom-right one left out (a write there scrolls).
+struct FilledCell {
+  int x, y;
+  uint8_t colour, mark;
+};
+
+std::vector<FilledCell> screen_of_marks() {
+  std::mt19937 random(25);
+  std::uniform_int_distribution<int> colour(1, 15), mark(0, 4);
+  std::vector<FilledCell> cells;
+  for (int y = 1; y <= screen_rows; ++y)
+    for (int x = 1; x <= screen_columns; ++x)
+      if (x != screen_columns || y != screen_rows)
+        cells.push_back({x, y, static_cast<uint8_t>(colour(random)), marks[mark(random)]});
+  return cells;
+}
+
+void apply_scroll(ScreenModel& model, const ScrollScene& scene) {
+  if (scene.lines == 0) {
+    model.move_cursor(screen_columns, screen_rows);
+    model.set_text_colour(last_mark_colour);
+    model.put(marks[3]);
+    return;
+  }
+  model.move_cursor(1, screen_rows);
+  for (int i = 0; i < scene.lines; ++i) model.put('\n');
+}
+
+struct OurScroll {
+  std::size_t now;     // with the terminal's scroll
+  std::size_t before;  // the rows rewritten, as before the renderer let the terminal scroll
+};
+
+OurScroll our_scroll_bytes(const std::vector<FilledCell>& cells, const ScrollScene& scene) {
+  ScreenModel model;
+  Renderer renderer;
+  renderer.invalidate(screen_columns, scene.rows);
+  if (scene.rows > screen_rows) renderer.set_status(status_text);
+  std::string frame;
+  renderer.render(model, frame);
+  for (const FilledCell& c : cells) {
+    model.move_cursor(c.x, c.y);
+    model.set_text_colour(c.colour);
+    model.put(c.mark);
+  }
+  renderer.render(model, frame);
+  ScreenModel rewritten = model;
+  Renderer rewriting = renderer;
+  apply_scroll(model, scene);
+  frame.clear();
+  renderer.render(model, frame);
+  const std::size_t now = frame.size();
+  apply_scroll(rewritten, scene);
+  rewritten.mark_all_dirty();  // says nothing of the scroll: every row is compared as it is
+  frame.clear();
+  rewriting.render(rewritten, frame);
+  return {now, frame.size()};
+}
+
+long ncurses_scroll_bytes(const std::vector<FilledCell>& cells, const ScrollScene& scene) {
+  CursesTerminal t;
+  if (!open_curses(t, "xterm-256color", scene.rows)) return close_curses(t), -1;
+  cbreak(), noecho(), nonl(), typeahead(-1);
+  init_pc_pairs(false);
+  WINDOW* screen = newwin(screen_rows, screen_columns, 0, 0);
+  scrollok(screen, TRUE);
+  idlok(screen, TRUE);
+  if (scene.rows > screen_rows) mvaddstr(screen_rows, 0, std::string(status_text).c_str());
+  refresh();
+  // A row at a time, read off the master after each: the whole screen at once would fill
+  // the pty's buffer and hold ncurses' write up.
+  for (const FilledCell& c : cells) {
+    const cchar_t glyph = wide_mark(c.mark);
+    wmove(screen, c.y - 1, c.x - 1);
+    wcolor_set(screen, static_cast<short>(c.colour + 1), nullptr);
+    wadd_wch(screen, &glyph);
+    if (c.x == screen_columns) wrefresh(screen), drain(t.master);
+  }
+  wrefresh(screen);
+  drain(t.master);
+  if (scene.lines == 0) {
+    const cchar_t glyph = wide_mark(marks[3]);
+    wmove(screen, screen_rows - 1, screen_columns - 1);
+    wcolor_set(screen, static_cast<short>(last_mark_colour + 1), nullptr);
+    wadd_wch(screen, &glyph);  // the last cell of a scrolling window: it scrolls
+  } else {
+    wscrl(screen, scene.lines);
+    wmove(screen, screen_rows - 1, 0);
+  }
+  wrefresh(screen);
+  const std::size_t total = drain(t.master);
+  delwin(screen);
+  close_curses(t);
+  return static_cast<long>(total);
+}
+
+constexpr double scroll_target_ratio = 2.0;
+
+bool report_scrolls() {
+  const std::vector<FilledCell> cells = screen_of_marks();
+  std::printf("\nterminal bytes for one scroll of a screen full of marks\n");
+  std::printf("%-32s %8s %8s %8s %7s\n", "scroll", "ncurses", "ours", "before", "ratio");
+  bool met = true;
+  for (const ScrollScene& scene : scroll_scenes) {
+    const OurScroll ours = our_scroll_bytes(cells, scene);
+    const long theirs = ncurses_scroll_bytes(cells, scene);
+    if (theirs <= 0) {
+      std::printf("%-32s %8s %8zu %8zu\n", scene.label, "failed", ours.now, ours.before);
+      met = false;
+      continue;
+    }
+    const double ratio = static_cast<double>(ours.now) / static_cast<double>(theirs);
+    std::printf("%-32s %8ld %8zu %8zu %7.3f\n", scene.label, theirs, ours.now, ours.before, ratio);
+    met = met && ratio <= scroll_target_ratio;
+  }
+  std::printf("ours / ncurses per scroll, target <= %.1f: %s\n", scroll_target_ratio,
+              met ? "met" : "NOT met");
+  return met;
+}
+
 }  // namespace
 
 int main() {
   setlocale(LC_ALL, "C.UTF-8");
-  unsetenv("LINES"), unsetenv("COLUMNS");  // ncurses must take the pty's 80x25
+  unsetenv("LINES"), unsetenv("COLUMNS");  // ncurses must take the pty's size
   const std::vector<Update> updates = make_updates();
   const double ours = our_bytes_per_update(updates);
   std::printf("terminal bytes per single-cell update, %d updates on 80x25\n", update_count);
@@ -180,5 +325,6 @@ int main() {
   const bool met = ours <= target_ratio * fewest;
   std::printf("ours / fewest ncurses = %.3f, target <= %.2f: %s\n", ours / fewest, target_ratio,
               met ? "met" : "NOT met");
-  return met ? 0 : 1;
+  const bool scrolls_met = report_scrolls();
+  return met && scrolls_met ? 0 : 1;
 }

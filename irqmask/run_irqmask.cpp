@@ -1,8 +1,8 @@
 // One straight sequence with no state of its own. The mask is read after the screen is
 // cleared, and number and line end reach the screen together at end_line; a break
 // requested before then is carried out by that write and the program ends there. The
-// wait does not spin: key_waiting sleeps a short slice in the kernel whenever no key is
-// queued, and it counts a pending break as a key, so a break also ends the wait.
+// wait is the console's loop over key_waiting in one sleep that only a key, a signal or
+// the end of input wakes; a pending break counts as a key, so a break also ends it.
 #include "irqmask/run_irqmask.h"
 
 #include "console/program/program.h"
@@ -17,7 +17,6 @@ int run_irqmask(Console& console) {
   write_int32(console.standard_output(), mask);
   end_line(console.standard_output());
   check_io_error(console);
-  while (!console.key_waiting()) {
-  }
+  console.wait_for_key();
   return 0;
 }

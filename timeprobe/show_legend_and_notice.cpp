@@ -71,7 +71,6 @@ void show_legend_and_notice(Console& console) {
   console.set_text_colour(pc_colour::light_grey);
   write_string(console.standard_output(), "Press any key continue to research...");
   end_write(console.standard_output());
-  // key_waiting sleeps a short slice in the kernel when nothing is queued.
-  while (!console.key_waiting()) {
-  }
+  // Until key_waiting would say yes, asleep until a key, a signal or the end of input.
+  console.wait_for_key();
 }

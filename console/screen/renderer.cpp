@@ -2,7 +2,8 @@
 // does not mark dirty, the model's cells equal the shadow's, and the shadow equals what
 // the terminal shows inside the clipped area; the shadow cursor and pen, when known, are
 // the terminal's. Autowrap is off, so writing column c leaves the terminal cursor at
-// min(c + 1, terminal width) and nothing we send ever wraps or scrolls. Coordinates are
+// min(c + 1, terminal width) and nothing we send ever wraps; the only scroll is the
+// terminal's own of rows 1-25, which the shadow follows row for row. Coordinates are
 // 1-based (column, row), as in the model and in the escape sequences.
 #include "console/screen/renderer.h"
 
@@ -111,6 +112,9 @@ Bytes pen_change(uint8_t from, uint8_t to) {
   return b.add('m');
 }
 
+// DECSTBM without parameters: the scroll region is the whole terminal again.
+constexpr std::string_view whole_terminal_region = "\x1b[r";
+
 }  // namespace
 
 void Renderer::invalidate(int columns, int rows) {
@@ -140,7 +144,13 @@ void Renderer::render(ScreenModel& model, std::string& out) {
   const bool repaint = !shadow_.known;
   // The bottom-right cell is the one least likely to have been drawn on since the clear,
   // so its colours are the clear's even when the current colours changed since.
-  if (repaint || model.cleared()) clear_terminal(model.cell(screen_columns, screen_rows).attr, out);
+  // From a repaint on, the terminal's scroll region is known to be the whole terminal.
+  if (repaint) out.append(whole_terminal_region);
+  if (repaint || model.cleared()) {
+    clear_terminal(model.cell(screen_columns, screen_rows).attr, out);
+  } else if (model.scrolled() > 0) {
+    follow_scroll(model, out);
+  }
   const int notice = notice_row();
   for (int y = 1; y <= shadow_.rows; ++y) {
     if (y == notice) {
@@ -168,6 +178,64 @@ void Renderer::clear_terminal(uint8_t attr, std::string& out) {
   shadow_.known = true;
   shadow_.notice_shown = false;
   shadow_.status_shown = false;
+}
+
+// A screen that moved up is moved on the terminal too, where the terminal holds the
+// whole screen and that leaves fewer cells to send than the shadow as it stands (a
+// program may have drawn over every row since). New rows come in blank in the pen's
+// colours, with the same assumption about blink as the clear; the bottom-right cell
+// gives their colours, as for the clear.
+void Renderer::follow_scroll(const ScreenModel& model, std::string& out) {
+  if (notice_row() != 0) return;
+  const int lines = std::min(model.scrolled(), screen_rows);
+  const uint8_t fill = model.cell(screen_columns, screen_rows).attr;
+  const Cell blank{' ', static_cast<uint8_t>(fill & ~attr_blink)};
+  if (cells_to_send(model, lines, blank) >= cells_to_send(model, 0, blank)) return;
+  if (lines == screen_rows) {
+    clear_terminal(fill, out);
+  } else {
+    scroll_terminal(lines, blank, out);
+  }
+}
+
+// How many cells of `model` differ from the shadow moved up by `lines` rows, the rows
+// that come in being `blank`.
+int Renderer::cells_to_send(const ScreenModel& model, int lines, const Cell& blank) const {
+  int count = 0;
+  for (int y = 1; y <= screen_rows; ++y) {
+    const std::size_t from = static_cast<std::size_t>((y + lines - 1) * screen_columns);
+    for (int x = 1; x <= screen_columns; ++x) {
+      const Cell& shown =
+          y + lines <= screen_rows ? shadow_.cells[from + static_cast<std::size_t>(x - 1)] : blank;
+      if (model.cell(x, y) != shown) ++count;
+    }
+  }
+  return count;
+}
+
+// The terminal's own scroll of rows 1-25 only, so that a row under the screen (the
+// status line) stays where it is: line feeds on row 25 with the scroll region the whole
+// terminal, where that has 25 rows; else the region set to rows 1-25 for them and back
+// to the whole terminal after. Setting or resetting the region homes the cursor on most
+// terminals, so its place is taken as unknown afterwards; a line feed on the last row
+// leaves it where it was.
+void Renderer::scroll_terminal(int lines, const Cell& blank, std::string& out) {
+  set_pen(blank.attr, out);
+  const bool region = shadow_.terminal_rows > screen_rows;
+  if (region) {
+    Bytes{}.add("\x1b[1;").number(screen_rows).add('r').append_to(out);
+    shadow_.cursor_x = 0;
+  }
+  move_to(shadow_.cursor_x != 0 ? shadow_.cursor_x : 1, screen_rows, out);
+  out.append(static_cast<std::size_t>(lines), '\n');
+  if (region) {
+    out.append(whole_terminal_region);
+    shadow_.cursor_x = 0;
+    shadow_.cursor_y = 0;
+  }
+  const auto moved = static_cast<std::ptrdiff_t>(lines * screen_columns);
+  std::copy(shadow_.cells.begin() + moved, shadow_.cells.end(), shadow_.cells.begin());
+  std::fill(shadow_.cells.end() - moved, shadow_.cells.end(), blank);
 }
 
 // "terminal CxR: needs 80x25" from column 1, cut at the terminal's width. The notice's

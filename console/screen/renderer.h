@@ -3,12 +3,15 @@
 // what the terminal shows (cells, last colours, cursor) and sends only what differs:
 // cells of dirty rows that changed, a cursor move only where the next changed cell is
 // not adjacent, colour codes only where they change, then the cursor to the model's
-// cursor. A cleared model is sent as one clear of the whole terminal in its colours.
-// Cells outside the terminal's size are not sent, so a small terminal shows the part
-// that fits and never wraps or scrolls (autowrap is off while the console runs). While
-// the terminal is smaller than 80x25 its last visible row of the screen belongs to a
-// notice in reverse video ("terminal 60x20: needs 80x25"), which no model change on that
-// row overwrites; a resize invalidates the renderer, so the next render repaints whole.
+// cursor. A cleared model is sent as one clear of the whole terminal in its colours; a
+// model that scrolled as the terminal's own scroll of rows 1-25 (a row under them, the
+// status line, stays), then the cells that still differ; a repaint resets the
+// terminal's scroll region, so that the renderer knows it. Cells outside the terminal's
+// size are not sent, so a small terminal shows the part that fits and never wraps or
+// scrolls (autowrap is off while the console runs). While the terminal is smaller than
+// 80x25 its last visible row of the screen belongs to a notice in reverse video
+// ("terminal 60x20: needs 80x25"), which no model change on that row overwrites; a
+// resize invalidates the renderer, so the next render repaints whole.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -61,6 +64,9 @@ class Renderer {
 
   Cell& shadow_cell(int x, int y);
   void clear_terminal(uint8_t attr, std::string& out);
+  void follow_scroll(const ScreenModel& model, std::string& out);
+  int cells_to_send(const ScreenModel& model, int lines, const Cell& blank) const;
+  void scroll_terminal(int lines, const Cell& blank, std::string& out);
   void render_row(const ScreenModel& model, int y, int first, int last, std::string& out);
   void send_cell(const Cell& cell, int x, int y, std::string& out);
   void move_to(int x, int y, std::string& out);

@@ -65,5 +65,6 @@ void ScreenModel::line_feed() {
 void ScreenModel::scroll_up() {
   std::copy(cells_.begin() + screen_columns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - screen_columns, cells_.end(), Cell{' ', attr_});
-  mark_all_dirty();
+  dirty_.fill(whole_row);
+  if (!cleared_) scrolled_ = std::min(scrolled_ + 1, screen_rows);
 }

@@ -60,15 +60,23 @@ class ScreenModel {
 
   // Change tracking for the renderer. Per row, the columns from dirty_first to
   // dirty_last may differ from what was last rendered (none when first > last);
-  // `cleared` says the whole screen was blanked since.
+  // `cleared` says the whole screen was blanked since; `scrolled` how many rows the
+  // screen moved up since, where that is all that is known to have happened to the
+  // whole screen (0 after a clear or a mark_all_dirty, which say nothing of how rows
+  // moved; at most screen_rows).
   int dirty_first(int y) const { return dirty_[row_index(y)].first; }
   int dirty_last(int y) const { return dirty_[row_index(y)].last; }
   bool row_dirty(int y) const { return dirty_first(y) <= dirty_last(y); }
   bool cleared() const { return cleared_; }
-  void mark_all_dirty() { dirty_.fill(whole_row); }
+  int scrolled() const { return scrolled_; }
+  void mark_all_dirty() {
+    dirty_.fill(whole_row);
+    scrolled_ = 0;
+  }
   void clear_changes() {
     dirty_.fill(clean_row);
     cleared_ = false;
+    scrolled_ = 0;
   }
 
  private:
@@ -91,4 +99,5 @@ class ScreenModel {
   int row_ = 1;
   std::array<DirtySpan, screen_rows> dirty_{};
   bool cleared_ = true;
+  int scrolled_ = 0;
 };

@@ -20,5 +20,6 @@ class ConsoleClock {
   virtual bool sleep_until(time_point deadline, int wake_fd) = 0;
 };
 
-// The real one: CLOCK_MONOTONIC, with ppoll on the wake-up pipe to an absolute deadline.
+// The real one: CLOCK_MONOTONIC; a sleep is one poll() of a timer set to the absolute
+// deadline and of the wake-up pipe.
 ConsoleClock& monotonic_clock();

@@ -2,7 +2,8 @@
 // the line editor and the terminal port. Invariants:
 // - the model is the truth (cursor_column/row never ask the terminal); on a terminal it
 //   reaches the port only in present(), as one rendered frame and one write, at
-//   show() and before anything that waits (key read, key_waiting, pause_ms);
+//   show() and before anything that waits (key read, key_waiting, wait_for_key,
+//   pause_ms);
 // - standard_output draws into the model as it is written, so the stream's text and the
 //   cursor, colour and clear calls keep their order without any hand-over;
 // - without a terminal, write() turns its bytes into plain text in `frame` instead,
@@ -433,6 +434,18 @@ bool Console::key_waiting() {
   if (c.port->wait_input(next_key_slice_ms(c)) || break_requested()) return true;
   c.last_no = c.clock->now();
   return false;
+}
+
+// Every wake-up is a real event: input, a hang-up, or a signal of the console's (the
+// wake-up pipe); a foreign signal's EINTR only costs an empty frame. Output that plain
+// text could not take latches under key_waiting's name, as the loop it stands for did.
+void Console::wait_for_key() {
+  ConsoleState& c = *state_;
+  if (c.port == nullptr) return;
+  while (!break_requested()) {
+    present_for(c, "key_waiting");
+    if (c.port->wait_input(-1)) return;
+  }
 }
 
 // Wakes for what the signals bring: a break ends the pause (and is carried out at the

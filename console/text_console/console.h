@@ -84,6 +84,11 @@ class Console {
   // the kernel first, so that a loop over it does not burn a CPU core. A pending break
   // counts as a key, as does the end of a plain input.
   bool key_waiting();
+  // What a loop over key_waiting() until it says yes comes to, without ever waking for
+  // nothing: one wait on the terminal and the signals with no time-out. It returns once a
+  // key is queued (it stays queued), a break is pending, or input has ended (a plain
+  // input's end, a hang-up); a resize or a return from a stop is shown and it waits on.
+  void wait_for_key();
 
   // Waits `ms` milliseconds to one deadline; typed keys stay queued. A resize or a return
   // from a stop is shown at once and the wait goes on; a break request ends it early (the

@@ -203,6 +203,9 @@ TEST_F(ConsoleTest, ErasingBackOverTheRowEdgeClearsTheRowAbove) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     terminal = MemoryTerminal();
+    // As tall as shown_row's mirror: a scroll is then the terminal's own on both, and the
+    // fresh line at the end goes to row 26 without scrolling the screen.
+    terminal.resize({screen_columns, screen_rows + 1});
     c.script(terminal);
     std::string line;
     run([&](Console& console) {
@@ -629,19 +632,16 @@ TEST_F(ConsoleTest, PausesGoToTheClockAfterTheOutputIsShown) {
   EXPECT_EQ(shown_at_pause, "before");
 }
 
-// Records what the terminal had received when the console first waited for input, and
-// the time-out of every wait.
+// Records what the terminal had received when the console first waited for input.
 class WatchingTerminal : public MemoryTerminal {
  public:
   bool wait_input(int timeout_ms) override {
     if (!waited) output_at_wait = output();
     waited = true;
-    timeouts.push_back(timeout_ms);
     return MemoryTerminal::wait_input(timeout_ms);
   }
   bool waited = false;
   std::string output_at_wait;
-  std::vector<int> timeouts;
 };
 
 // A loop over key_waiting must sleep in the kernel: a zero time-out would be a busy loop.
@@ -663,7 +663,78 @@ TEST(ConsoleWaitTest, KeyWaitingSliceGrowsInAWaitLoopAndStartsOverAfterABreak) {
   };
   run_in_memory(body, terminal, clock);
   EXPECT_EQ(answers_no, 10);
-  EXPECT_EQ(terminal.timeouts, (std::vector<int>{10, 20, 40, 80, 160, 320, 500, 500, 10, 20}));
+  EXPECT_EQ(terminal.wait_timeouts(),
+            (std::vector<int>{10, 20, 40, 80, 160, 320, 500, 500, 10, 20}));
+}
+
+// The wait for a key asks the terminal for no time-out at all: it is woken only by what
+// ends it (a key, which stays queued; a break, carried out later; the end of a plain
+// input) or by a resize, which is shown before it waits on.
+TEST(ConsoleWaitTest, WaitForKeyWakesOnlyForEvents) {
+  struct WaitCase {
+    const char* name;
+    bool terminal;
+    std::function<void(MemoryTerminal&)> script;
+    std::vector<int> timeouts;
+    const char* queued;
+    bool break_pending;
+    int repaints;  // screens cleared and drawn whole, the first included
+  };
+  const WaitCase cases[] = {
+      {"a key after quiet spells",
+       true,
+       [](MemoryTerminal& t) {
+         t.pause_input();
+         t.pause_input();
+         t.type("k\r");
+       },
+       {-1},
+       "k\r",
+       false,
+       1},
+      {"the break key", true, [](MemoryTerminal& t) { t.press_break(); }, {-1}, "", true, 1},
+      {"a resize, then a key",
+       true,
+       [](MemoryTerminal& t) {
+         t.resize_during_wait({100, 30}, std::chrono::milliseconds(40));
+         t.type("x");
+       },
+       {-1, -1},
+       "x",
+       false,
+       2},
+      {"the end of a plain input", false, [](MemoryTerminal&) {}, {-1}, "", false, 0},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryTerminal terminal(c.terminal);
+    ScriptedClock clock;
+    c.script(terminal);
+    bool break_pending = false;
+    const auto body = [&](Console& console) {
+      console.start();
+      console.write("waiting");
+      console.wait_for_key();
+      break_pending = break_requested();
+      clear_break_request();
+      return 0;
+    };
+    run_in_memory(body, terminal, clock);
+    EXPECT_EQ(terminal.wait_timeouts(), c.timeouts);
+    EXPECT_EQ(terminal.pending_input(), c.queued);
+    EXPECT_EQ(break_pending, c.break_pending);
+    std::size_t repaints = 0;
+    for (std::size_t at = terminal.output().find("\x1b[2J"); at != std::string::npos;
+         at = terminal.output().find("\x1b[2J", at + 1))
+      ++repaints;
+    EXPECT_EQ(repaints, static_cast<std::size_t>(c.repaints));
+    if (c.terminal) {
+      VtermScreen vt(30, 100);
+      vt.feed(tty_enter_sequence);
+      vt.feed(terminal.output());
+      EXPECT_EQ(vt.row_text(1), "waiting");
+    }
+  }
 }
 
 TEST(ConsoleWaitTest, OutputIsShownBeforeAnyInputWait) {

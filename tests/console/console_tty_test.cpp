@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -246,6 +247,36 @@ TEST_F(TtyTest, SignalsWakeASleepButNeverMakeItShort) {
   EXPECT_LT(clock.now() - deadline, std::chrono::milliseconds(30));
   EXPECT_EQ(wakes, 1);
   EXPECT_EQ(take_signal_events(), terminal_resized);
+}
+
+// Times this thread has given up the processor by itself: one per sleep in the kernel.
+long voluntary_switches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+// Short and long, a sleep is one wake-up at its deadline, never a series of steps that
+// creep up on it; one woken early by a signal sleeps on with one more.
+TEST_F(TtyTest, ASleepWakesOnceAtItsDeadline) {
+  ASSERT_TRUE(install_terminal_signals());
+  ConsoleClock& clock = monotonic_clock();
+  clock.sleep_until(clock.now() + std::chrono::milliseconds(1), signal_wakeup_fd());  // warm
+  for (const auto length : {std::chrono::milliseconds(5), std::chrono::milliseconds(400)}) {
+    SCOPED_TRACE(length.count());
+    const auto deadline = clock.now() + length;
+    const long before = voluntary_switches();
+    EXPECT_TRUE(clock.sleep_until(deadline, signal_wakeup_fd()));
+    EXPECT_EQ(voluntary_switches() - before, 1);
+    EXPECT_GE(clock.now(), deadline);
+  }
+  const auto deadline = clock.now() + std::chrono::milliseconds(300);
+  raise(SIGWINCH);
+  const long before = voluntary_switches();
+  EXPECT_FALSE(clock.sleep_until(deadline, signal_wakeup_fd()));
+  EXPECT_TRUE(clock.sleep_until(deadline, signal_wakeup_fd()));
+  EXPECT_EQ(voluntary_switches() - before, 1) << "the signal came before the sleep began";
+  EXPECT_GE(clock.now(), deadline);
 }
 
 // In a child: the console's mode on the pty, keys typed ahead, then an ending signal. The

@@ -198,6 +198,9 @@ const UpdateCase update_cases[] = {
      [](ScreenModel& m) { m.move_cursor(5, 5), write(m, "x"); }, ""},
     {"a clear in new colours", nothing, [](ScreenModel& m) { m.set_attribute(0x1E), m.clear(); },
      "\x1b[93;44m\x1b[2J"},
+    {"a mark in the last cell: a line feed on row 25 scrolls, then the mark one row up", nothing,
+     [](ScreenModel& m) { m.move_cursor(80, 25), m.set_text_colour(14), m.put(0xDB); },
+     "\x1b[93m\x1b[25H\n\x1b[24;80H\xE2\x96\x88\x1b[25H"},
     {"a clear, then other colours for the text: the blanks are not sent again", nothing,
      [](ScreenModel& m) { m.clear(), m.set_text_colour(14), write(m, "hi"); }, "\x1b[2J\x1b[93mhi"},
 };
@@ -215,9 +218,11 @@ TEST(RendererBytes, SmallUpdatesSendTheShortestSequences) {
   }
 }
 
+// The scroll region is reset too, so that a line feed on row 25 of an 80x25 terminal is
+// known to scroll the whole screen.
 TEST(RendererBytes, FirstFrameClearsInTheScreenColoursAndHomesTheCursor) {
   Rig rig(TerminalSize{80, 25});
-  EXPECT_EQ(rig.frame(), "\x1b[0;37;40m\x1b[2J\x1b[H");
+  EXPECT_EQ(rig.frame(), "\x1b[r\x1b[0;37;40m\x1b[2J\x1b[H");
   EXPECT_EQ(rig.frame(), "");
 }
 
@@ -289,6 +294,80 @@ TEST(RendererRepaint, InvalidateRepaintsTheWholeModelOnAFreshTerminal) {
   rig.renderer.render(rig.model, out);
   fresh.feed(out);
   expect_terminal_shows(rig.model, fresh, rig.size);
+}
+
+// A screen full of different cells, so that a row sent to the wrong place shows; another
+// `pattern` gives other cells. The last cell stays as it was: a write there scrolls.
+void fill_distinct(ScreenModel& model, int pattern = 0) {
+  for (int y = 1; y <= screen_rows; ++y) {
+    for (int x = 1; x <= screen_columns; ++x) {
+      if (x == screen_columns && y == screen_rows) break;
+      model.move_cursor(x, y);
+      model.set_attribute(static_cast<uint8_t>((x + 3 * y) % 128));
+      model.put(static_cast<uint8_t>(0x21 + (x + 7 * y + pattern) % 94));
+    }
+  }
+  model.set_attribute(light_grey_on_black);
+}
+
+struct ScrollCase {
+  const char* name;
+  void (*scroll)(ScreenModel&);
+  bool terminal_scrolls;   // else the scroll does not pay, or a clear is shorter
+  std::size_t most_bytes;  // a rewrite of the moved rows would take thousands
+};
+
+const ScrollCase scroll_cases[] = {
+    {"a mark in the last cell",
+     [](ScreenModel& m) { m.move_cursor(80, 25), m.set_text_colour(14), m.put(0xDB); }, true, 60},
+    {"a line feed on the last row",
+     [](ScreenModel& m) { m.move_cursor(5, 25), write(m, "end\r\n"); }, true, 60},
+    {"text that runs off the last row, twice",
+     [](ScreenModel& m) { m.move_cursor(70, 25), write(m, std::string(100, 'x')); }, true, 200},
+    {"several scrolls in one frame",
+     [](ScreenModel& m) { m.move_cursor(1, 25), write(m, "a\r\nb\r\nc\r\nd\r\n"); }, true, 80},
+    {"a scroll, then a whole screen drawn over it",
+     [](ScreenModel& m) { m.move_cursor(1, 25), write(m, "\n"), fill_distinct(m, 1); }, false,
+     std::string::npos},
+    // A clear, and the status line again.
+    {"more scrolls than rows", [](ScreenModel& m) { write(m, std::string(30, '\n')); }, false, 80},
+};
+
+// Whatever scrolled the model, the terminal shows it afterwards, on a terminal of 80x25
+// and on larger ones with the status line under the screen, which stays as it was; a
+// renderer that was just invalidated repaints whole instead. The scroll itself is the
+// terminal's own and costs a few bytes.
+TEST(RendererScroll, TheTerminalScrollsRowsOneToTwentyFiveAndShowsTheModel) {
+  const TerminalSize sizes[] = {{80, 25}, {80, 26}, {100, 30}};
+  for (const TerminalSize size : sizes) {
+    for (const ScrollCase& c : scroll_cases) {
+      for (const bool invalidated : {false, true}) {
+        SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows << ", " << c.name
+                                        << (invalidated ? ", after an invalidate" : ""));
+        Rig rig(size);
+        rig.renderer.set_status("pass 3 of 9  next pass 10:00:18");
+        fill_distinct(rig.model);
+        rig.frame();
+        if (invalidated) rig.renderer.invalidate(size.columns, size.rows);
+        c.scroll(rig.model);
+        const std::string bytes = rig.frame();
+        ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(rig.model, rig.terminal, rig.size));
+        if (size.rows > screen_rows) {
+          EXPECT_EQ(rig.terminal.row_text(26), "pass 3 of 9  next pass 10:00:18");
+        }
+        // Only a scroll sends a line feed; with a row under the screen it needs the region.
+        const bool terminal_scrolled = bytes.find('\n') != std::string::npos;
+        EXPECT_EQ(terminal_scrolled, c.terminal_scrolls && !invalidated);
+        const bool region_set = bytes.find("\x1b[1;25r") != std::string::npos;
+        EXPECT_EQ(region_set, terminal_scrolled && size.rows > screen_rows);
+        if (!invalidated) {
+          EXPECT_LE(bytes.size(), c.most_bytes);
+        }
+        // A second frame finds nothing left to send.
+        EXPECT_EQ(rig.frame(), "");
+      }
+    }
+  }
 }
 
 // The emulator itself reads back what we rely on: default colours as -1, SGR indexes,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -198,6 +199,50 @@ TEST_F(ScreenModelTest, ChangeMarksSpanTheColumnsDrawnOn) {
   for (int y = 1; y <= screen_rows; ++y) {
     EXPECT_EQ(model.dirty_first(y), 1) << "row " << y;
     EXPECT_EQ(model.dirty_last(y), screen_columns) << "row " << y;
+  }
+}
+
+void put_all(ScreenModel& model, std::string_view bytes) {
+  for (const char c : bytes) model.put(static_cast<uint8_t>(c));
+}
+
+// The renderer moves the terminal's rows by the count, so it must be exactly the rows the
+// screen moved since the last render, and nothing once a clear or a whole repaint says
+// nothing of how rows moved.
+TEST_F(ScreenModelTest, ScrolledCountsTheRowsMovedSinceTheLastRender) {
+  const struct {
+    const char* name;
+    void (*change)(ScreenModel&);
+    int scrolled;
+  } cases[] = {
+      {"nothing", [](ScreenModel&) {}, 0},
+      {"a line feed above the last row",
+       [](ScreenModel& m) { m.move_cursor(1, 24), put_all(m, "\n"); }, 0},
+      {"a mark in the last cell", [](ScreenModel& m) { m.move_cursor(80, 25), put_all(m, "x"); },
+       1},
+      {"three line feeds on the last row",
+       [](ScreenModel& m) { m.move_cursor(1, 25), put_all(m, "\n\n\n"); }, 3},
+      {"more than a screen of them",
+       [](ScreenModel& m) { m.move_cursor(1, 25), put_all(m, std::string(40, '\n')); },
+       screen_rows},
+      {"a scroll, then a clear",
+       [](ScreenModel& m) { m.move_cursor(1, 25), put_all(m, "\n"), m.clear(); }, 0},
+      {"a clear, then a scroll",
+       [](ScreenModel& m) { m.clear(), m.move_cursor(1, 25), put_all(m, "\n"); }, 0},
+      {"a scroll, then everything marked",
+       [](ScreenModel& m) { m.move_cursor(1, 25), put_all(m, "\n"), m.mark_all_dirty(); }, 0},
+      {"a scroll, then a render, then another",
+       [](ScreenModel& m) {
+         m.move_cursor(1, 25), put_all(m, "\n"), m.clear_changes(), put_all(m, "\n");
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.reset(light_grey_on_black);
+    model.clear_changes();
+    c.change(model);
+    EXPECT_EQ(model.scrolled(), c.scrolled);
   }
 }
 

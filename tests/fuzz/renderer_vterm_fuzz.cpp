@@ -4,8 +4,10 @@
 // resizes and forgotten terminals (a resume). After every frame the terminal shows the
 // model: every cell of the part that fits with its glyph, colours and blink (a terminal
 // smaller than 80x25 gives its last such row to a notice of its size instead), the cursor
-// clipped to that part, blanks outside the 80x25 area, and the bytes never scrolled the
-// terminal nor asked it anything; the model's change marks are cleared.
+// clipped to that part, blanks outside the 80x25 area, and the bytes never moved lines
+// but by the terminal's own scroll of rows 1-25, nor asked it anything; the model's
+// change marks are cleared. A status line now and then tells a row under the screen,
+// which no scroll may take along.
 #include <string>
 
 #include "console/screen/renderer.h"
@@ -72,6 +74,16 @@ void step(Rig& rig, FuzzInput& in) {
       break;
     }
     case 12: rig.repaint_at(rig.terminal.size()); break;
+    case 13: {
+      // A line of 1-100 characters, as a run's progress line changes.
+      std::string text(static_cast<std::size_t>(1 + in.below(100)), ' ');
+      const auto first = static_cast<std::size_t>(in.below(94));
+      for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>(0x21 + (first + i) % 94);
+      rig.renderer.set_status(text);
+      rig.terminal.set_status(text);
+      break;
+    }
     default: rig.frame(); break;
   }
 }

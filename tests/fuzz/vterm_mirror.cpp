@@ -1,8 +1,8 @@
 // libvterm keeps 0-based (row, column) positions; everything here is 1-based (column,
-// row) like the console, except the damage spans. A scroll is only counted while our
-// bytes are being fed: a terminal that shrinks may push lines into its scrollback by
-// itself, which is no fault of ours. Without a moverect callback libvterm reports any
-// moved region as damage, so the damage spans cover every cell that changed.
+// row) like the console, except the damage spans. A move is only judged while our bytes
+// are being fed: a terminal that shrinks may move its lines by itself, which is no fault
+// of ours. The moverect callback only looks: it declines, so libvterm reports the moved
+// region as damage as well, and the damage spans cover every cell that changed.
 #include "tests/fuzz/vterm_mirror.h"
 
 #include <vterm.h>
@@ -21,9 +21,18 @@ VtermMirror::Events& events_of(void* user) { return *static_cast<VtermMirror::Ev
 
 void note_reply(const char*, size_t, void* user) { events_of(user).replied = true; }
 
-int note_scroll(int, const VTermScreenCell*, void* user) {
-  if (events_of(user).feeding) events_of(user).scrolled = true;
-  return 0;  // keep no scrollback
+// The one move our bytes may make: the terminal's own scroll of the 80x25 screen's rows,
+// up, over the whole width of a terminal that holds the screen. Anything else (a row
+// under the screen moved, a sideways move, a scroll down) is a stray move.
+int note_move(VTermRect dest, VTermRect src, void* user) {
+  VtermMirror::Events& events = events_of(user);
+  if (!events.feeding) return 0;
+  const bool screen_scroll = dest.start_row == 0 && src.end_row <= screen_rows &&
+                             src.start_row > dest.start_row && dest.start_col == 0 &&
+                             src.start_col == 0 && dest.end_col == events.columns &&
+                             events.columns >= screen_columns && events.rows >= screen_rows;
+  if (!screen_scroll) events.stray_move = true;
+  return 0;
 }
 
 int note_damage(VTermRect rect, void* user) {
@@ -40,7 +49,7 @@ int note_damage(VTermRect rect, void* user) {
 const VTermScreenCallbacks mirror_callbacks = [] {
   VTermScreenCallbacks c{};
   c.damage = &note_damage;
-  c.sb_pushline = &note_scroll;
+  c.moverect = &note_move;
   return c;
 }();
 
@@ -51,6 +60,8 @@ VtermMirror::VtermMirror(TerminalSize size) : vt_(vterm_new(size.rows, size.colu
   vterm_output_set_callback(vt_, &note_reply, &events_);
   screen_ = vterm_obtain_screen(vt_);
   events_.damaged.assign(static_cast<std::size_t>(size.rows), no_span);
+  events_.columns = size.columns;
+  events_.rows = size.rows;
   vterm_screen_set_callbacks(screen_, &mirror_callbacks, &events_);
   vterm_screen_reset(screen_, 1);
 }
@@ -66,6 +77,8 @@ void VtermMirror::feed(std::string_view bytes) {
 void VtermMirror::resize(TerminalSize size) {
   size_ = size;
   events_.damaged.assign(static_cast<std::size_t>(size.rows), no_span);
+  events_.columns = size.columns;
+  events_.rows = size.rows;
   vterm_set_size(vt_, size.rows, size.columns);
   check_all_ = true;
 }
@@ -103,8 +116,18 @@ VtermMirror::Span VtermMirror::model_changes(const ScreenModel& model, int y, in
   return span;
 }
 
+void VtermMirror::set_status(std::string_view text) {
+  status_ = text.substr(0, static_cast<std::size_t>(screen_columns));
+  status_changed_ = true;
+}
+
 void VtermMirror::check_cell(const ScreenModel& model, int x, int y) const {
   const VtCell cell = vterm_cell(screen_, x, y);
+  if (y == screen_rows + 1) {
+    const auto i = static_cast<std::size_t>(x - 1);
+    FUZZ_CHECK(cell.ch == (i < status_.size() ? static_cast<char32_t>(status_[i]) : U' '));
+    return;
+  }
   if (x > screen_columns || y > screen_rows) {
     FUZZ_CHECK(cell.ch == U' ');
     return;
@@ -118,10 +141,11 @@ void VtermMirror::remember(const ScreenModel& model) {
       checked_[static_cast<std::size_t>((y - 1) * screen_columns + x - 1)] = model.cell(x, y);
   std::fill(events_.damaged.begin(), events_.damaged.end(), no_span);
   check_all_ = false;
+  status_changed_ = false;
 }
 
 void VtermMirror::check_shows(const ScreenModel& model) {
-  FUZZ_CHECK(!events_.scrolled);
+  FUZZ_CHECK(!events_.stray_move);
   FUZZ_CHECK(!events_.replied);
   const int columns = std::min(size_.columns, screen_columns);
   const int rows = std::min(size_.rows, screen_rows);
@@ -134,7 +158,7 @@ void VtermMirror::check_shows(const ScreenModel& model) {
       const Span changed = model_changes(model, y, columns);
       span = {std::min(span.first, changed.first), std::max(span.last, changed.last)};
     }
-    if (check_all_) span = {0, size_.columns};
+    if (check_all_ || (y == screen_rows + 1 && status_changed_)) span = {0, size_.columns};
     for (int x = span.first + 1; x <= std::min(span.last, size_.columns); ++x)
       check_cell(model, x, y);
   }

@@ -1,8 +1,9 @@
 #pragma once
 // A terminal emulated by libvterm that follows the console's output and can be resized,
 // for the fuzz targets. It reads and judges a cell as the tests do (vterm_cell,
-// shows_cell), but unlike their VtermScreen it notices what must never happen: a line
-// scrolled off the top while our bytes were fed, and any answer the terminal sent back.
+// shows_cell), but unlike their VtermScreen it notices what must never happen: a move of
+// lines other than the scroll of the screen's own rows 1-25 while our bytes were fed,
+// and any answer the terminal sent back.
 // Sizes are the terminal's own (they may exceed 80x25).
 //
 // The check is incremental, so that it can run after every frame without eating the
@@ -11,6 +12,7 @@
 // model's own change marks, which are under test) or libvterm reports damage there. The
 // first check and the first after a resize look at every cell.
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,10 @@ class VtermMirror {
   void resize(TerminalSize size);
   TerminalSize size() const { return size_; }
 
+  // The status line the renderer was given (never empty once set), which row 26 must
+  // show from the next check on, cut as the renderer cuts it, in place of blanks.
+  void set_status(std::string_view text);
+
   // Where a terminal smaller than 80x25 shows its notice: the last row of the screen that
   // fits. 0 while the terminal is large enough.
   int notice_row() const;
@@ -36,8 +42,9 @@ class VtermMirror {
   // Aborts unless the terminal shows the model: inside the part of the 80x25 screen that
   // fits, every cell's glyph, colours and blink, except on the notice row, which holds
   // "terminal CxR: needs 80x25" in reverse video, cut at the terminal's width; the cursor
-  // clipped to that part; outside it, only blanks; and our bytes never scrolled the
-  // terminal nor asked it anything.
+  // clipped to that part; outside it, only blanks but for the status line on row 26;
+  // and our bytes never moved lines other than by scrolling rows 1-25 up, nor asked
+  // the terminal anything.
   void check_shows(const ScreenModel& model);
 
   // Columns [first, last) of one row, 0-based; empty when first >= last.
@@ -48,7 +55,9 @@ class VtermMirror {
   // What libvterm's callbacks report; they are handed a pointer to it.
   struct Events {
     bool feeding = false;
-    bool scrolled = false;
+    bool stray_move = false;
+    int columns = 0;  // the terminal's size, which a move is judged against
+    int rows = 0;
     bool replied = false;
     std::vector<Span> damaged;  // per terminal row, 0-based
   };
@@ -65,4 +74,6 @@ class VtermMirror {
   Events events_;
   std::array<Cell, screen_columns * screen_rows> checked_{};  // the model at the last check
   bool check_all_ = true;
+  std::string status_;
+  bool status_changed_ = false;
 };

@@ -107,6 +107,7 @@ TEST_F(RunIrqmaskTest, WaitingKeyEndsItAndStaysQueued) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(terminal.pending_input(), key);
     expect_screen({"184"});
+    EXPECT_EQ(terminal.wait_timeouts(), std::vector<int>{-1});
   }
 }
 
@@ -141,6 +142,7 @@ TEST_F(RunIrqmaskTest, BreakDuringTheWaitShowsCaretCAndEndsWith255) {
     EXPECT_EQ(result.report, "");
     expect_screen({"9", "^C"});
     EXPECT_FALSE(terminal.in_console_mode());
+    EXPECT_EQ(terminal.wait_timeouts(), std::vector<int>{-1}) << "one wait, never timed out";
   }
 }
 

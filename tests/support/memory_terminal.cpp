@@ -60,6 +60,7 @@ void MemoryTerminal::restore() {
 }
 
 bool MemoryTerminal::wait_input(int timeout_ms) {
+  wait_timeouts_.push_back(timeout_ms);
   while (!script_.empty() && script_.front().mark != Mark::Byte) {
     const Item item = script_.front();
     script_.pop_front();

@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/terminal/terminal_port.h"
 
@@ -41,6 +42,8 @@ class MemoryTerminal : public TerminalPort {
   void refuse_output_after(std::size_t bytes) { output_room_ = bytes; }
 
   std::string pending_input() const;
+  // The time-out of every wait_input call, in order (-1: none).
+  const std::vector<int>& wait_timeouts() const { return wait_timeouts_; }
   const std::string& output() const { return output_; }
   bool in_console_mode() const { return in_mode_; }
   int enter_count() const { return enter_count_; }
@@ -76,6 +79,7 @@ class MemoryTerminal : public TerminalPort {
   bool terminal_;
   ScriptedClock* clock_ = nullptr;
   std::deque<Item> script_;
+  std::vector<int> wait_timeouts_;
   std::string output_;
   std::string exit_prefix_;
   TerminalSize size_{};

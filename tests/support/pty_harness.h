@@ -104,6 +104,8 @@ class Pty {
   int wait_exit(std::chrono::milliseconds timeout = pty_default_timeout);
   // After wait_exit: the signal that ended the child, if one did.
   std::optional<int> exit_signal() const { return exit_signal_; }
+  // The child's process id, for what only /proc tells about it; valid until it is reaped.
+  pid_t pid() const { return pid_; }
 
   // The terminal's mode as the child found it, and as it is now (also after exit).
   const termios& initial_mode() const { return initial_mode_; }

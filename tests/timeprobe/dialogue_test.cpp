@@ -253,6 +253,21 @@ TEST_F(DialogueTest, LoopAndClosingRules) {
   }
 }
 
+// The legend screen sleeps until its key comes, however long that takes: no wait of the
+// whole dialogue asks for a time-out, and the key that ends the screen is the next read's.
+TEST_F(DialogueTest, TheLegendScreenWaitsForItsKeyWithoutATimeOut) {
+  terminal.type("5\r3\r127\r8\r");
+  terminal.pause_input();
+  terminal.pause_input();
+  const ProgramRun result = run("k");
+  ASSERT_TRUE(terminal.dialogue_screen.has_value());
+  EXPECT_FALSE(terminal.wait_timeouts().empty());
+  for (const int timeout : terminal.wait_timeouts()) EXPECT_EQ(timeout, -1);
+  EXPECT_EQ(terminal.pending_input(), "");
+  EXPECT_EQ(screen_row(1).rfind("During the exploration...", 0), 0u) << screen_row(1);
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(DialogueTest, ExistingOutputFilesAreEmptiedAtTheStart) {
   write_file("Inputval.lst", std::string(5000, 'i'));
   for (std::size_t i = 0; i < output_files.size(); ++i)

@@ -44,6 +44,7 @@
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
+#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_port.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
@@ -93,7 +94,7 @@ ConsoleState* active = nullptr;
 ConsoleState& state() { return *active; }
 
 TerminalPort& real_port() {
-  static TtyTerminal tty;
+  static TtyTerminal tty(terminal_look_from_environment());
   static PlainTerminal plain;
   if (tty.is_open()) return tty;
   return plain;
@@ -348,6 +349,7 @@ void console_start() {
   c.port->enter();
   c.port->take_events();
   invalidate_renderer();
+  c.renderer.set_colour(c.port->shows_colour());
   static ConsoleStreams stream_device;  // stateless: it acts on the console run alive
   bind_console_streams(stream_device);
 }

@@ -21,15 +21,21 @@ constexpr ProgramDescription description{
     "Keys: any key ends it; Ctrl-C ends it with status 255.\n"
     "\n"
     "Exit status: 0 normal end; 255 Ctrl-C; the low 8 bits of an output error code,\n"
-    "after its report; 2 an argument not understood.\n"};
+    "after its report; 2 an argument not understood.\n",
+    "--verbose",
+    "  -v, --verbose  under the number, the source it came from (/dev/port,\n"
+    "                 /proc/interrupts or none) and each line 0-7, masked or\n"
+    "                 enabled, with its PC device (0 timer ... 7 LPT1)\n",
+    'v'};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   ignore_write_signals();
-  if (const auto status = answer_command_line(argc, argv, description)) return *status;
-  return run_console_program([] {
+  bool verbose = false;
+  if (const auto status = answer_command_line(argc, argv, description, verbose)) return *status;
+  return run_console_program([verbose] {
     console_start();
-    return run_irqmask();
+    return run_irqmask(verbose);
   });
 }

@@ -10,12 +10,25 @@
 #include "console/streams/text_stream.h"
 #include "console/text_console/console.h"
 #include "irqmask/interrupt_mask.h"
+#include "irqmask/mask_details.h"
 
-int run_irqmask() {
+namespace {
+
+void show_mask_details(const MaskReading& reading) {
+  for (const std::string& line : mask_detail_lines(reading)) {
+    write_string(standard_output(), line);
+    end_line(standard_output());
+  }
+}
+
+}  // namespace
+
+int run_irqmask(bool verbose) {
   clear_screen();
-  const uint8_t mask = read_interrupt_mask();
-  write_int32(standard_output(), mask);
+  const MaskReading reading = read_interrupt_mask();
+  write_int32(standard_output(), reading.mask);
   end_line(standard_output());
+  if (verbose) show_mask_details(reading);
   check_io_error();
   while (!key_waiting()) {
   }

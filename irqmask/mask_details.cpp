@@ -14,7 +14,7 @@ constexpr std::string_view masked_text = "masked ";
 constexpr std::string_view enabled_text = "enabled";
 
 std::string irq_line_text(uint8_t mask, int line) {
-  const bool masked = (mask >> line & 1u) != 0;
+  const bool masked = ((mask >> line) & 1) != 0;
   std::string text = "IRQ ";
   text.append(1, static_cast<char>('0' + line)).append("  ");
   text.append(masked ? masked_text : enabled_text).append("  ");

@@ -38,7 +38,8 @@ constexpr char ctrl_c = 0x03;
 // Keys arrive byte by byte and unchanged; Ctrl-C stays the interrupt (the break key),
 // Ctrl-Z and Ctrl-\ become ordinary keys, Ctrl-S/Ctrl-Q are not flow control, and the
 // driver does not flush the queues on the interrupt, so the console decides what to drop.
-// Output goes out unchanged, except to a plain transcript, whose lines end in LF alone.
+// Output goes out unchanged, but for a plain transcript: its lines end in LF alone, so it
+// keeps the output processing found, which starts each line in column 1.
 termios console_mode(const termios& found, bool plain_output) {
   termios mode = found;
   mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | ISTRIP);

@@ -127,6 +127,9 @@ std::optional<std::string> read_table_file(const char* path) {
 
 InterruptMaskSource* installed_source = nullptr;
 
+// By MaskOrigin.
+constexpr std::array<std::string_view, 3> origin_names = {"/dev/port", "/proc/interrupts", "none"};
+
 }  // namespace
 
 uint8_t mask_from_interrupts_text(std::string_view text) {
@@ -145,17 +148,23 @@ uint8_t mask_from_interrupts_text(std::string_view text) {
 SystemMaskSource::SystemMaskSource(const char* port_path, const char* interrupts_path)
     : port_path_(port_path), interrupts_path_(interrupts_path) {}
 
-uint8_t SystemMaskSource::read_mask() {
-  if (const std::optional<uint8_t> byte = read_port_byte(port_path_)) return *byte;
-  if (const std::optional<std::string> table = read_table_file(interrupts_path_)) {
-    return mask_from_interrupts_text(*table);
+std::string_view mask_origin_name(MaskOrigin origin) {
+  return origin_names[static_cast<std::size_t>(origin)];
+}
+
+MaskReading SystemMaskSource::read_mask() {
+  if (const std::optional<uint8_t> byte = read_port_byte(port_path_)) {
+    return {*byte, MaskOrigin::port_device};
   }
-  return all_lines_masked;
+  if (const std::optional<std::string> table = read_table_file(interrupts_path_)) {
+    return {mask_from_interrupts_text(*table), MaskOrigin::interrupts_table};
+  }
+  return {all_lines_masked, MaskOrigin::none};
 }
 
 void set_interrupt_mask_source(InterruptMaskSource* source) { installed_source = source; }
 
-uint8_t read_interrupt_mask() {
+MaskReading read_interrupt_mask() {
   static SystemMaskSource system_source;
   InterruptMaskSource& source = installed_source ? *installed_source : system_source;
   return source.read_mask();

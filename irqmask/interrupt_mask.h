@@ -14,10 +14,22 @@ inline constexpr uint8_t all_lines_masked = 0xFF;
 // The master controller's mask register, as a byte offset into the port device.
 inline constexpr long interrupt_mask_port = 0x21;
 
+// Which source gave a mask.
+enum class MaskOrigin : uint8_t { port_device, interrupts_table, none };
+
+// One read of the mask and where it came from.
+struct MaskReading {
+  uint8_t mask = all_lines_masked;
+  MaskOrigin origin = MaskOrigin::none;
+};
+
+// How the verbose screen names an origin: the system's path, or "none".
+std::string_view mask_origin_name(MaskOrigin origin);
+
 class InterruptMaskSource {
  public:
   virtual ~InterruptMaskSource() = default;
-  virtual uint8_t read_mask() = 0;
+  virtual MaskReading read_mask() = 0;
 };
 
 // The longest interrupt table taken. A PC's is a few KiB; only a machine with hundreds of
@@ -37,7 +49,7 @@ class SystemMaskSource : public InterruptMaskSource {
  public:
   explicit SystemMaskSource(const char* port_path = "/dev/port",
                             const char* interrupts_path = "/proc/interrupts");
-  uint8_t read_mask() override;
+  MaskReading read_mask() override;
 
  private:
   const char* port_path_;
@@ -48,7 +60,7 @@ class SystemMaskSource : public InterruptMaskSource {
 void set_interrupt_mask_source(InterruptMaskSource* source);
 
 // One read of the mask from the installed source.
-uint8_t read_interrupt_mask();
+MaskReading read_interrupt_mask();
 
 // The mask implied by the text of the kernel's interrupt table: a numbered line 0-7
 // whose controller column names the 8259 chip is enabled, every other line is masked.

@@ -20,16 +20,21 @@ constexpr ProgramDescription description{
     "from /proc/interrupts, else it is 255: all lines masked. It writes no file.\n"
     "\n"
     "Keys: any key ends it; Ctrl-C ends it with status 255.\n"
-    "\n"
-    IRQMASK_EXIT_STATUS_HELP};
+    "\n" IRQMASK_EXIT_STATUS_HELP,
+    "--verbose",
+    "  -v, --verbose  under the number, the source it came from (/dev/port,\n"
+    "                 /proc/interrupts or none) and each line 0-7, masked or\n"
+    "                 enabled, with its PC device (0 timer ... 7 LPT1)\n",
+    'v'};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   ignore_write_signals();
-  if (const auto status = answer_command_line(argc, argv, description)) return *status;
-  return run_console_program([](Console& console) {
+  bool verbose = false;
+  if (const auto status = answer_command_line(argc, argv, description, verbose)) return *status;
+  return run_console_program([verbose](Console& console) {
     console.start();
-    return run_irqmask(console);
+    return run_irqmask(console, verbose);
   });
 }

@@ -10,12 +10,25 @@
 #include "console/streams/text_stream.h"
 #include "console/text_console/console.h"
 #include "irqmask/interrupt_mask.h"
+#include "irqmask/mask_details.h"
 
-int run_irqmask(Console& console) {
+namespace {
+
+void show_mask_details(Console& console, const MaskReading& reading) {
+  for (const std::string& line : mask_detail_lines(reading)) {
+    write_string(console.standard_output(), line);
+    end_line(console.standard_output());
+  }
+}
+
+}  // namespace
+
+int run_irqmask(Console& console, bool verbose) {
   console.clear_screen();
-  const uint8_t mask = read_interrupt_mask();
-  write_int32(console.standard_output(), mask);
+  const MaskReading reading = read_interrupt_mask();
+  write_int32(console.standard_output(), reading.mask);
   end_line(console.standard_output());
+  if (verbose) show_mask_details(console, reading);
   check_io_error(console);
   console.wait_for_key();
   return 0;

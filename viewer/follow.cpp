@@ -12,6 +12,7 @@
 
 #include "console/program/program.h"
 #include "console/screen/screen_model.h"
+#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
@@ -133,7 +134,7 @@ int follow_routine(Console& console, Follow& follow) {
 }
 
 int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* err) {
-  TtyTerminal terminal(tty, true);
+  TtyTerminal terminal(tty, true, terminal_look_from_environment());
   NoticeTerminal notice(terminal);
   Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
   ConsolePlatform platform{&notice, nullptr, {}};
@@ -168,6 +169,8 @@ int follow_run(const std::string& directory, std::FILE* out, std::FILE* err) {
   RunFollower follower(directory);
   follower.look();
   watch.follow_holder(follower.holder());
+  // A terminal that cannot place its cursor gets the lines a pipe gets.
+  if (!terminal_look_from_environment().addressable) return follow_plainly(follower, watch, out);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
   if (tty < 0) return follow_plainly(follower, watch, out);
   if (!follower.result().consistent()) {

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "console/terminal/terminal_look.h"
 #include "timeprobe/model/count_text.h"
 #include "viewer/csv_export.h"
 #include "viewer/follow.h"
@@ -143,7 +144,10 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   if (!run_file_behind(o.directory, fileno(err)).empty()) throw StandardErrorIsRunFile{};
   refuse_run_file(run_file_behind(o.directory, fileno(out)), "standard output");
   ViewMode mode = o.mode;
-  if (mode == ViewMode::Replay && !has_terminal()) mode = ViewMode::Summary;
+  // A terminal that cannot place its cursor cannot show a replay: it gets the summary.
+  if (mode == ViewMode::Replay &&
+      (!has_terminal() || !terminal_look_from_environment().addressable))
+    mode = ViewMode::Summary;
   if (mode == ViewMode::Follow) return follow_run(o.directory, out, err);
   if (mode == ViewMode::Check) {
     PrintingSink sink(out);

@@ -29,7 +29,10 @@ constexpr int run_option_code = 0x100;
 std::string help_text(const ProgramDescription& program) {
   std::string text;
   text.append("Usage: ").append(program.name);
-  if (!program.run_option.empty()) text.append(" [").append(program.run_option).append("]");
+  if (program.run_option_short != 0)
+    text.append(" [-").append(1, program.run_option_short).append(" |");
+  if (!program.run_option.empty())
+    text.append(program.run_option_short != 0 ? " " : " [").append(program.run_option).append("]");
   text.append(" [-h | --help] [-V | --version]\n\n");
   text.append(program.about).append(options_text).append(program.run_option_help);
   text.append("\nThe manual page ").append(program.name).append("(1) tells more.\n");
@@ -111,12 +114,15 @@ CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
       {nullptr, 0, nullptr, 0},
   };
   // '+': the first operand ends the scan, so arguments are judged in the order given.
-  OptionScanner scan(arguments, "+hV", long_options);
+  std::string short_options = "+hV";
+  if (program.run_option_short != 0) short_options += program.run_option_short;
+  OptionScanner scan(arguments, short_options.c_str(), long_options);
   int first = 0;
   bool run_option = false;
   for (OptionScanner::Step step = scan.next(); step.code != -1; step = scan.next()) {
     if (step.code == '?') return refusal(program, "unrecognized option", step.word);
-    if (step.code == run_option_code)
+    if (step.code == run_option_code ||
+        (program.run_option_short != 0 && step.code == program.run_option_short))
       run_option = true;
     else if (first == 0)
       first = step.code;

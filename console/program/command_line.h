@@ -24,9 +24,11 @@ struct ProgramDescription {
   // its files go, its keys and its exit statuses, each line ended by '\n'.
   std::string_view about;
   // One long option that changes how the program runs ("--resume"), with its help line
-  // ("  --resume       ...\n"); empty when the program takes none.
+  // ("  --resume       ...\n"); empty when the program takes none. It may have a short
+  // form too ('v' for "-v"); 0 when it has none.
   std::string_view run_option = {};
   std::string_view run_option_help = {};
+  char run_option_short = 0;
 };
 
 // What the arguments come to: either the program runs (run is true and the texts are

@@ -20,6 +20,7 @@
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/standard_descriptors.h"
+#include "console/terminal/terminal_look.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
 #include "console/text_console/console_end.h"
@@ -76,7 +77,7 @@ int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform)
   std::optional<TtyTerminal> tty;
   std::optional<PlainTerminal> plain;
   if (platform.terminal == nullptr) {
-    tty.emplace();
+    tty.emplace(terminal_look_from_environment());
     if (tty->is_open()) {
       platform.terminal = &*tty;
     } else {

@@ -71,11 +71,11 @@ Bytes same_row_move(int from_x, int x) {
 }
 
 // Moving right over `count` cells by writing again what they show, which only works when
-// the pen already has their colours.
-void consider_rewrite(const Cell* shown, int count, uint8_t pen, Bytes& best) {
+// the pen already has their colours (as far as `pen_bits` are sent at all).
+void consider_rewrite(const Cell* shown, int count, uint8_t pen, uint8_t pen_bits, Bytes& best) {
   Bytes rewrite;
   for (int i = 0; i < count; ++i) {
-    if (shown[i].attr != pen) return;
+    if ((shown[i].attr & pen_bits) != pen) return;
     rewrite.glyph(shown[i].ch);
   }
   best.keep_shorter(rewrite);
@@ -92,15 +92,17 @@ int foreground_code(uint8_t attr) {
 
 int background_code(uint8_t attr) { return 40 + pc_to_ansi(attr_background(attr)); }
 
-// The SGR that sets all of `attr` from any state.
-Bytes full_pen(uint8_t attr) {
+// The SGR that sets all of `attr` from any state; without `colour`, its blink alone.
+Bytes full_pen(uint8_t attr, bool colour) {
   Bytes b;
-  b.add("\x1b[0;").number(foreground_code(attr)).add(';').number(background_code(attr));
+  b.add("\x1b[0");
+  if (colour) b.add(';').number(foreground_code(attr)).add(';').number(background_code(attr));
   if (attr_blinks(attr)) b.add(";5");
   return b.add('m');
 }
 
-// The SGR that changes only what differs between `from` and `to` (they differ).
+// The SGR that changes only what differs between `from` and `to` (they differ). Without
+// colour both hold no colour bits, so only the blink can differ.
 Bytes pen_change(uint8_t from, uint8_t to) {
   Bytes b;
   b.add("\x1b[");
@@ -116,6 +118,14 @@ Bytes pen_change(uint8_t from, uint8_t to) {
 constexpr std::string_view whole_terminal_region = "\x1b[r";
 
 }  // namespace
+
+void Renderer::set_colour(bool shown) {
+  const uint8_t bits = shown ? uint8_t{0xFF} : attr_blink;
+  if (bits == pen_bits_) return;
+  pen_bits_ = bits;
+  shadow_.known = false;
+  shadow_.pen_known = false;
+}
 
 void Renderer::invalidate(int columns, int rows) {
   shadow_.terminal_columns = std::max(columns, 1);
@@ -282,7 +292,7 @@ void Renderer::move_to(int x, int y, std::string& out) {
     // One or two cells at most: a rewrite of three already costs as much as a CUF. Not
     // on the notice's row, whose shadow cells are not what the terminal shows.
     if (x > from_x && x - from_x <= 2 && shadow_.pen_known && y != notice_row()) {
-      consider_rewrite(&shadow_cell(from_x, y), x - from_x, shadow_.pen, best);
+      consider_rewrite(&shadow_cell(from_x, y), x - from_x, shadow_.pen, pen_bits_, best);
     }
   } else if (from_x == x) {
     best.keep_shorter(same_column_move(from_y, y));
@@ -293,8 +303,9 @@ void Renderer::move_to(int x, int y, std::string& out) {
 }
 
 void Renderer::set_pen(uint8_t attr, std::string& out) {
+  attr &= pen_bits_;
   if (shadow_.pen_known && shadow_.pen == attr) return;
-  Bytes best = full_pen(attr);
+  Bytes best = full_pen(attr, pen_bits_ != attr_blink);
   if (shadow_.pen_known) best.keep_shorter(pen_change(shadow_.pen, attr));
   best.append_to(out);
   shadow_.pen = attr;

@@ -12,6 +12,8 @@
 // 80x25 its last visible row of the screen belongs to a notice in reverse video
 // ("terminal 60x20: needs 80x25"), which no model change on that row overwrites; a
 // resize invalidates the renderer, so the next render repaints whole.
+// With colour off, no colour parameter is ever sent: cells keep their characters and
+// their blink, and are drawn in the terminal's own colours.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,9 @@ class Renderer {
   // Forgets the shadow: the next render repaints everything (start, resize, resume).
   // The terminal is `columns` x `rows` cells large.
   void invalidate(int columns, int rows);
+  // Whether colours are sent (they are unless told otherwise). A change repaints all at
+  // the next render.
+  void set_colour(bool shown);
   // The row the too-small notice takes, 0 while the terminal is large enough.
   int notice_row() const;
   // Appends the bytes that make the terminal show `model` to `out` and clears the
@@ -75,6 +80,8 @@ class Renderer {
   void draw_status(std::string& out);
 
   Shadow shadow_;
+  // The attribute bits the terminal is told: all of them, or only the blink.
+  uint8_t pen_bits_ = 0xFF;
   std::array<char, screen_columns> status_{};
   std::size_t status_size_ = 0;
 };

@@ -9,6 +9,9 @@
 //   the same as the end of a plain input, so a run whose SIGHUP is ignored goes on;
 // - enter() while entered sets the mode again without saving over saved_ (after a stop
 //   the shell may have changed the mode; saved_ must stay the one found at start);
+// - a terminal that cannot place its cursor keeps the output processing it was found
+//   with (the transcript's LF still starts its line) and is sent no escape sequence,
+//   neither at entry nor on any way out;
 // - wait_input also watches the signal wake-up pipe, so a break or resize ends a wait at
 //   once even if the signal came just before poll() started.
 #include "console/terminal/tty_terminal.h"
@@ -34,10 +37,12 @@ constexpr char ctrl_c = 0x03;
 // Keys arrive byte by byte and unchanged; Ctrl-C stays the interrupt (the break key),
 // Ctrl-Z and Ctrl-\ become ordinary keys, Ctrl-S/Ctrl-Q are not flow control, and the
 // driver does not flush the queues on the interrupt, so the console decides what to drop.
-termios console_mode(const termios& found) {
+// Output goes out unchanged, but for a plain transcript: its lines end in LF alone, so it
+// keeps the output processing found, which starts each line in column 1.
+termios console_mode(const termios& found, bool plain_output) {
   termios mode = found;
   mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | ISTRIP);
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (!plain_output) mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   mode.c_lflag |= static_cast<tcflag_t>(ISIG | NOFLSH);
   mode.c_cc[VINTR] = ctrl_c;
@@ -73,12 +78,15 @@ constexpr short input_gone = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
 
-TtyTerminal::TtyTerminal()
-    : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true) {
+TtyTerminal::TtyTerminal(TerminalLook look)
+    : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true), look_(look) {
   set_exit_prefix({});
 }
 
-TtyTerminal::TtyTerminal(int fd, bool owned) : fd_(fd), owned_(owned) { set_exit_prefix({}); }
+TtyTerminal::TtyTerminal(int fd, bool owned, TerminalLook look)
+    : fd_(fd), owned_(owned), look_(look) {
+  set_exit_prefix({});
+}
 
 TtyTerminal::~TtyTerminal() {
   restore();
@@ -89,12 +97,14 @@ void TtyTerminal::enter() {
   if (fd_ < 0 || ended_) return;
   if (!entered_) have_saved_ = tcgetattr(fd_, &saved_) == 0;
   if (have_saved_) {
-    const termios mode = console_mode(saved_);
+    const termios mode = console_mode(saved_, !look_.addressable);
     tcsetattr(fd_, TCSANOW, &mode);
     arm_signal_restore(fd_, saved_, exit_text());
   }
-  if (alternate_) write(alternate_screen_enter);
-  write(tty_enter_sequence);
+  if (look_.addressable) {
+    if (alternate_) write(alternate_screen_enter);
+    write(tty_enter_sequence);
+  }
   entered_ = true;
 }
 
@@ -145,13 +155,15 @@ void TtyTerminal::set_exit_prefix(std::string_view bytes) {
   const bool armed = entered_ && have_saved_;
   const RestoringSignalsHeld held;
   if (armed) disarm_signal_restore();
-  const std::string_view leave = alternate_ ? alternate_screen_leave : std::string_view{};
+  const std::string_view leave =
+      alternate_ && look_.addressable ? alternate_screen_leave : std::string_view{};
+  const std::string_view restore = look_.addressable ? tty_restore_sequence : std::string_view{};
   const std::size_t prefix =
-      std::min(bytes.size(), exit_text_.size() - leave.size() - tty_restore_sequence.size());
+      std::min(bytes.size(), exit_text_.size() - leave.size() - restore.size());
   std::copy_n(bytes.begin(), prefix, exit_text_.begin());
   auto end = exit_text_.begin() + static_cast<std::ptrdiff_t>(prefix);
   end = std::copy(leave.begin(), leave.end(), end);
-  end = std::copy(tty_restore_sequence.begin(), tty_restore_sequence.end(), end);
+  end = std::copy(restore.begin(), restore.end(), end);
   prefix_size_ = prefix;
   exit_size_ = static_cast<std::size_t>(end - exit_text_.begin());
   if (armed) arm_signal_restore(fd_, saved_, exit_text());

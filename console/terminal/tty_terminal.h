@@ -4,18 +4,22 @@
 // error report). PlainTerminal is the path without any terminal: keys from fd 0, plain
 // text to fd 1, no mode to set. Neither ever reads a byte that wait_input did not
 // announce, so keys stay in the kernel's queue until the line editor takes them or, on a
-// terminal, the restore at the end drops them.
+// terminal, the restore at the end drops them. A TtyTerminal whose look is not
+// addressable (TERM=dumb) takes the plain path for its output, the transcript going to
+// the terminal itself, and still reads its keys one by one in the console's mode.
 #include <termios.h>
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_port.h"
 
 // What the terminal port sends around a run of the console: on entry autowrap off (the
 // renderer never lets the terminal wrap or scroll); on restore colours reset, autowrap
-// on and the cursor visible, the state a shell expects.
+// on and the cursor visible, the state a shell expects. A terminal that cannot place its
+// cursor gets neither.
 inline constexpr std::string_view tty_enter_sequence = "\x1b[?7l";
 inline constexpr std::string_view tty_restore_sequence = "\x1b[0m\x1b[?7h\x1b[?25h";
 // The alternate screen (the cursor saved with it), entered before the console's mode
@@ -27,10 +31,10 @@ inline constexpr std::string_view alternate_screen_leave = "\x1b[?1049l";
 class TtyTerminal final : public TerminalPort {
  public:
   // Opens /dev/tty; is_open() is false when the process has no terminal.
-  TtyTerminal();
+  explicit TtyTerminal(TerminalLook look = {});
   // Drives an already open terminal `fd` (a pseudo terminal's slave, say); closes it at
   // destruction only when `owned`.
-  explicit TtyTerminal(int fd, bool owned = false);
+  explicit TtyTerminal(int fd, bool owned = false, TerminalLook look = {});
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
   TtyTerminal& operator=(const TtyTerminal&) = delete;
@@ -39,7 +43,8 @@ class TtyTerminal final : public TerminalPort {
   // The terminal hung up: it acts as an input that has ended and output that goes nowhere.
   bool ended() const { return ended_; }
 
-  bool is_terminal() const override { return true; }
+  bool is_terminal() const override { return look_.addressable; }
+  bool shows_colour() const override { return look_.colour; }
   void enter() override;
   void restore() override;
   void write(std::string_view bytes) override;
@@ -56,6 +61,7 @@ class TtyTerminal final : public TerminalPort {
 
   int fd_ = -1;
   bool owned_ = false;
+  TerminalLook look_;
   bool entered_ = false;     // the console's mode is on (and saved_ is what to restore)
   bool have_saved_ = false;  // tcgetattr succeeded at the last entry
   bool ended_ = false;       // hung up; stays so

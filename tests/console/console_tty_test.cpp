@@ -125,6 +125,28 @@ TEST_F(TtyTest, EnterSetsTheConsoleModeAndRestoreBringsBackTheExactMode) {
       << "restore sent last, once";
 }
 
+// A terminal that cannot place its cursor gets the same key mode, but keeps its output
+// processing, and no escape sequence on the way in or out, the status line's included.
+TEST_F(TtyTest, ATerminalThatCannotPlaceItsCursorGetsKeysOnlyAndNoEscape) {
+  {
+    TtyTerminal tty(slave, false, TerminalLook{false, true});
+    EXPECT_FALSE(tty.is_terminal());
+    tty.enter();
+    termios mode{};
+    ASSERT_EQ(tcgetattr(slave, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_EQ(mode.c_lflag & ISIG, static_cast<tcflag_t>(ISIG));
+    EXPECT_EQ(mode.c_oflag & OPOST, original.c_oflag & OPOST);
+    tty.write("12\n");
+    tty.set_exit_prefix("");
+    tty.restore();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_terminal_mode(original, after));
+  }
+  EXPECT_EQ(drain_master(master), "12\r\n");
+}
+
 TEST_F(TtyTest, KeysStayQueuedUntilReadAndDropInputFlushesThem) {
   TtyTerminal tty(slave);
   tty.enter();

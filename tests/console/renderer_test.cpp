@@ -9,8 +9,10 @@
 #include <random>
 #include <string>
 
+#include "console/base/cp437.h"
 #include "console/terminal/terminal_port.h"
 #include "console/terminal/tty_terminal.h"
+#include "tests/support/sgr_colours.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -45,10 +47,16 @@ bool too_small(TerminalSize size) {
   return size.columns < screen_columns || size.rows < screen_rows;
 }
 
+// Without colour a cell shows the model's glyph and blink in the terminal's own colours.
+bool shows_cell_without_colour(const VtCell& shown, const Cell& want) {
+  return shown.ch == cp437_to_unicode(want.ch) && shown.fg == -1 && shown.bg == -1 &&
+         shown.blink == attr_blinks(want.attr) && !shown.reverse;
+}
+
 // The notice row of a small terminal holds the notice in reverse video; every other
-// visible cell is the model's.
-void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal,
-                           TerminalSize size) {
+// visible cell is the model's (its glyph and blink only, without `colour`).
+void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal, TerminalSize size,
+                           bool colour = true) {
   const int columns = std::min(size.columns, screen_columns);
   const int rows = std::min(size.rows, screen_rows);
   const int notice_row = too_small(size) ? rows : 0;
@@ -61,7 +69,7 @@ void expect_terminal_shows(const ScreenModel& model, const VtermScreen& terminal
     for (int x = 1; x <= columns; ++x) {
       const Cell want = model.cell(x, y);
       const VtCell got = terminal.cell(x, y);
-      ASSERT_TRUE(shows_cell(got, want))
+      ASSERT_TRUE(colour ? shows_cell(got, want) : shows_cell_without_colour(got, want))
           << "cell " << x << "," << y << ": want byte " << int{want.ch} << " attr "
           << int{want.attr} << ", got U+" << std::hex << static_cast<uint32_t>(got.ch) << std::dec
           << " fg " << got.fg << " bg " << got.bg << " blink " << got.blink << " reverse "
@@ -140,6 +148,25 @@ INSTANTIATE_TEST_SUITE_P(TerminalSizes, RandomRoundTrip,
                                   std::to_string(size.param.rows);
                          });
 
+// With colour off, the same activity leaves every cell with the model's glyph and blink
+// in the terminal's own colours, the notice still reversed, and no frame sets a colour.
+TEST_P(RandomRoundTrip, WithoutColourTheTerminalShowsTheGlyphsAndTheBlink) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Rig rig(GetParam());
+    rig.renderer.set_colour(false);
+    Activity activity(seed);
+    for (int frame = 0; frame < 150; ++frame) {
+      for (int n = activity.pick(12); n >= 0; --n) activity.step(rig.model);
+      if (activity.pick(40) == 0) rig.renderer.invalidate(rig.size.columns, rig.size.rows);
+      const std::string bytes = rig.frame();
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      ASSERT_EQ(first_colour_sgr(bytes), "");
+      ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(rig.model, rig.terminal, rig.size, false));
+    }
+  }
+}
+
 struct UpdateCase {
   const char* name;
   void (*setup)(ScreenModel&);  // rendered first; its bytes are not looked at
@@ -216,6 +243,23 @@ TEST(RendererBytes, SmallUpdatesSendTheShortestSequences) {
     EXPECT_EQ(rig.frame(), c.bytes);
     expect_terminal_shows(rig.model, rig.terminal, rig.size);
   }
+}
+
+// Without colour the pen is only ever a reset (blink off) and the blink; a change of colour alone
+// sends nothing, and turning colour off repaints the terminal without its colours.
+TEST(RendererBytes, WithoutColourOnlyTheBlinkIsSent) {
+  Rig rig(TerminalSize{80, 25});
+  rig.model.set_attribute(0x1E);
+  rig.frame();
+  rig.renderer.set_colour(false);
+  EXPECT_EQ(rig.frame(), "\x1b[r\x1b[0m\x1b[2J");
+  rig.model.set_text_colour(20), rig.model.move_cursor(5, 5), write(rig.model, "x");
+  EXPECT_EQ(rig.frame(), "\x1b[5;5H\x1b[5mx");
+  rig.model.set_text_colour(14), write(rig.model, "y");
+  EXPECT_EQ(rig.frame(), "\x1b[0my");
+  rig.model.set_text_colour(2), write(rig.model, "z");
+  EXPECT_EQ(rig.frame(), "z");
+  expect_terminal_shows(rig.model, rig.terminal, rig.size, false);
 }
 
 // The scroll region is reset too, so that a line feed on row 25 of an 80x25 terminal is

@@ -50,6 +50,8 @@ std::vector<Case> cases() {
       {i, "irqmask", {"--help"}, 0, Case::help, ""},
       {i, "irqmask", {"-V"}, 0, Case::version, ""},
       {i, "irqmask", {"-x"}, 2, Case::refused, "unrecognized option '-x'"},
+      {i, "irqmask", {"-v", "-h"}, 0, Case::help, ""},
+      {i, "irqmask", {"--verbose", "x"}, 2, Case::refused, "unexpected argument 'x'"},
   };
 }
 
@@ -58,7 +60,8 @@ void expect_answer(const Case& c, int status, const std::string& out, const std:
   EXPECT_EQ(status, c.status);
   switch (c.answer) {
     case Case::help:
-      EXPECT_EQ(out.rfind("Usage: " + c.name + (c.name == "timeprobe" ? " [--resume]" : "") +
+      EXPECT_EQ(out.rfind("Usage: " + c.name +
+                              (c.name == "timeprobe" ? " [--resume]" : " [-v | --verbose]") +
                               " [-h | --help] [-V | --version]\n",
                           0),
                 0u)

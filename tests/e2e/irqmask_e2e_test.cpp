@@ -166,4 +166,37 @@ TEST_F(IrqmaskE2e, WithoutATerminalAnOutputThatFailsEndsWithWriteFailure) {
   EXPECT_EQ(run.output, "");
 }
 
+// -v: whichever source this machine gives, the line under the number names one of the
+// three, and the eight lines below it agree bit for bit with the number.
+bool shows_verbose_mask(VtermScreen& screen) {
+  const std::string digits = screen.row_text(1);
+  if (digits.empty() || digits.size() > 3 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int mask = std::stoi(digits);
+  const std::string source = screen.row_text(2);
+  if (source != "source: /dev/port" && source != "source: /proc/interrupts" &&
+      source != "source: none")
+    return false;
+  const char* names[] = {"timer", "keyboard", "cascade", "COM2", "COM1", "LPT2", "floppy", "LPT1"};
+  for (int line = 0; line < 8; ++line) {
+    const bool masked = (mask >> line & 1) != 0;
+    const std::string want =
+        "IRQ " + std::to_string(line) + (masked ? "  masked   " : "  enabled  ") + names[line];
+    if (screen.row_text(3 + line) != want) return false;
+  }
+  for (int y = 11; y <= screen.rows(); ++y) {
+    if (!screen.row_text(y).empty()) return false;
+  }
+  return screen.cursor_column() == 1 && screen.cursor_row() == 11;
+}
+
+TEST_F(IrqmaskE2e, VerboseNamesTheSourceAndEveryLine) {
+  Pty pty(IRQMASK_PATH, dir_.string(), {}, {"-v"});
+  ASSERT_TRUE(pty.wait_for([&] { return shows_verbose_mask(pty.screen()); })) << pty.screen_dump();
+  pty.type("q");
+  EXPECT_EQ(pty.wait_exit(), 0) << pty.screen_dump();
+  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -114,7 +116,12 @@ class SystemMaskSourceTest : public ::testing::Test {
     image[interrupt_mask_port] = static_cast<char>(mask);
     write_file(port_, image);
   }
-  uint8_t read() { return SystemMaskSource(port_.c_str(), table_.c_str()).read_mask(); }
+  MaskReading read() { return SystemMaskSource(port_.c_str(), table_.c_str()).read_mask(); }
+  // The reading as its mask and the name of its source.
+  std::pair<int, std::string_view> read_named() {
+    const MaskReading reading = read();
+    return {reading.mask, mask_origin_name(reading.origin)};
+  }
 
   std::filesystem::path dir_;
   std::string port_;
@@ -125,24 +132,26 @@ TEST_F(SystemMaskSourceTest, PortByteComesFirst) {
   for (uint8_t mask : {uint8_t{0}, uint8_t{9}, uint8_t{184}, uint8_t{255}}) {
     write_port_image(mask);
     write_file(table_, pic_one_cpu);
-    EXPECT_EQ(int{read()}, int{mask});
+    EXPECT_EQ(read_named(), std::pair(int{mask}, std::string_view("/dev/port")));
   }
 }
 
 TEST_F(SystemMaskSourceTest, TableIsUsedWhenThePortCannotBeRead) {
   write_file(table_, pic_four_cpus);
-  EXPECT_EQ(int{read()}, 0b0101'1010) << "no port device";
+  const std::pair from_table(0b0101'1010, std::string_view("/proc/interrupts"));
+  EXPECT_EQ(read_named(), from_table) << "no port device";
   write_file(port_, std::string(0x21, '\0'));
-  EXPECT_EQ(int{read()}, 0b0101'1010) << "port device ends before 21h";
+  EXPECT_EQ(read_named(), from_table) << "port device ends before 21h";
   std::filesystem::remove(port_);
   std::filesystem::create_directory(port_);
-  EXPECT_EQ(int{read()}, 0b0101'1010) << "port path names a folder";
+  EXPECT_EQ(read_named(), from_table) << "port path names a folder";
 }
 
 TEST_F(SystemMaskSourceTest, AllMaskedWhenNeitherSourceExists) {
-  EXPECT_EQ(int{read()}, 0xFF);
+  const std::pair from_none(0xFF, std::string_view("none"));
+  EXPECT_EQ(read_named(), from_none);
   std::filesystem::create_directory(table_);
-  EXPECT_EQ(int{read()}, 0xFF) << "table path names a folder";
+  EXPECT_EQ(read_named(), from_none) << "table path names a folder";
 }
 
 // The table is taken up to its limit and not beyond: a longer one gives way to the next
@@ -150,9 +159,9 @@ TEST_F(SystemMaskSourceTest, AllMaskedWhenNeitherSourceExists) {
 TEST_F(SystemMaskSourceTest, TableLongerThanTheLimitIsNotTaken) {
   const std::string table = pic_four_cpus;
   write_file(table_, table + std::string(interrupts_text_max - table.size(), '\n'));
-  EXPECT_EQ(int{read()}, 0b0101'1010) << "exactly at the limit";
+  EXPECT_EQ(int{read().mask}, 0b0101'1010) << "exactly at the limit";
   write_file(table_, table + std::string(interrupts_text_max + 1 - table.size(), '\n'));
-  EXPECT_EQ(int{read()}, 0xFF) << "one byte over";
+  EXPECT_EQ(read_named(), std::pair(0xFF, std::string_view("none"))) << "one byte over";
 }
 
 // Only a regular file is read for the table, and opening it never waits: a device that
@@ -187,16 +196,16 @@ TEST_F(SystemMaskSourceTest, TableThatIsNoRegularFileGivesWayAtOnce) {
     if (writer >= 0) ::close(writer);
     if (!at_once && !c.hold_writer) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
     EXPECT_TRUE(at_once) << "the read waited";
-    EXPECT_EQ(int{reading.get()}, 0xFF);
+    EXPECT_EQ(int{reading.get().mask}, 0xFF);
   }
 }
 
 class FixedMask : public InterruptMaskSource {
  public:
   explicit FixedMask(uint8_t mask) : mask_(mask) {}
-  uint8_t read_mask() override {
+  MaskReading read_mask() override {
     ++reads;
-    return mask_;
+    return {mask_, MaskOrigin::port_device};
   }
   int reads = 0;
 
@@ -207,10 +216,10 @@ class FixedMask : public InterruptMaskSource {
 TEST(InterruptMaskSeam, InstalledSourceIsReadOnceThenTheSystemsComesBack) {
   FixedMask fake(0x5A);
   set_interrupt_mask_source(&fake);
-  EXPECT_EQ(int{read_interrupt_mask()}, 0x5A);
+  EXPECT_EQ(int{read_interrupt_mask().mask}, 0x5A);
   EXPECT_EQ(fake.reads, 1);
   set_interrupt_mask_source(nullptr);
-  EXPECT_EQ(int{read_interrupt_mask()}, int{SystemMaskSource().read_mask()});
+  EXPECT_EQ(int{read_interrupt_mask().mask}, int{SystemMaskSource().read_mask().mask});
   EXPECT_EQ(fake.reads, 1);
 }
 

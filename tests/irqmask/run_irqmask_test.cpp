@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,16 +23,17 @@
 #include "irqmask/interrupt_mask.h"
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scripted_clock.h"
 
 namespace {
 
 class ScriptedMask : public InterruptMaskSource {
  public:
-  uint8_t read_mask() override {
+  MaskReading read_mask() override {
     ++reads;
     if (on_read) on_read();
-    return mask;
+    return {mask, MaskOrigin::port_device};
   }
   uint8_t mask = 0;
   int reads = 0;
@@ -44,13 +47,13 @@ class RunIrqmaskTest : public ::testing::Test {
 
   // As main() runs it: the console first. The console is kept until the next run, for
   // its screen.
-  ProgramRun run(MemoryTerminal& terminal) {
+  ProgramRun run(MemoryTerminal& terminal, bool verbose = false) {
     memory_.reset();
     clock_.emplace();
     memory_.emplace(terminal, *clock_);
-    return memory_->run([](Console& console) {
+    return memory_->run([verbose](Console& console) {
       console.start();
-      return run_irqmask(console);
+      return run_irqmask(console, verbose);
     });
   }
 
@@ -213,6 +216,82 @@ TEST_F(RunIrqmaskTest, LatchedErrorEndsWithTheReportInsteadOfWaiting) {
   EXPECT_EQ(terminal.pending_input(), "x");
   expect_screen({});
   EXPECT_FALSE(terminal.in_console_mode());
+}
+
+}  // namespace
+
+namespace {
+
+// The system's own source on files standing in for the port device and the interrupt
+// table, so that each of its three ways to a mask can be scripted.
+class VerboseIrqmaskTest : public RunIrqmaskTest {
+ protected:
+  void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(scratch_.path() / name, std::ios::binary) << bytes;
+  }
+  std::string path(const std::string& name) const { return (scratch_.path() / name).string(); }
+
+  const ScratchDirectory scratch_{"irqmask_verbose"};
+};
+
+// An 8259 machine with lines 0, 1, 2 and 6 in use: the others masked, 184.
+constexpr const char* pic_table =
+    "           CPU0\n"
+    "  0:      12345   XT-PIC-XT        timer\n"
+    "  1:         67   XT-PIC-XT        i8042\n"
+    "  2:          0   XT-PIC-XT        cascade\n"
+    "  6:          3   XT-PIC-XT        floppy\n"
+    "  8:          1   XT-PIC-XT        rtc\n";
+
+TEST_F(VerboseIrqmaskTest, NamesTheSourceAndEachLineUnderTheNumber) {
+  std::string port_image(0x40, '\0');
+  port_image[interrupt_mask_port] = static_cast<char>(0b0000'0101);
+  write_file("port", port_image);
+  write_file("interrupts", pic_table);
+  const struct {
+    const char* name;
+    const char* port;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"the port device",
+       "port",
+       {"5", "source: /dev/port", "IRQ 0  masked   timer", "IRQ 1  enabled  keyboard",
+        "IRQ 2  masked   cascade", "IRQ 3  enabled  COM2", "IRQ 4  enabled  COM1",
+        "IRQ 5  enabled  LPT2", "IRQ 6  enabled  floppy", "IRQ 7  enabled  LPT1"}},
+      {"the interrupt table",
+       "no-port",
+       {"184", "source: /proc/interrupts", "IRQ 0  enabled  timer", "IRQ 1  enabled  keyboard",
+        "IRQ 2  enabled  cascade", "IRQ 3  masked   COM2", "IRQ 4  masked   COM1",
+        "IRQ 5  masked   LPT2", "IRQ 6  enabled  floppy", "IRQ 7  masked   LPT1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string port = path(c.port);
+    const std::string table = path("interrupts");
+    SystemMaskSource source(port.c_str(), table.c_str());
+    set_interrupt_mask_source(&source);
+    MemoryTerminal terminal;
+    terminal.type("x");
+    const ProgramRun result = run(terminal, true);
+    EXPECT_EQ(result.status, 0);
+    expect_screen(c.rows);
+    EXPECT_EQ(console_screen().column(), 1);
+    EXPECT_EQ(console_screen().row(), 11);
+    EXPECT_EQ(terminal.pending_input(), "x");
+  }
+}
+
+TEST_F(VerboseIrqmaskTest, WithoutASourceEveryLineIsMasked) {
+  const std::string port = path("no-port");
+  const std::string table = path("no-table");
+  SystemMaskSource source(port.c_str(), table.c_str());
+  set_interrupt_mask_source(&source);
+  MemoryTerminal terminal;
+  terminal.type("x");
+  EXPECT_EQ(run(terminal, true).status, 0);
+  expect_screen({"255", "source: none", "IRQ 0  masked   timer", "IRQ 1  masked   keyboard",
+                 "IRQ 2  masked   cascade", "IRQ 3  masked   COM2", "IRQ 4  masked   COM1",
+                 "IRQ 5  masked   LPT2", "IRQ 6  masked   floppy", "IRQ 7  masked   LPT1"});
 }
 
 }  // namespace

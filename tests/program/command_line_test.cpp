@@ -215,4 +215,31 @@ TEST(CommandLine, TheRunOptionRunsWithItNoted) {
   EXPECT_NE(help.out.find("      --again    does it again\n"), std::string::npos);
 }
 
+constexpr ProgramDescription with_short_option{"demo", "Does one thing.\n", "--again",
+                                               "  -a, --again    does it again\n", 'a'};
+
+// A short form of the run option counts as the long one, alone and written out in full
+// only; the usage line names both.
+TEST(CommandLine, TheRunOptionsShortFormCountsAsTheLongOne) {
+  const struct {
+    std::vector<const char*> arguments;
+    bool run;
+    bool noted;
+  } cases[] = {
+      {{"-a"}, true, true},    {{"-a", "--again"}, true, true}, {{}, true, false},
+      {{"-ah"}, false, false}, {{"-a", "x"}, false, false},
+  };
+  for (const auto& c : cases) {
+    const CommandLineAnswer a = answer_arguments(c.arguments, with_short_option);
+    EXPECT_EQ(a.run, c.run) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(a.run_option, c.noted) << testing::PrintToString(c.arguments);
+  }
+  EXPECT_FALSE(answer_arguments(std::vector<const char*>{"-a"}, with_option).run)
+      << "no short form without one given";
+  const CommandLineAnswer help =
+      answer_arguments(std::vector<const char*>{"-a", "--help"}, with_short_option);
+  EXPECT_EQ(help.out.rfind("Usage: demo [-a | --again] [-h | --help] [-V | --version]\n", 0), 0u)
+      << help.out;
+}
+
 }  // namespace

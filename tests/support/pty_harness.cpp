@@ -49,14 +49,23 @@ void set_flags(int fd, int fd_flags, int status_flags) {
   if (status_flags != 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | status_flags);
 }
 
-// The environment the test runs in, with the terminal type our console expects.
+// The name of an environment entry or change ("NAME=value" or "NAME").
+std::string_view entry_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// The environment the test runs in, with the terminal type our console expects, without
+// NO_COLOR, and with `changes` applied.
 class ChildEnvironment {
  public:
-  ChildEnvironment() {
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::strncmp(*entry, "TERM=", 5) != 0) storage_.emplace_back(*entry);
+  explicit ChildEnvironment(const EnvironmentChanges& changes = {}) {
+    EnvironmentChanges all = {"TERM=xterm-256color", "NO_COLOR"};
+    all.insert(all.end(), changes.begin(), changes.end());
+    for (char** entry = environ; *entry != nullptr; ++entry) storage_.emplace_back(*entry);
+    for (const std::string& change : all) {
+      std::erase_if(storage_, [&](const std::string& entry) {
+        return entry_name(entry) == entry_name(change);
+      });
+      if (change.find('=') != std::string::npos) storage_.push_back(change);
     }
-    storage_.emplace_back("TERM=xterm-256color");
     for (std::string& entry : storage_) pointers_.push_back(entry.data());
     pointers_.push_back(nullptr);
   }
@@ -180,7 +189,8 @@ int shell_status(int wait_status) {
 }
 
 Pty::Pty(const std::string& program, const std::string& directory, PtySize size,
-         const std::vector<std::string>& arguments, ErrorOutput error)
+         const std::vector<std::string>& arguments, ErrorOutput error,
+         const EnvironmentChanges& environment_changes)
     : screen_(std::make_unique<VtermScreen>(size.rows, size.columns)) {
   winsize window{static_cast<unsigned short>(size.rows), static_cast<unsigned short>(size.columns),
                  0, 0};
@@ -191,7 +201,7 @@ Pty::Pty(const std::string& program, const std::string& directory, PtySize size,
   if (error == ErrorOutput::apart && pipe2(error_pipe, O_CLOEXEC) != 0) fail_system("pipe2");
   tcgetattr(slave_, &initial_mode_);
   const ChildArguments argv(program, arguments);
-  const ChildEnvironment environment;
+  const ChildEnvironment environment(environment_changes);
   pid_ = fork();
   if (pid_ < 0) fail_system("fork");
   if (pid_ == 0) {

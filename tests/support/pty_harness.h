@@ -4,6 +4,9 @@
 // pipes). Either way the program starts with every signal at its default, none blocked,
 // TERM=xterm-256color, and none of the harness's own descriptors (all close on exec).
 //
+// NO_COLOR is taken out of the environment the test itself runs in, so that a user's own
+// setting changes no test; a test can give the child settings of its own.
+//
 // Invariants: every byte the child writes to the terminal is kept in output() and fed, in
 // order, to screen(); whatever libvterm answers goes back to the child as input. The
 // parent holds its own descriptor on the terminal's slave side for the child's whole life
@@ -48,12 +51,16 @@ struct PtySize {
 // pipe of its own, so that a test can tell what went to which descriptor.
 enum class ErrorOutput { terminal, apart };
 
+// Changes to the child's environment: "NAME=value" sets NAME, a bare "NAME" unsets it.
+using EnvironmentChanges = std::vector<std::string>;
+
 class Pty {
  public:
   // Starts `program` (an absolute path) with `arguments` in `directory`, on a new terminal
-  // of `size`, as the session leader owning it.
+  // of `size`, as the session leader owning it, with `environment` applied.
   Pty(const std::string& program, const std::string& directory, PtySize size = {},
-      const std::vector<std::string>& arguments = {}, ErrorOutput error = ErrorOutput::terminal);
+      const std::vector<std::string>& arguments = {}, ErrorOutput error = ErrorOutput::terminal,
+      const EnvironmentChanges& environment = {});
   ~Pty();
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;

@@ -162,6 +162,7 @@ double latency_ms(bool by_break) {
 
 void report_latency(const char* name, bool by_break) {
   std::vector<double> latencies;
+  latencies.reserve(latency_rounds);
   for (int i = 0; i < latency_rounds; ++i) latencies.push_back(latency_ms(by_break));
   std::sort(latencies.begin(), latencies.end());
   std::printf(

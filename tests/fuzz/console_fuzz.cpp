@@ -10,17 +10,21 @@
 //   screen shows it just above the cursor, which is at column 1; a read returns nothing
 //   only once the keyboard script is used up;
 // - on a terminal, libvterm fed with every byte sent, resized where the terminal was,
-//   shows the model whenever the program asks for the screen to be shown and after the
-//   end (cells, colours, blink, cursor, the size notice on a terminal under 80x25,
-//   blanks outside 80x25, no scrolling, no query);
+//   shows the model whenever the program asks for the screen to be shown and as the
+//   console stops (cells, colours, blink, cursor, the size notice on a terminal under 80x25,
+//   blanks outside 80x25, no move of lines but the scroll of rows 1-25, no query); after
+//   the restore the cursor is at column 1 of the line under the drawing;
 //   without one, the output holds no escape sequence at all;
 // - the exit status is 0 after a normal return, 255 only after a break, an error code
 //   only from the error check with its report; the terminal is left as it was found.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "console/program/program.h"
+#include "console/screen/fresh_line.h"
 #include "console/screen/screen_model.h"
 #include "console/streams/io_error.h"
 #include "console/streams/text_stream.h"
@@ -60,6 +64,14 @@ class FuzzTerminal final : public MemoryTerminal {
     fed_ = output().size();
   }
 
+  // The last frame is checked as the console stops, before the restore sends what ends
+  // the run on a fresh line (which may scroll the screen, so the model no longer fits).
+  void restore() override {
+    if (in_console_mode() && before_restore) before_restore();
+    MemoryTerminal::restore();
+  }
+  std::function<void()> before_restore;
+
   bool wait_input(int timeout_ms) override {
     if (waits_to_resize_ > 0 && --waits_to_resize_ == 0) {
       resize(wait_resize_size_);
@@ -95,6 +107,18 @@ void check_shown(const Run& run) {
   if (!run.terminal->is_terminal()) return;
   run.terminal->catch_up();
   run.terminal->mirror.check_shows(run.console->screen());
+}
+
+// After the end the cursor is at column 1 under everything drawn (under the notice on a
+// small terminal), or on the terminal's last row once ending there scrolled the screen.
+void check_fresh_line(const Run& run) {
+  run.terminal->catch_up();
+  const VtermMirror& mirror = run.terminal->mirror;
+  const int notice = mirror.notice_row();
+  const int drawn = notice != 0 ? notice : last_drawn_row(run.console->screen());
+  const VtermMirror::Position cursor = mirror.cursor();
+  FUZZ_CHECK(cursor.column == 1);
+  FUZZ_CHECK(cursor.row == std::min(drawn + 1, mirror.size().rows));
 }
 
 // The echo of the line is on the screen just before where the cursor stood before the
@@ -214,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   run.console = &memory.console();
   run.in = &in;
   run.terminal = &terminal;
+  terminal.before_restore = [&run] { check_shown(run); };
   const ProgramRun result = memory.run([&run](Console&) { return fuzz_program(run); });
 
   check_status(run, result);
@@ -221,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (plain) {
     FUZZ_CHECK(terminal.output().find('\x1b') == std::string::npos);
   } else {
-    check_shown(run);
+    check_fresh_line(run);
   }
   clear_break_request();
   return 0;

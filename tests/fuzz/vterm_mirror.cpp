@@ -168,3 +168,9 @@ void VtermMirror::check_shows(const ScreenModel& model) {
   FUZZ_CHECK(cursor.col + 1 == std::min(model.column(), columns));
   FUZZ_CHECK(cursor.row + 1 == std::min(model.row(), rows));
 }
+
+VtermMirror::Position VtermMirror::cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+  return {position.col + 1, position.row + 1};
+}

@@ -47,6 +47,13 @@ class VtermMirror {
   // the terminal anything.
   void check_shows(const ScreenModel& model);
 
+  // Where libvterm's cursor is, 1-based, column first.
+  struct Position {
+    int column;
+    int row;
+  };
+  Position cursor() const;
+
   // Columns [first, last) of one row, 0-based; empty when first >= last.
   struct Span {
     int first;

@@ -119,7 +119,7 @@ std::filesystem::path make_directory(const char* tag) {
 // records what one pass appends to each.
 void set_up(Console& console, const std::filesystem::path& directory) {
   std::filesystem::current_path(directory);
-  set_time_of_day_source(&fixed_time);
+  pass_run.time_of_day = &fixed_time;
   console.start();
   console.select_text_mode();
   create_output_files(console, pass_run);
@@ -305,7 +305,6 @@ int main(int argc, char** argv) {
     guarded = report_pass_cost(console);
   }
   console.stop();
-  set_time_of_day_source(nullptr);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pass_directory);
   std::filesystem::remove_all(baseline_directory);

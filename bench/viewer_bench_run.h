@@ -56,15 +56,14 @@ inline void make_run(const std::filesystem::path& dir, int first, int last,
   DiscardingTerminal terminal(keys);
   NoPauses no_pauses;
   CyclingTimeOfDay time_of_day;
-  set_time_of_day_source(&time_of_day);
   RunState run;
+  run.time_of_day = &time_of_day;
   run_console_program(
       [&run](Console& console) {
         console.start();
         return run_timeprobe(console, run);
       },
       {&terminal, pauses != nullptr ? pauses : &no_pauses, [](std::string_view) {}});
-  set_time_of_day_source(nullptr);
   std::filesystem::current_path(back);
 }
 

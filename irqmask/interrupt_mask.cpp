@@ -125,8 +125,6 @@ std::optional<std::string> read_table_file(const char* path) {
   return text;
 }
 
-InterruptMaskSource* installed_source = nullptr;
-
 // By MaskOrigin.
 constexpr std::array<std::string_view, 3> origin_names = {"/dev/port", "/proc/interrupts", "none"};
 
@@ -160,12 +158,4 @@ MaskReading SystemMaskSource::read_mask() {
     return {mask_from_interrupts_text(*table), MaskOrigin::interrupts_table};
   }
   return {all_lines_masked, MaskOrigin::none};
-}
-
-void set_interrupt_mask_source(InterruptMaskSource* source) { installed_source = source; }
-
-MaskReading read_interrupt_mask() {
-  static SystemMaskSource system_source;
-  InterruptMaskSource& source = installed_source ? *installed_source : system_source;
-  return source.read_mask();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Where the mask register of the master 8259 interrupt controller (I/O port 21h) comes
 // from. Bit n is 1 when request line n is masked and 0 when it is enabled. The program
-// reads the mask once through read_interrupt_mask(); tests put their own source in its
-// place. No source ever writes a port, sends the controller a command or reads another
+// reads the mask once from the source main hands it (SystemMaskSource); tests hand it
+// their own. No source ever writes a port, sends the controller a command or reads another
 // port, and none needs the program to be installed with extra privileges: a source that
 // is not allowed to look gives way to the next one.
 #include <cstddef>
@@ -55,12 +55,6 @@ class SystemMaskSource : public InterruptMaskSource {
   const char* port_path_;
   const char* interrupts_path_;
 };
-
-// Installs the source read_interrupt_mask uses; null brings back the system's own.
-void set_interrupt_mask_source(InterruptMaskSource* source);
-
-// One read of the mask from the installed source.
-MaskReading read_interrupt_mask();
 
 // The mask implied by the text of the kernel's interrupt table: a numbered line 0-7
 // whose controller column names the 8259 chip is enabled, every other line is masked.

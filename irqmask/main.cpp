@@ -7,6 +7,7 @@
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
 #include "docs/help_texts.h"
+#include "irqmask/interrupt_mask.h"
 #include "irqmask/run_irqmask.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
   if (const auto status = answer_command_line(argc, argv, description, verbose)) return *status;
   return run_console_program([verbose](Console& console) {
     console.start();
-    return run_irqmask(console, verbose);
+    SystemMaskSource source;
+    return run_irqmask(console, source, verbose);
   });
 }

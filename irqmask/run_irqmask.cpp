@@ -23,9 +23,9 @@ void show_mask_details(Console& console, const MaskReading& reading) {
 
 }  // namespace
 
-int run_irqmask(Console& console, bool verbose) {
+int run_irqmask(Console& console, InterruptMaskSource& source, bool verbose) {
   console.clear_screen();
-  const MaskReading reading = read_interrupt_mask();
+  const MaskReading reading = source.read_mask();
   write_int32(console.standard_output(), reading.mask);
   end_line(console.standard_output());
   if (verbose) show_mask_details(console, reading);

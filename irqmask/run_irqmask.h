@@ -6,7 +6,8 @@
 // naming the mask's source and one line per request line (mask_details.h); the cursor is
 // then left at the start of the row after them.
 #include "console/text_console/console.h"
+#include "irqmask/interrupt_mask.h"
 
 // Exit status 0; the break key (255) and a latched output error (its low 8 bits, with
 // the run-time error report) end it early through the console's program end.
-int run_irqmask(Console& console, bool verbose = false);
+int run_irqmask(Console& console, InterruptMaskSource& source, bool verbose = false);

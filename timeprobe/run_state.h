@@ -12,8 +12,10 @@
 #include "console/streams/text_stream.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/model/run_values.h"
+#include "timeprobe/time_of_day.h"
 
 struct RunState {
+  TimeOfDaySource* time_of_day = &system_time_of_day();  // what each pass reads its clock from
   RunParameters parameters;
   int16_t counter = 0;
   uint32_t planned = 0;      // passes of the entered range

@@ -10,7 +10,7 @@
 #include "timeprobe/time_of_day.h"
 
 void sample_and_probe(Console& console, RunState& run) {
-  run.clock = read_time_of_day();
+  run.clock = run.time_of_day->read();
   const ProbeTargets targets = probe_targets(run.clock, run.parameters);
   console.move_cursor(targets.first.x, targets.first.y);
   console.move_cursor(targets.second.x, targets.second.y);

@@ -10,5 +10,5 @@
 #include "timeprobe/time_of_day.h"
 
 void show_progress(Console& console, const RunState& run) {
-  console.show_status_line(progress_after(run.passes_done, run.planned, run.clock, read_seconds()).view());
+  console.show_status_line(progress_after(run.passes_done, run.planned, run.clock, run.time_of_day->seconds()).view());
 }

@@ -20,21 +20,9 @@ class SystemTimeOfDay : public TimeOfDaySource {
   }
 };
 
-TimeOfDaySource* installed = nullptr;
-
 }  // namespace
 
 TimeOfDaySource& system_time_of_day() {
   static SystemTimeOfDay source;
   return source;
-}
-
-void set_time_of_day_source(TimeOfDaySource* source) { installed = source; }
-
-ClockSample read_time_of_day() {
-  return installed != nullptr ? installed->read() : system_time_of_day().read();
-}
-
-std::time_t read_seconds() {
-  return installed != nullptr ? installed->seconds() : system_time_of_day().seconds();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The seam for the time of day. The system source reads the real-time clock once and
 // turns it into local hour, minute, second and hundredths (the elapsed hundredths of the
-// current second); a leap second shows as second 59. Tests install a scripted source.
+// current second); a leap second shows as second 59. The run's record names the source
+// its steps read (run_state.h): the system's, or a test's scripted one.
 #include <ctime>
 
 #include "timeprobe/model/run_values.h"
@@ -15,10 +16,3 @@ class TimeOfDaySource {
 };
 
 TimeOfDaySource& system_time_of_day();
-
-// Null puts the system source back.
-void set_time_of_day_source(TimeOfDaySource* source);
-
-// One reading from the installed source.
-ClockSample read_time_of_day();
-std::time_t read_seconds();

@@ -200,27 +200,4 @@ TEST_F(SystemMaskSourceTest, TableThatIsNoRegularFileGivesWayAtOnce) {
   }
 }
 
-class FixedMask : public InterruptMaskSource {
- public:
-  explicit FixedMask(uint8_t mask) : mask_(mask) {}
-  MaskReading read_mask() override {
-    ++reads;
-    return {mask_, MaskOrigin::port_device};
-  }
-  int reads = 0;
-
- private:
-  uint8_t mask_;
-};
-
-TEST(InterruptMaskSeam, InstalledSourceIsReadOnceThenTheSystemsComesBack) {
-  FixedMask fake(0x5A);
-  set_interrupt_mask_source(&fake);
-  EXPECT_EQ(int{read_interrupt_mask().mask}, 0x5A);
-  EXPECT_EQ(fake.reads, 1);
-  set_interrupt_mask_source(nullptr);
-  EXPECT_EQ(int{read_interrupt_mask().mask}, int{SystemMaskSource().read_mask().mask});
-  EXPECT_EQ(fake.reads, 1);
-}
-
 }  // namespace

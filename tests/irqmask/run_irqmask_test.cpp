@@ -42,18 +42,15 @@ class ScriptedMask : public InterruptMaskSource {
 
 class RunIrqmaskTest : public ::testing::Test {
  protected:
-  void SetUp() override { set_interrupt_mask_source(&source_); }
-  void TearDown() override { set_interrupt_mask_source(nullptr); }
-
   // As main() runs it: the console first. The console is kept until the next run, for
   // its screen.
   ProgramRun run(MemoryTerminal& terminal, bool verbose = false) {
     memory_.reset();
     clock_.emplace();
     memory_.emplace(terminal, *clock_);
-    return memory_->run([verbose](Console& console) {
+    return memory_->run([this, verbose](Console& console) {
       console.start();
-      return run_irqmask(console, verbose);
+      return run_irqmask(console, *mask_source_, verbose);
     });
   }
 
@@ -73,7 +70,8 @@ class RunIrqmaskTest : public ::testing::Test {
   }
 
   ScriptedMask source_;
-  std::optional<ScriptedClock> clock_;  // each run's own, as the console is
+  InterruptMaskSource* mask_source_ = &source_;  // what the next run reads
+  std::optional<ScriptedClock> clock_;           // each run's own, as the console is
   std::optional<MemoryConsole> memory_;
 };
 
@@ -269,7 +267,7 @@ TEST_F(VerboseIrqmaskTest, NamesTheSourceAndEachLineUnderTheNumber) {
     const std::string port = path(c.port);
     const std::string table = path("interrupts");
     SystemMaskSource source(port.c_str(), table.c_str());
-    set_interrupt_mask_source(&source);
+    mask_source_ = &source;
     MemoryTerminal terminal;
     terminal.type("x");
     const ProgramRun result = run(terminal, true);
@@ -285,7 +283,7 @@ TEST_F(VerboseIrqmaskTest, WithoutASourceEveryLineIsMasked) {
   const std::string port = path("no-port");
   const std::string table = path("no-table");
   SystemMaskSource source(port.c_str(), table.c_str());
-  set_interrupt_mask_source(&source);
+  mask_source_ = &source;
   MemoryTerminal terminal;
   terminal.type("x");
   EXPECT_EQ(run(terminal, true).status, 0);

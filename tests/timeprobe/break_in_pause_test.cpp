@@ -38,7 +38,7 @@ TEST_F(BreakInPauseTest, ABreakInThePauseLeavesWhatABreakAtTheNextMarkLeaves) {
     BreakingTimeOfDay time{};
     time.readings = readings;
     if (!in_the_pause) time.break_at = 2;
-    set_time_of_day_source(&time);
+    tested_run.time_of_day = &time;
     MemoryTerminal keys;
     keys.type("0\r2\r1\r1\rk");
     ScriptedClock pauses;
@@ -59,7 +59,7 @@ TEST_F(BreakInPauseTest, ABreakInThePauseLeavesWhatABreakAtTheNextMarkLeaves) {
   };
   const Outcome in_pause = run_broken(true);
   const Outcome at_mark = run_broken(false);
-  set_time_of_day_source(&time_of_day);
+  tested_run.time_of_day = &time_of_day;
   EXPECT_EQ(in_pause.status, 255);
   EXPECT_EQ(at_mark.status, 255);
   EXPECT_EQ(in_pause.files, at_mark.files);

@@ -68,7 +68,7 @@ class ProgressRunTest : public TimeprobeTest {
  protected:
   void SetUp() override {
     TimeprobeTest::SetUp();
-    set_time_of_day_source(&stepping_);
+    tested_run.time_of_day = &stepping_;
   }
 
   // What the terminal showed at each pause, read through libvterm.

@@ -1,11 +1,10 @@
 #pragma once
 // Shared pieces of the in-process timeprobe tests. Every test runs in a fresh temporary
-// directory (the program writes its files into the current directory) with a scripted
-// time of day installed; both are undone in TearDown, so no test sees another's files or
-// clock. Each run builds its console afresh, kept by the fixture until the next run so
-// that the test can read its screen. The terminal keeps a copy of the screen at the
-// moment the dialogue's last prompt was shown, because the run clears the screen right
-// after the key wait.
+// directory (the program writes its files into the current directory), removed in
+// TearDown, with a scripted time of day named in the run's record, so no test sees
+// another's files or clock. Each run builds its console afresh, kept by the fixture until the next
+// run so that the test can read its screen. The terminal keeps a copy of the screen at the moment
+// the dialogue's last prompt was shown, because the run clears the screen right after the key wait.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,11 +93,10 @@ class TimeprobeTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
     std::filesystem::current_path(directory_);
-    set_time_of_day_source(&time_of_day);
+    tested_run.time_of_day = &time_of_day;
   }
 
   void TearDown() override {
-    set_time_of_day_source(nullptr);
     std::filesystem::current_path(original_);
     std::error_code ignored;
     std::filesystem::permissions(directory_, std::filesystem::perms::owner_all, ignored);
@@ -112,8 +110,7 @@ class TimeprobeTest : public ::testing::Test {
   }
 
   // Runs `routine` on a new console on `on` and `with`, kept until the next run.
-  ProgramRun run_in_memory(const ConsoleRoutine& routine, MemoryTerminal& on,
-                           ScriptedClock& with) {
+  ProgramRun run_in_memory(const ConsoleRoutine& routine, MemoryTerminal& on, ScriptedClock& with) {
     memory.reset();
     terminal.console = nullptr;
     memory.emplace(on, with);

@@ -31,7 +31,7 @@ class FollowProgressTest : public ViewerRunTest {
  protected:
   void SetUp() override {
     ViewerRunTest::SetUp();
-    set_time_of_day_source(&moments);
+    tested_run.time_of_day = &moments;
   }
 
   UtcTimeZone utc_;

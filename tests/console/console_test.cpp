@@ -24,6 +24,7 @@
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"
+#include "tests/support/signal_action.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -835,12 +836,6 @@ TEST_F(ConsoleTest, EachStartBeginsAfresh) {
 
 void count_signal(int) {}
 
-struct sigaction current_action(int signal_number) {
-  struct sigaction now {};
-  sigaction(signal_number, nullptr, &now);
-  return now;
-}
-
 // SIGINT is the break key over a handler found at start. Once the break is carried out
 // it is ignored, to the end of the process (a second Ctrl-C must not kill it before it
 // exits with 255); the next start still finds the handler from before, and a run that
@@ -859,7 +854,7 @@ TEST_F(ConsoleTest, SigintIsTheBreakKeyAndIsIgnoredOnceTheBreakIsCarriedOut) {
     after_write = true;
     return 0;
   });
-  const auto after_break = current_action(SIGINT).sa_handler;
+  const auto after_break = signal_action(SIGINT).sa_handler;
   bool broke_again = false;
   const ProgramRun second = run([&](Console& console) {
     console.start();
@@ -868,7 +863,7 @@ TEST_F(ConsoleTest, SigintIsTheBreakKeyAndIsIgnoredOnceTheBreakIsCarriedOut) {
     clear_break_request();
     return 0;
   });
-  const auto after_normal_end = current_action(SIGINT).sa_handler;
+  const auto after_normal_end = signal_action(SIGINT).sa_handler;
   sigaction(SIGINT, &before, nullptr);
   EXPECT_EQ(broken.status, 255);
   EXPECT_FALSE(after_write);
@@ -892,12 +887,12 @@ TEST_F(ConsoleTest, SignalsFoundIgnoredStayIgnored) {
     bool broke = false;
     const ProgramRun result = run([&](Console& console) {
       console.start();
-      during = current_action(signal_number).sa_handler;
+      during = signal_action(signal_number).sa_handler;
       raise(signal_number);
       broke = break_requested();
       return 0;
     });
-    const auto after = current_action(signal_number).sa_handler;
+    const auto after = signal_action(signal_number).sa_handler;
     sigaction(signal_number, &before, nullptr);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(during, SIG_IGN);

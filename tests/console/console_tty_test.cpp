@@ -26,6 +26,7 @@
 #include "console/terminal/console_clock.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
+#include "tests/support/signal_action.h"
 #include "tests/support/terminal_mode.h"
 
 namespace {
@@ -351,12 +352,6 @@ namespace {
 void foreign_handler(int) {}
 void foreign_info_handler(int, siginfo_t*, void*) {}
 
-struct sigaction action_of(int signal_number) {
-  struct sigaction found {};
-  sigaction(signal_number, nullptr, &found);
-  return found;
-}
-
 // An ending signal that someone in the process already handles (a sanitizer's fault
 // report, a fuzzer's time-out alarm) keeps that handler; one at its default gets the
 // restore; and the console's going puts every one back as it found it.
@@ -372,17 +367,17 @@ TEST(TerminalSignalsTest, AnEndingSignalWithAHandlerOfItsOwnIsLeftToIt) {
   struct sigaction before_segv {};
   ASSERT_EQ(sigaction(SIGALRM, &plain, &before_alarm), 0);
   ASSERT_EQ(sigaction(SIGSEGV, &with_info, &before_segv), 0);
-  ASSERT_EQ(action_of(SIGUSR2).sa_handler, SIG_DFL);
+  ASSERT_EQ(signal_action(SIGUSR2).sa_handler, SIG_DFL);
 
   ASSERT_TRUE(install_terminal_signals());
-  EXPECT_EQ(action_of(SIGALRM).sa_handler, foreign_handler);
-  EXPECT_EQ(action_of(SIGSEGV).sa_sigaction, foreign_info_handler);
-  EXPECT_NE(action_of(SIGUSR2).sa_handler, SIG_DFL) << "a default ending signal restores first";
+  EXPECT_EQ(signal_action(SIGALRM).sa_handler, foreign_handler);
+  EXPECT_EQ(signal_action(SIGSEGV).sa_sigaction, foreign_info_handler);
+  EXPECT_NE(signal_action(SIGUSR2).sa_handler, SIG_DFL) << "a default ending signal restores first";
   uninstall_terminal_signals();
 
-  EXPECT_EQ(action_of(SIGALRM).sa_handler, foreign_handler);
-  EXPECT_EQ(action_of(SIGSEGV).sa_sigaction, foreign_info_handler);
-  EXPECT_EQ(action_of(SIGUSR2).sa_handler, SIG_DFL);
+  EXPECT_EQ(signal_action(SIGALRM).sa_handler, foreign_handler);
+  EXPECT_EQ(signal_action(SIGSEGV).sa_sigaction, foreign_info_handler);
+  EXPECT_EQ(signal_action(SIGUSR2).sa_handler, SIG_DFL);
   sigaction(SIGALRM, &before_alarm, nullptr);
   sigaction(SIGSEGV, &before_segv, nullptr);
 }

@@ -74,7 +74,10 @@ class StreamTest : public testing::Test {
   // Opens `name` for writing the way most steps do: bind, then create.
   void create(TextStream& s, const char* name) { create(console, s, name); }
   static void create(Console& on, TextStream& s, const char* name) {
-    bind_stream(on.streams(), s, name);
+    create(on.streams(), s, name);
+  }
+  static void create(StreamSet& set, TextStream& s, const char* name) {
+    bind_stream(set, s, name);
     create_stream(s);
   }
 
@@ -982,8 +985,7 @@ TEST_F(StreamTest, TheReportGivesTheSystemsReasonForAFailedOpenOrWrite) {
        [](StreamSet& set) {
          const FileSizeLimit limit(0);
          TextStream s;
-         bind_stream(set, s, "big.dat");
-         create_stream(s);
+         create(set, s, "big.dat");
          write_string(s, std::string(stream_buffer_size, 'x'));
          close_stream(s);
        },
@@ -994,16 +996,14 @@ TEST_F(StreamTest, TheReportGivesTheSystemsReasonForAFailedOpenOrWrite) {
        [](StreamSet& set) {
          const NoDescriptorLeft none;
          TextStream s;
-         bind_stream(set, s, "new.lst");
-         create_stream(s);
+         create(set, s, "new.lst");
        },
        "Runtime error 004 at create_stream(new.lst).\r\n"
        "new.lst: Too many open files\r\n"},
       {"a missing folder",
        [](StreamSet& set) {
          TextStream s;
-         bind_stream(set, s, "gone/new.lst");
-         create_stream(s);
+         create(set, s, "gone/new.lst");
        },
        "Runtime error 003 at create_stream(gone/new.lst).\r\n"
        "gone/new.lst: No such file or directory\r\n"},
@@ -1024,8 +1024,7 @@ TEST_F(StreamTest, TheReportGivesTheSystemsReasonForAFailedOpenOrWrite) {
       {"a folder in the file's place",
        [](StreamSet& set) {
          TextStream s;
-         bind_stream(set, s, "folder");
-         create_stream(s);
+         create(set, s, "folder");
        },
        "Runtime error 019 at create_stream(folder).\r\n"},
       {"a stream not open",

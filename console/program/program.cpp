@@ -74,15 +74,14 @@ int run_console_program(Console& console, const ConsoleRoutine& routine) {
 // stop restores it first.
 int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform) {
   open_missing_standard_descriptors();
+  // Without a terminal device the console runs on its own plain port.
   std::optional<TtyTerminal> tty;
-  std::optional<PlainTerminal> plain;
   if (platform.terminal == nullptr) {
     tty.emplace(terminal_look_from_environment());
     if (tty->is_open()) {
       platform.terminal = &*tty;
     } else {
       tty.reset();
-      platform.terminal = &plain.emplace();
     }
   }
   Console console(std::move(platform));

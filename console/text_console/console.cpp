@@ -82,9 +82,12 @@ class ConsoleStreams final : public ConsoleDevice {
 
 struct ConsoleState {
   ConsoleState(Console& console, ConsolePlatform given)
-      : owner(console), platform(std::move(given)) {}
+      : owner(console),
+        platform(std::move(given)),
+        clock(platform.clock != nullptr ? platform.clock : &monotonic_clock()) {}
   Console& owner;
   ConsolePlatform platform;
+  ConsoleClock* clock;           // the platform's, or the monotonic clock
   StreamSet streams;             // the latch io_error, the open files, standard_input and _output
   ConsoleStreams device{*this};  // what standard_input and standard_output go through
   PlainTerminal plain;           // the port where the platform names no terminal
@@ -93,7 +96,6 @@ struct ConsoleState {
   KeyDecoder decoder;
   LineEditor editor;
   TerminalPort* port = nullptr;  // non-null from start() to stop()
-  ConsoleClock* clock = nullptr;
   std::string frame;
   bool bell = false;
   bool plain_mid_line = false;   // plain text sent since its last line end
@@ -358,7 +360,6 @@ void Console::start() {
   c.frame.clear();
   c.frame.reserve(frame_reserve);
   c.port = c.platform.terminal != nullptr ? c.platform.terminal : &c.plain;
-  c.clock = c.platform.clock != nullptr ? c.platform.clock : &monotonic_clock();
   c.port->set_exit_prefix({});
   c.port->use_alternate_screen(c.platform.alternate_screen);
   if (!install_terminal_signals()) fail_start(c);
@@ -455,7 +456,7 @@ void Console::wait_for_key() {
 // at once, then the pause goes on to the same deadline.
 void Console::pause_ms(uint16_t ms) {
   ConsoleState& c = *state_;
-  ConsoleClock& clock = c.clock != nullptr ? *c.clock : monotonic_clock();
+  ConsoleClock& clock = *c.clock;
   present_for(c, "pause_ms");
   const ConsoleClock::time_point deadline = clock.now() + std::chrono::milliseconds(ms);
   while (!break_requested()) {
@@ -513,9 +514,7 @@ void Console::write_report(std::string_view report) noexcept {
 
 uint16_t Console::io_error() const { return state_->streams.io_error(); }
 
-ConsoleClock& Console::clock() const {
-  return state_->platform.clock != nullptr ? *state_->platform.clock : monotonic_clock();
-}
+ConsoleClock& Console::clock() const { return *state_->clock; }
 
 TextStream& Console::standard_input() { return state_->streams.standard_input; }
 TextStream& Console::standard_output() { return state_->streams.standard_output; }

@@ -34,6 +34,7 @@
 #include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
 #include "tests/support/discarding_terminal.h"
+#include "tests/support/process_status.h"
 #include "tests/support/run_file_sizes.h"
 #include "tests/support/scratch_directory.h"
 #include "timeprobe/model/input_log_text.h"
@@ -46,7 +47,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int passes = 12;
 constexpr auto idle = std::chrono::milliseconds(400);
-using Sizes = RunFileSizes;
 
 // Keeps the files' sizes at every pause: after the exploration line, then after each pass.
 class SizeKeepingPauses : public ConsoleClock {
@@ -57,13 +57,13 @@ class SizeKeepingPauses : public ConsoleClock {
     return true;
   }
   time_point now() override { return time_point{}; }
-  std::vector<Sizes> sizes;
+  std::vector<RunFileSizes> sizes;
 
  private:
   std::filesystem::path dir_;
 };
 
-std::vector<Sizes> make_run(const std::filesystem::path& dir) {
+std::vector<RunFileSizes> make_run(const std::filesystem::path& dir) {
   SizeKeepingPauses pauses(dir);
   viewer_bench::make_run(dir, 1, passes, &pauses);
   return pauses.sizes;
@@ -77,7 +77,7 @@ std::string whole_file(const std::filesystem::path& path) {
 // Appends pass `pass` (0: the state before the first) to every file, in the order a pass
 // writes them: the records, the eight byte files, the progress log.
 void write_pass(const std::filesystem::path& from, const std::filesystem::path& to,
-                const std::vector<Sizes>& sizes, std::size_t pass) {
+                const std::vector<RunFileSizes>& sizes, std::size_t pass) {
   std::vector<std::size_t> order;
   for (std::size_t f = first_list_file; f < counter_log_file; ++f) order.push_back(f);
   for (std::size_t f = 0; f < data_file_count; ++f) order.push_back(first_data_file + f);
@@ -88,13 +88,6 @@ void write_pass(const std::filesystem::path& from, const std::filesystem::path& 
     const std::string bytes = whole_file(from / output_files[f]).substr(start, end - start);
     std::ofstream(to / output_files[f], std::ios::binary | std::ios::app) << bytes;
   }
-}
-
-long voluntary_switches(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
-  return -1;
 }
 
 pid_t start_follower(const std::filesystem::path& dir, int out) {
@@ -157,7 +150,7 @@ int main() {
   alarm(120);  // a follower that never answers ends the benchmark, and its children with it
   ScratchDirectory made("follow_bench_run");
   ScratchDirectory live("follow_bench_live");
-  const std::vector<Sizes> sizes = make_run(made.path());
+  const std::vector<RunFileSizes> sizes = make_run(made.path());
   if (sizes.size() != passes + 1) {
     std::fprintf(stderr, "the run made %zu pauses, not %d\n", sizes.size(), passes + 1);
     return 1;

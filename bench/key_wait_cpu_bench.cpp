@@ -27,6 +27,7 @@
 #include "console/terminal/break_request.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
+#include "tests/support/process_status.h"
 
 namespace {
 
@@ -112,14 +113,6 @@ void finish(Child& child) {
   waitpid(child.pid, nullptr, 0);
   close(child.master);
   close(child.report);
-}
-
-long voluntary_switches(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
-  return -1;
 }
 
 double cpu_ms(pid_t pid) {

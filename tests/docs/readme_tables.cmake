@@ -3,38 +3,32 @@
 # marks, byte for byte.
 # cmake -DREADME=<README.md> -DGENERATED=<folder of the rendered tables> -P readme_tables.cmake
 file(READ ${README} readme)
-foreach(program timeprobe irqmask timeprobe-view)
-  set(begin "<!-- exit statuses of ${program}: from docs/exit-status/${program}.txt, as the manual page and --help -->\n")
-  set(end "<!-- end of the exit statuses of ${program} -->")
+
+# Fails unless the README's text between `begin` and `end` is the file `rendered`.
+function(expect_marked_block begin end rendered what)
   string(FIND "${readme}" "${begin}" first)
   string(FIND "${readme}" "${end}" last)
   if(first EQUAL -1 OR last EQUAL -1)
-    message(FATAL_ERROR "README.md has no marked table of the exit statuses of ${program}")
+    message(FATAL_ERROR "README.md has no marked ${what}")
   endif()
   string(LENGTH "${begin}" begin_length)
   math(EXPR start "${first} + ${begin_length}")
   math(EXPR length "${last} - ${start}")
-  string(SUBSTRING "${readme}" ${start} ${length} table)
-  file(READ ${GENERATED}/exit-status-${program}.md rendered)
-  if(NOT table STREQUAL rendered)
-    message(FATAL_ERROR "README.md's exit statuses of ${program} differ from "
-                        "docs/exit-status/${program}.txt's:\n${table}\nrendered:\n${rendered}")
+  string(SUBSTRING "${readme}" ${start} ${length} block)
+  file(READ ${rendered} expected)
+  if(NOT block STREQUAL expected)
+    message(FATAL_ERROR "README.md's ${what} differs from its source in docs/:\n${block}\n"
+                        "rendered:\n${expected}")
   endif()
+endfunction()
+
+foreach(program timeprobe irqmask timeprobe-view)
+  expect_marked_block(
+    "<!-- exit statuses of ${program}: from docs/exit-status/${program}.txt, as the manual page and --help -->\n"
+    "<!-- end of the exit statuses of ${program} -->"
+    ${GENERATED}/exit-status-${program}.md "table of the exit statuses of ${program}")
 endforeach()
 
 # The order a start makes the run's files in, inside one paragraph.
-set(begin "<!-- run files: from docs/run-files.txt -->")
-string(FIND "${readme}" "${begin}" first)
-string(FIND "${readme}" "<!-- end of the run files -->" last)
-if(first EQUAL -1 OR last EQUAL -1)
-  message(FATAL_ERROR "README.md has no marked list of the run's files")
-endif()
-string(LENGTH "${begin}" begin_length)
-math(EXPR start "${first} + ${begin_length}")
-math(EXPR length "${last} - ${start}")
-string(SUBSTRING "${readme}" ${start} ${length} list)
-file(READ ${GENERATED}/run-files.md rendered)
-if(NOT list STREQUAL rendered)
-  message(FATAL_ERROR "README.md's run files differ from docs/run-files.txt's:\n${list}\n"
-                      "rendered:\n${rendered}")
-endif()
+expect_marked_block("<!-- run files: from docs/run-files.txt -->" "<!-- end of the run files -->"
+                    ${GENERATED}/run-files.md "list of the run's files")

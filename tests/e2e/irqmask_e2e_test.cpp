@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/support/process_status.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
@@ -58,14 +59,6 @@ TEST_F(IrqmaskE2e, ShowsTheMaskAndKeepsWaitingWithoutAKey) {
   EXPECT_EQ(pty.wait_exit(still_waiting_after), pty_no_exit);
 }
 
-// One line of /proc/PID/status, "name:" cut off; empty when there is none.
-std::string process_status(pid_t pid, std::string_view name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(name) && line[name.size()] == ':') return line.substr(name.size() + 1);
-  return {};
-}
-
 // Whether the child sleeps in poll(): where the kernel names the function it sleeps in,
 // that one; else at least asleep.
 bool sleeps_in_poll(pid_t pid) {
@@ -76,8 +69,6 @@ bool sleeps_in_poll(pid_t pid) {
   return process_status(pid, "State").find('S') != std::string::npos;
 }
 
-long wake_ups(pid_t pid) { return std::stol(process_status(pid, "voluntary_ctxt_switches")); }
-
 // A wait that polled the keyboard without sleeping would use about as much CPU as the
 // time it waited; start-up uses a small part of it. Once asleep, nothing wakes the wait
 // while nothing happens: no slice runs out, not once in the whole span.
@@ -87,9 +78,9 @@ TEST_F(IrqmaskE2e, TheWaitSleepsWithoutWakingAndDoesNotBurnACore) {
   Pty pty(IRQMASK_PATH, dir_.string());
   ASSERT_TRUE(pty.wait_for([&] { return shows_mask(pty.screen()); })) << pty.screen_dump();
   ASSERT_TRUE(pty.wait_for_state([&] { return sleeps_in_poll(pty.pid()); }));
-  const long asleep = wake_ups(pty.pid());
+  const long asleep = voluntary_switches(pty.pid());
   std::this_thread::sleep_for(waited);
-  EXPECT_EQ(wake_ups(pty.pid()) - asleep, 0);
+  EXPECT_EQ(voluntary_switches(pty.pid()) - asleep, 0);
   pty.type("k");
   ASSERT_EQ(pty.wait_exit(), 0);
   EXPECT_LT(children_cpu_time() - before, waited / 5);

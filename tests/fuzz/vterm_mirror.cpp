@@ -163,10 +163,9 @@ void VtermMirror::check_shows(const ScreenModel& model) {
       check_cell(model, x, y);
   }
   remember(model);
-  VTermPos cursor{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-  FUZZ_CHECK(cursor.col + 1 == std::min(model.column(), columns));
-  FUZZ_CHECK(cursor.row + 1 == std::min(model.row(), rows));
+  const Position at = cursor();
+  FUZZ_CHECK(at.column == std::min(model.column(), columns));
+  FUZZ_CHECK(at.row == std::min(model.row(), rows));
 }
 
 VtermMirror::Position VtermMirror::cursor() const {

@@ -1,25 +1,7 @@
 #include "tests/support/fresh_line_checks.h"
 
-#include <cctype>
-
+#include "tests/support/sgr_colours.h"
 #include "tests/support/vterm_screen.h"
-
-namespace {
-
-bool sgr_parameter(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == ';'; }
-
-}  // namespace
-
-std::string last_colour_sequence(std::string_view output) {
-  std::string last;
-  for (std::size_t at = output.find("\x1b["); at != std::string_view::npos;
-       at = output.find("\x1b[", at + 2)) {
-    std::size_t end = at + 2;
-    while (end < output.size() && sgr_parameter(output[end])) ++end;
-    if (end < output.size() && output[end] == 'm') last = output.substr(at, end - at + 1);
-  }
-  return last;
-}
 
 testing::AssertionResult ends_on_fresh_line(Pty& pty, int row) {
   const VtermScreen& screen = pty.screen();
@@ -31,7 +13,8 @@ testing::AssertionResult ends_on_fresh_line(Pty& pty, int row) {
     return testing::AssertionFailure()
            << "last row with text " << last_row_with_text(screen) << ", not " << row - 1 << "\n"
            << pty.screen_dump();
-  const std::string colours = last_colour_sequence(pty.output());
+  const std::vector<std::string> sequences = sgr_sequences(pty.output());
+  const std::string colours = sequences.empty() ? "" : "\x1b[" + sequences.back() + "m";
   if (colours != "\x1b[0m")
     return testing::AssertionFailure() << "last colours sent: " << testing::PrintToString(colours);
   return testing::AssertionSuccess();

@@ -63,8 +63,6 @@ class MemoryTerminal : public TerminalPort {
   uint32_t take_events() override;
   // Written to the output by the restore, as a real terminal's restore sends it.
   void set_exit_prefix(std::string_view bytes) override { exit_prefix_ = bytes; }
-  void use_alternate_screen(bool on) override { alternate_screen_ = on; }
-  bool alternate_screen() const { return alternate_screen_; }
 
  private:
   enum class Mark : uint8_t { Byte, BreakKey, Gap, Resize };
@@ -87,7 +85,6 @@ class MemoryTerminal : public TerminalPort {
   std::size_t output_room_ = std::string::npos;
   bool output_lost_ = false;
   bool in_mode_ = false;
-  bool alternate_screen_ = false;
   int enter_count_ = 0;
   int restore_count_ = 0;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // Runs a console program in this process on a memory terminal and a scripted clock, as
 // its main() would, and reads the screen back afterwards.
-#include <cstdint>
 #include <string>
 
 #include "console/program/program.h"

@@ -62,10 +62,10 @@ TEST_F(DialogueTest, NormalDialogueFillsTwentyFourRows) {
                   {"           Use of the data, deciphering and interpreting requires", 0x0F},
                   {"                     special knowledge and informations.", 0x0F},
                   {"", 0x07},
-                  {std::string(waiting_prompt), 0x07},
+                  {std::string(timeprobe_notice_prompt), 0x07},
                   {"", 0x07},
               });
-  EXPECT_EQ(screen.column(), static_cast<int>(waiting_prompt.size()) + 1);
+  EXPECT_EQ(screen.column(), static_cast<int>(timeprobe_notice_prompt.size()) + 1);
   EXPECT_EQ(screen.row(), 24);
   EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "127", "8"));
   EXPECT_EQ(result.status, 0);

@@ -23,6 +23,7 @@
 #include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_clock.h"
+#include "tests/support/timeprobe_dialogue.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_timeprobe.h"
 #include "timeprobe/time_of_day.h"
@@ -35,8 +36,6 @@ class ScriptedTimeOfDay : public TimeOfDaySource {
   ClockSample read() override { return readings[next++ % readings.size()]; }
 };
 
-inline constexpr std::string_view waiting_prompt = "Press any key continue to research...";
-
 class DialogueTerminal : public MemoryTerminal {
  public:
   std::optional<ScreenModel> dialogue_screen;
@@ -46,7 +45,7 @@ class DialogueTerminal : public MemoryTerminal {
     MemoryTerminal::write(bytes);
     if (console == nullptr || dialogue_screen) return;
     const ScreenModel& screen = console->screen();
-    if (row_starts_with(screen, screen.row(), waiting_prompt)) dialogue_screen = screen;
+    if (row_starts_with(screen, screen.row(), timeprobe_notice_prompt)) dialogue_screen = screen;
   }
 
  private:

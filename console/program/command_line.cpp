@@ -150,9 +150,3 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
   write_all(STDERR_FILENO, answer.err);
   return answer.status;
 }
-
-std::optional<int> answer_command_line(int argc, const char* const* argv,
-                                       const ProgramDescription& program) {
-  bool ignored = false;
-  return answer_command_line(argc, argv, program, ignored);
-}

@@ -91,5 +91,3 @@ CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
 // run option was given.
 std::optional<int> answer_command_line(int argc, const char* const* argv,
                                        const ProgramDescription& program, bool& run_option);
-std::optional<int> answer_command_line(int argc, const char* const* argv,
-                                       const ProgramDescription& program);

@@ -84,10 +84,11 @@ void unbind(TextStream& s) {
 // ---- writing out -------------------------------------------------------------------
 
 // Takes back what this opening of the file wrote, so that it ends where it ended when it
-// was opened. The size is asked for only here: the path that succeeds pays nothing.
+// was opened, counted back from the size the file has now (the open took only regular
+// files, so it has one).
 bool cut_back(const TextStream& s) {
   struct stat info {};
-  if (::fstat(s.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(s.fd, &info) != 0) return false;
   const auto size = static_cast<std::size_t>(info.st_size);
   const std::size_t keep = size >= s.written ? size - s.written : 0;
   int result = 0;
@@ -252,9 +253,8 @@ bool readable(TextStream& s, std::string_view operation) {
   return false;
 }
 
-// The token rules of read_int32_or_refuse; `bad` says whether the token was no valid integer.
-int32_t read_int32_token(TextStream& s, bool& bad) {
-  bad = false;
+// The token rules of read_int32_or_refuse: nothing when the token is no valid integer.
+std::optional<int32_t> read_int32_token(TextStream& s) {
   int next = peek(s);
   while (next >= 0 && next <= 0x20) {
     ++s.position;
@@ -269,9 +269,7 @@ int32_t read_int32_token(TextStream& s, bool& bad) {
     ++s.position;
     next = peek(s);
   }
-  const auto value = parse_int32_token({token, length});
-  bad = !value;
-  return value.value_or(0);
+  return parse_int32_token({token, length});
 }
 
 }  // namespace
@@ -363,10 +361,7 @@ void end_line(TextStream& s) {
 
 std::optional<int32_t> read_int32_or_refuse(TextStream& s) {
   if (!readable(s, "read_int32")) return 0;
-  bool bad = false;
-  const int32_t value = read_int32_token(s, bad);
-  if (bad) return std::nullopt;
-  return value;
+  return read_int32_token(s);
 }
 
 std::size_t read_line_text(TextStream& s, char* out) {

@@ -141,6 +141,12 @@ HandlerEntry handler_entry(std::size_t i) {
   return {SIGRTMIN + static_cast<int>(i - named_count), on_fatal, true};
 }
 
+bool is_fault(int signal_number) {
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
+    if (signal_number == fault) return true;
+  return false;
+}
+
 struct sigaction previous_actions[handler_room];
 bool handled[handler_room];  // false: found ignored or in other hands, left alone
 
@@ -258,6 +264,7 @@ void drain_signal_wakeup() {
 }
 
 void arm_signal_restore(int fd, const termios& saved, std::string_view text) {
+  const RestoringSignalsHeld held;
   restore_armed = 0;
   restore_fd = fd;
   restore_mode = saved;
@@ -268,6 +275,7 @@ void arm_signal_restore(int fd, const termios& saved, std::string_view text) {
 }
 
 void arm_signal_text(int fd, std::string_view text) {
+  const RestoringSignalsHeld held;
   restore_armed = 0;
   restore_fd = fd;
   restore_has_mode = false;
@@ -276,11 +284,16 @@ void arm_signal_text(int fd, std::string_view text) {
   restore_armed = 1;
 }
 
+// Every signal of the table whose handler restores, but the faults: raised by the
+// instruction that failed, they cannot wait, and blocking them is no use.
 RestoringSignalsHeld::RestoringSignalsHeld() {
   sigset_t restoring{};
   sigemptyset(&restoring);
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
-    sigaddset(&restoring, signal_number);
+  for (std::size_t i = 0; i < handler_count(); ++i) {
+    const HandlerEntry entry = handler_entry(i);
+    const bool restores = entry.handler == on_fatal || entry.handler == on_stop;
+    if (restores && !is_fault(entry.signal_number)) sigaddset(&restoring, entry.signal_number);
+  }
   pthread_sigmask(SIG_BLOCK, &restoring, &previous_);
 }
 

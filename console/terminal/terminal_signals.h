@@ -53,9 +53,10 @@ void arm_signal_restore(int fd, const termios& saved, std::string_view text);
 void arm_signal_text(int fd, std::string_view text);
 void disarm_signal_restore();
 
-// While one lives, the signals that restore are held back, so that none finds the
-// restore disarmed while its text is rewritten and armed again; one that came meanwhile
-// is taken as soon as it goes, with the new text.
+// While one lives, the signals that restore (every ending signal but the faults, and the
+// stop) are held back, so that none finds the restore disarmed while its text is
+// rewritten and armed again; one that came meanwhile is taken as soon as it goes, with
+// the new text. The arm calls above take one themselves.
 class RestoringSignalsHeld {
  public:
   RestoringSignalsHeld();

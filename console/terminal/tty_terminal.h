@@ -17,7 +17,8 @@
 #include "console/terminal/terminal_port.h"
 
 // What the terminal port sends around a run of the console: on entry autowrap off (the
-// renderer never lets the terminal wrap or scroll); on restore colours reset, autowrap
+// renderer never lets the terminal wrap, and the only scroll is one the renderer sends
+// itself); on restore colours reset, autowrap
 // on and the cursor visible, the state a shell expects. A terminal that cannot place its
 // cursor gets neither.
 inline constexpr std::string_view tty_enter_sequence = "\x1b[?7l";

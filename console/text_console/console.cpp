@@ -110,8 +110,6 @@ struct ConsoleState {
 
 namespace {
 
-void carry_out_break_now(ConsoleState& c) noexcept;
-
 bool plain_mode(ConsoleState& c) { return c.port != nullptr && !c.port->is_terminal(); }
 
 void invalidate_renderer(ConsoleState& c) {
@@ -157,13 +155,15 @@ void present(ConsoleState& c) {
     c.renderer.render(c.model, c.frame);
     if (c.bell) c.frame += '\a';
     c.bell = false;
-    // Until the frame is out the terminal may still show rows the new one no longer has.
-    sync_exit_prefix(c, std::max(drawn_row(c), c.exit_row));
   }
+  // The write changes neither the model nor the notice: one look at the drawing serves.
+  const int row = c.port->is_terminal() ? drawn_row(c) : 0;
+  // Until the frame is out the terminal may still show rows the new one no longer has.
+  if (c.port->is_terminal()) sync_exit_prefix(c, std::max(row, c.exit_row));
   if (!c.frame.empty()) c.port->write(c.frame);
   c.frame.clear();
   if (c.port->is_terminal()) {
-    sync_exit_prefix(c, drawn_row(c));
+    sync_exit_prefix(c, row);
   } else if (c.plain_mid_line != c.plain_line_owed) {
     // Without a terminal an ending signal still ends the line the text sent stopped in.
     c.port->set_exit_prefix(c.plain_mid_line ? "\n" : "");
@@ -204,6 +204,17 @@ void draw(ConsoleState& c, std::string_view bytes) {
 }
 
 bool break_due(const ConsoleState& c) { return break_requested() && c.streams.io_error() == 0; }
+
+void carry_out_break_now(ConsoleState& c) noexcept {
+  clear_break_request();
+  if (c.port == nullptr) return;
+  ignore_break_key();
+  present(c);
+  c.port->drop_input();
+  c.decoder.reset();
+  draw(c, "^C\r\n");
+  present(c);
+}
 
 [[noreturn]] void end_with_break(ConsoleState& c) {
   carry_out_break_now(c);
@@ -357,8 +368,7 @@ void Console::start() {
   c.exit_prefix_set = false;
   c.exit_row = -1;
   c.renderer.set_status({});
-  c.frame.clear();
-  c.frame.reserve(frame_reserve);
+  c.frame.clear();  // keeps the room the constructor reserved
   c.port = c.platform.terminal != nullptr ? c.platform.terminal : &c.plain;
   c.port->set_exit_prefix({});
   c.port->use_alternate_screen(c.platform.alternate_screen);
@@ -478,21 +488,6 @@ void Console::show_status_line(std::string_view text) {
   ConsoleState& c = *state_;
   if (c.port != nullptr && c.port->is_terminal()) c.renderer.set_status(text);
 }
-
-namespace {
-
-void carry_out_break_now(ConsoleState& c) noexcept {
-  clear_break_request();
-  if (c.port == nullptr) return;
-  ignore_break_key();
-  present(c);
-  c.port->drop_input();
-  c.decoder.reset();
-  draw(c, "^C\r\n");
-  present(c);
-}
-
-}  // namespace
 
 void Console::carry_out_break() noexcept { carry_out_break_now(*state_); }
 

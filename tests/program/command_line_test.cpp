@@ -135,8 +135,9 @@ class WrittenAnswer : public testing::Test {
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     argv.push_back(nullptr);
+    bool run_option = false;
     const std::optional<int> status =
-        answer_command_line(static_cast<int>(argv.size() - 1), argv.data(), demo);
+        answer_command_line(static_cast<int>(argv.size() - 1), argv.data(), demo, run_option);
     dup2(saved_out, STDOUT_FILENO);
     dup2(saved_err, STDERR_FILENO);
     for (int fd : {out, err, saved_out, saved_err}) close(fd);

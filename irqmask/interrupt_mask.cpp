@@ -22,8 +22,6 @@ namespace {
 // the first, PowerPC the second). Older kernels append the flow handler ("XT-PIC-XT"),
 // hence a prefix match.
 constexpr std::array<std::string_view, 2> pic_chip_names = {"XT-PIC", "i8259"};
-constexpr int master_lines = 8;
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -65,7 +63,7 @@ std::optional<int> row_line(std::string_view& row) {
   std::size_t i = 0;
   for (; i < row.size() && is_digit(row[i]); ++i) {
     line = line * 10 + (row[i] - '0');
-    if (line >= master_lines) return std::nullopt;
+    if (line >= master_irq_lines) return std::nullopt;
   }
   if (i == 0 || i >= row.size() || row[i] != ':') return std::nullopt;
   row.remove_prefix(i + 1);
@@ -126,7 +124,8 @@ std::optional<std::string> read_table_file(const char* path) {
 }
 
 // By MaskOrigin.
-constexpr std::array<std::string_view, 3> origin_names = {"/dev/port", "/proc/interrupts", "none"};
+constexpr std::array<std::string_view, 3> origin_names = {port_device_path, interrupts_table_path,
+                                                          "none"};
 
 }  // namespace
 

@@ -13,6 +13,11 @@
 inline constexpr uint8_t all_lines_masked = 0xFF;
 // The master controller's mask register, as a byte offset into the port device.
 inline constexpr long interrupt_mask_port = 0x21;
+// The master controller's request lines, 0-7, one bit of the mask each.
+inline constexpr int master_irq_lines = 8;
+// Where the system sources look.
+inline constexpr const char* port_device_path = "/dev/port";
+inline constexpr const char* interrupts_table_path = "/proc/interrupts";
 
 // Which source gave a mask.
 enum class MaskOrigin : uint8_t { port_device, interrupts_table, none };
@@ -47,8 +52,8 @@ inline constexpr std::size_t interrupts_text_max = 256 * 1024;
 // The paths are parameters so that tests can point them at fixture files.
 class SystemMaskSource : public InterruptMaskSource {
  public:
-  explicit SystemMaskSource(const char* port_path = "/dev/port",
-                            const char* interrupts_path = "/proc/interrupts");
+  explicit SystemMaskSource(const char* port_path = port_device_path,
+                            const char* interrupts_path = interrupts_table_path);
   MaskReading read_mask() override;
 
  private:

@@ -18,12 +18,10 @@ std::string irq_line_text(uint8_t mask, int line) {
   std::string text = "IRQ ";
   text.append(1, static_cast<char>('0' + line)).append("  ");
   text.append(masked ? masked_text : enabled_text).append("  ");
-  return text.append(irq_line_name(line));
+  return text.append(pc_irq_names[static_cast<std::size_t>(line)]);
 }
 
 }  // namespace
-
-std::string_view irq_line_name(int line) { return pc_irq_names[static_cast<std::size_t>(line)]; }
 
 std::array<std::string, mask_detail_count> mask_detail_lines(const MaskReading& reading) {
   std::array<std::string, mask_detail_count> lines;

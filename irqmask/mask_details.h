@@ -8,12 +8,8 @@
 
 #include "irqmask/interrupt_mask.h"
 
-inline constexpr int master_irq_lines = 8;
 // The source line and one line per request line, in that order.
 inline constexpr std::size_t mask_detail_count = 1 + master_irq_lines;
-
-// The PC's device on request line `line` (0-7).
-std::string_view irq_line_name(int line);
 
 // "source: /proc/interrupts", then "IRQ 0  enabled  timer" ... "IRQ 7  masked   LPT1".
 std::array<std::string, mask_detail_count> mask_detail_lines(const MaskReading& reading);

@@ -77,7 +77,6 @@ ResumeSearch search(const std::string& directory) {
                   std::to_string(log.lines) + " of the four numbers");
   ResumePoint point;
   point.parameters = log.parameters;
-  point.planned = planned_passes(log.parameters);
   point.complete = complete_passes(run, point.lengths);
   run.limit_to(point.lengths);
   CheckResult kept = check_run(run, nullptr);
@@ -88,9 +87,10 @@ ResumeSearch search(const std::string& directory) {
     return refuse("the run's files disagree: they hold " +
                   count_text(kept.complete_passes, "complete pass", "complete passes") +
                   ", its progress log " + std::to_string(point.complete));
-  if (point.complete == point.planned)
+  const uint32_t planned = planned_passes(log.parameters);
+  if (point.complete == planned)
     return refuse("the run is complete: " + count_text(point.complete, "pass", "passes") + " of " +
-                  std::to_string(point.planned) + "; nothing to resume");
+                  std::to_string(planned) + "; nothing to resume");
   point.screen = kept.screen;
   return {point, {}};
 }

@@ -23,7 +23,6 @@
 
 struct ResumePoint {
   RunParameters parameters;
-  uint32_t planned = 0;
   uint32_t complete = 0;  // passes done; the resumed run starts with pass complete + 1
   std::array<uint64_t, output_files.size()> lengths{};
   ScreenModel screen;

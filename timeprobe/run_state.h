@@ -18,7 +18,6 @@ struct RunState {
   TimeOfDaySource* time_of_day = &system_time_of_day();  // what each pass reads its clock from
   RunParameters parameters;
   int16_t counter = 0;
-  uint32_t planned = 0;      // passes of the entered range
   uint32_t passes_done = 0;  // whole passes on disk, for the progress line
   ClockSample clock;
   char line_buffer[line_text_max] = {};  // the closing reads land here; never looked at

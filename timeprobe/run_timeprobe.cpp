@@ -24,7 +24,6 @@ void reset_run_state(RunState& run) {
   run.counter = 0;
   run.parameters = {};
   run.file_sizes = {};
-  run.planned = 0;
   run.passes_done = 0;
 }
 
@@ -44,9 +43,8 @@ void show_exploration_line(Console& console) {
 // From the pass after the `done` ones, which must be fewer than the range holds.
 void run_passes(Console& console, RunState& run, uint32_t done) {
   const RunParameters& p = run.parameters;
-  run.planned = planned_passes(p);
   run.passes_done = done;
-  if (done >= run.planned) return;
+  if (done >= planned_passes(p)) return;
   run.counter = static_cast<int16_t>(p.first_drawing + static_cast<int32_t>(done));
   for (;;) {
     run_pass(console, run);
@@ -65,8 +63,7 @@ void show_closing_screen(Console& console, RunState& run) {
   console.set_text_colour(pc_colour::white);
   write_line(console, "                            End of the process!");
   console.set_text_colour(blinking(pc_colour::red));
-  write_line(console,
-             "       Press \"ENTER\" key to exit and view your research informations...");
+  write_line(console, "       Press \"ENTER\" key to exit and view your research informations...");
   read_closing_line(console, run);
 }
 

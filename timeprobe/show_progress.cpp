@@ -10,5 +10,7 @@
 #include "timeprobe/time_of_day.h"
 
 void show_progress(Console& console, const RunState& run) {
-  console.show_status_line(progress_after(run.passes_done, run.planned, run.clock, run.time_of_day->seconds()).view());
+  console.show_status_line(progress_after(run.passes_done, planned_passes(run.parameters),
+                                          run.clock, run.time_of_day->seconds())
+                               .view());
 }

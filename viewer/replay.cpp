@@ -95,8 +95,8 @@ int replay_run_on(const RunDirectory& run, const CheckResult& result, uint32_t s
 
 }  // namespace
 
-int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
-               ConsolePlatform platform) {
+int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed) {
+  ConsolePlatform platform;
   platform.alternate_screen = true;
   return replay_run_on(run, result, speed, [&](const ConsoleRoutine& routine) {
     return run_console_program(routine, std::move(platform));

@@ -11,10 +11,9 @@
 #include "viewer/run_check.h"
 #include "viewer/run_files.h"
 
-// Runs the replay through run_console_program on `platform` (the real terminal by
-// default) and returns the exit status. `speed` 0 means the default.
-int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
-               ConsolePlatform platform = {});
+// Runs the replay through run_console_program on the real terminal's alternate screen and
+// returns the exit status. `speed` 0 means the default.
+int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed);
 // The same on a console the caller built and keeps, to read its screen.
 int replay_run(Console& console, const RunDirectory& run, const CheckResult& result,
                uint32_t speed);

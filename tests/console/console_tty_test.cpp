@@ -352,6 +352,29 @@ namespace {
 void foreign_handler(int) {}
 void foreign_info_handler(int, siginfo_t*, void*) {}
 
+// While the restore is rearmed, every signal that would carry it out waits: the ending
+// signals of every kind and the stop. The faults cannot wait and are not held.
+TEST(TerminalSignalsTest, WhileTheRestoreIsRearmedEveryRestoringSignalWaits) {
+  const struct {
+    int signal_number;
+    bool held;
+  } cases[] = {{SIGTERM, true},  {SIGHUP, true},   {SIGQUIT, true}, {SIGTSTP, true},
+               {SIGUSR1, true},  {SIGALRM, true},  {SIGXCPU, true}, {SIGRTMIN, true},
+               {SIGRTMAX, true}, {SIGSEGV, false}, {SIGBUS, false}, {SIGFPE, false},
+               {SIGINT, false},  {SIGWINCH, false}};
+  sigset_t during{};
+  {
+    const RestoringSignalsHeld held;
+    pthread_sigmask(SIG_BLOCK, nullptr, &during);
+  }
+  sigset_t after{};
+  pthread_sigmask(SIG_BLOCK, nullptr, &after);
+  for (const auto& c : cases) {
+    EXPECT_EQ(sigismember(&during, c.signal_number) == 1, c.held) << strsignal(c.signal_number);
+    EXPECT_EQ(sigismember(&after, c.signal_number), 0) << strsignal(c.signal_number);
+  }
+}
+
 // An ending signal that someone in the process already handles (a sanitizer's fault
 // report, a fuzzer's time-out alarm) keeps that handler; one at its default gets the
 // restore; and the console's going puts every one back as it found it.

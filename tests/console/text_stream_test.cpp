@@ -426,16 +426,23 @@ TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
 
   std::string sent;
   for (int i = 0; i < 200000; ++i) sent += static_cast<char>(i * 7 % 251);
+  // Both ends are open before the first signal: an open interrupted by it would leave the
+  // other end's thread waiting for a partner forever. A non-blocking open of the read end
+  // returns at once, and with a reader there the write end's open does not wait either.
+  const int read_end = ::open("pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(read_end, 0);
+  const int fd = ::open("pipe", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fcntl(read_end, F_SETFL, ::fcntl(read_end, F_GETFL) & ~O_NONBLOCK), 0);
+  ::fcntl(read_end, F_SETPIPE_SZ, 4096);
   std::string received;
   std::thread reader([&] {
-    const int fd = ::open("pipe", O_RDONLY);
-    ::fcntl(fd, F_SETPIPE_SZ, 4096);
     char chunk[700];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+    for (ssize_t n; (n = ::read(read_end, chunk, sizeof chunk)) != 0;) {
       if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    ::close(fd);
+    ::close(read_end);
   });
   std::atomic<bool> writing{true};
   const pthread_t writer = ::pthread_self();
@@ -446,7 +453,6 @@ TEST_F(StreamTest, InterruptedAndShortWritesAreCarriedOnUntilDone) {
     }
   });
 
-  const int fd = ::open("pipe", O_WRONLY | O_CLOEXEC);  // waits for the reader's end
   const std::size_t done = write_all(fd, sent.data(), sent.size());
   ::close(fd);
   writing = false;

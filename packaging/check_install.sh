@@ -19,7 +19,8 @@ expected="$expected
 $prefix/share/doc/timeprobe/README.md 644
 $prefix/share/doc/timeprobe/changelog.gz 644
 $prefix/share/doc/timeprobe/copyright 644
-$prefix/share/doc/timeprobe/docs/report.png 644"
+$prefix/share/doc/timeprobe/docs/report.png 644
+$prefix/lib/systemd/system/timeprobe@.service 644"
 for page in $man_pages; do
   expected="$expected
 $prefix/share/man/man1/$page.1.gz 644"

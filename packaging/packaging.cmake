@@ -11,6 +11,10 @@ add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
 
 install(FILES README.md packaging/copyright ${changelog_gz}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The service's template unit, where systemd looks for a package's units under the
+# prefix: /usr/lib/systemd/system in the package, /usr/local/lib/systemd/system for
+# `cmake --install` with the default prefix.
+install(FILES packaging/timeprobe@.service DESTINATION lib/systemd/system)
 # The README's picture, where its link finds it.
 install(FILES docs/report.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 

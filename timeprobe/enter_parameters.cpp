@@ -1,8 +1,10 @@
 // The four numbers of the dialogue. Each is read as a signed 32-bit value and cut to its
 // stored width (the low 16 bits as two's complement, or the low 8 bits), with no range
 // check and no default, and logged as stored. A line whose token is no valid integer is
-// refused and the prompt asked again on the next row; only accepted values are stored
-// and logged. The log is emptied first, then each accepted value is its own step: its
+// refused: on a keyboard the next row says why and the prompt is asked again; from plain
+// input, which cannot be asked again, the run ends with one line on standard error. Only
+// accepted values are stored and logged. Numbers the command line gave are shown after
+// their prompts as if typed, so the screen and the log are those of the same words typed. The log is emptied first, then each accepted value is its own step: its
 // line is appended and the file closed before the next prompt, so a run ended in the
 // middle of the dialogue, by whatever means, leaves the numbers entered so far. A log
 // that cannot be created or written ends the run with its report.
@@ -10,14 +12,20 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "console/program/program.h"
 #include "console/screen/pc_palette.h"
+#include "console/streams/int_token.h"
 #include "console/text_console/console.h"
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
+#include "timeprobe/run_notes.h"
 #include "timeprobe/run_state.h"
+#include "timeprobe/run_statuses.h"
+#include "viewer/printable_text.h"
 
 namespace {
 
@@ -42,22 +50,62 @@ constexpr std::array<ParameterField, 4> parameter_fields = {{
     {"Right Shift Factor Number (127) [+] ?: ", input_log_captions[3], store_right},
 }};
 
+// Why a word was refused, said on the row under it before the prompt comes again.
+std::string_view refusal_reason(std::string_view word) {
+  switch (int32_token_refusal(word)) {
+    case Int32Refusal::BeyondRange: return "beyond the 32-bit range";
+    case Int32Refusal::TooLong: return "longer than 32 characters";
+    case Int32Refusal::NotANumber:
+    case Int32Refusal::None: break;
+  }
+  return "not a number (only the first word of a line counts)";
+}
+
+// Nobody to ask again: the run ends before its first pass, with the word quoted.
+[[noreturn]] void end_on_refusal(RunState& run, std::string_view prompt, std::string_view word) {
+  std::string line = "timeprobe: '" + printable_text(word) + "' refused at \"";
+  line.append(prompt.substr(0, prompt.find_last_not_of(' ') + 1)).append("\": ");
+  line.append(refusal_reason(word)).append("; the run ends before its first pass");
+  note_on_standard_error(run.notes, line);
+  end_program(refused_answer_status);
+}
+
 // The prompt until a line holds a valid number. The echo of Enter has already moved the
-// cursor to the next row, where the prompt comes again. At the end of input (no
-// terminal) the read yields 0, which is accepted, so this never loops without a key.
-int32_t ask(Console& console, std::string_view prompt) {
+// cursor to the next row, where the reason and then the prompt come again. At the end of
+// input (no terminal) the read yields 0, which is accepted, so this never loops without a
+// key; without a keyboard a refused word ends the run instead.
+int32_t ask(Console& console, RunState& run, std::string_view prompt) {
+  std::string refused;
   for (;;) {
     write_string(console.standard_output(), prompt);
     end_write(console.standard_output());
-    const std::optional<int32_t> entered = read_int32_or_refuse(console.standard_input());
+    const std::optional<int32_t> entered =
+        read_int32_or_refuse(console.standard_input(), &refused);
     end_line_read(console.standard_input());
     if (entered) return *entered;
+    if (!console.has_keyboard()) end_on_refusal(run, prompt, refused);
+    write_string(console.standard_output(), refusal_reason(refused));
+    end_line(console.standard_output());
   }
 }
 
-void enter_one(Console& console, const ParameterField& field, RunParameters& parameters,
-               TextStream& log) {
-  const int32_t stored = field.store(parameters, ask(console, field.prompt));
+// A number the command line gave: its word after the prompt and the line's end, as the
+// echo of the same word typed would have shown them.
+int32_t answer(Console& console, std::string_view prompt, std::string_view word, int32_t value) {
+  write_string(console.standard_output(), prompt);
+  write_string(console.standard_output(), word);
+  end_line(console.standard_output());
+  return value;
+}
+
+void enter_one(Console& console, RunState& run, std::size_t index) {
+  const ParameterField& field = parameter_fields[index];
+  const GivenAnswers* given = run.answers;
+  const int32_t entered = given != nullptr ? answer(console, field.prompt, given->words[index],
+                                                    given->values[index])
+                                           : ask(console, run, field.prompt);
+  const int32_t stored = field.store(run.parameters, entered);
+  TextStream& log = run.file;
   bind_stream(console.streams(), log, input_log_file);
   append_stream(log);
   write_string(log, field.log_caption);
@@ -74,6 +122,13 @@ void enter_parameters(Console& console, RunState& run) {
   create_stream(log);
   close_run_file(console, log);
   console.set_text_colour(pc_colour::light_grey);
-  for (const ParameterField& field : parameter_fields)
-    enter_one(console, field, run.parameters, log);
+  for (std::size_t index = 0; index < parameter_fields.size(); ++index)
+    enter_one(console, run, index);
+}
+
+RunParameters stored_parameters(const std::array<int32_t, 4>& entered) {
+  RunParameters parameters;
+  for (std::size_t index = 0; index < parameter_fields.size(); ++index)
+    parameter_fields[index].store(parameters, entered[index]);
+  return parameters;
 }

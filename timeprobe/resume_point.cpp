@@ -29,7 +29,9 @@ namespace {
 
 using Lengths = std::array<uint64_t, output_files.size()>;
 
-ResumeSearch refuse(std::string reason) { return {std::nullopt, std::move(reason)}; }
+ResumeSearch refuse(RunFinding finding, std::string reason, RunParameters parameters = {}) {
+  return {std::nullopt, std::move(reason), finding, parameters};
+}
 
 std::string difference_text(const Difference& d) { return d.file + ":" + d.place + ": " + d.text; }
 
@@ -73,7 +75,7 @@ ResumeSearch search(const std::string& directory) {
   RunDirectory run(directory);
   const RunLog& log = run.log();
   if (!log.complete())
-    return refuse("the dialogue did not finish: " + std::string(input_log_file) + " holds " +
+    return refuse(RunFinding::DialogueUnfinished, "the dialogue did not finish: " + std::string(input_log_file) + " holds " +
                   std::to_string(log.lines) + " of the four numbers");
   ResumePoint point;
   point.parameters = log.parameters;
@@ -81,18 +83,20 @@ ResumeSearch search(const std::string& directory) {
   run.limit_to(point.lengths);
   CheckResult kept = check_run(run, nullptr);
   if (!kept.consistent())
-    return refuse("the run's files disagree before its last complete pass: " +
+    return refuse(RunFinding::Disagree, "the run's files disagree before its last complete pass: " +
                   difference_text(*kept.first_difference));
   if (kept.complete_passes != point.complete || kept.drawn_passes != point.complete)
-    return refuse("the run's files disagree: they hold " +
+    return refuse(RunFinding::Disagree, "the run's files disagree: they hold " +
                   count_text(kept.complete_passes, "complete pass", "complete passes") +
                   ", its progress log " + std::to_string(point.complete));
   const uint32_t planned = planned_passes(log.parameters);
   if (point.complete == planned)
-    return refuse("the run is complete: " + count_text(point.complete, "pass", "passes") + " of " +
-                  std::to_string(planned) + "; nothing to resume");
+    return refuse(RunFinding::Complete,
+                  "the run is complete: " + count_text(point.complete, "pass", "passes") + " of " +
+                      std::to_string(planned) + "; nothing to resume",
+                  log.parameters);
   point.screen = kept.screen;
-  return {point, {}};
+  return {point, {}, RunFinding::CutShort, log.parameters};
 }
 
 // O_NOFOLLOW: a run file is never reached through a link, here as anywhere in the run.
@@ -117,7 +121,7 @@ ResumeSearch find_resume_point(const std::string& directory) {
   try {
     return search(directory);
   } catch (const RunError& e) {
-    return refuse(std::string("no run to resume here: ") + e.what());
+    return refuse(RunFinding::Unreadable, std::string("no run to resume here: ") + e.what());
   }
 }
 
@@ -129,11 +133,15 @@ std::string cut_back_run(const std::string& directory, const ResumePoint& point)
   return {};
 }
 
-ResumeSearch prepare_resume(const std::string& directory) {
-  ResumeSearch found = find_resume_point(directory);
+ResumeSearch cut_back_to_point(const std::string& directory, ResumeSearch found) {
   if (!found.point) return found;
   std::string failure = cut_back_run(directory, *found.point);
   if (!failure.empty())
-    return refuse("cannot cut the run back to its last complete pass: " + failure);
+    return refuse(RunFinding::Unreadable,
+                  "cannot cut the run back to its last complete pass: " + failure);
   return found;
+}
+
+ResumeSearch prepare_resume(const std::string& directory) {
+  return cut_back_to_point(directory, find_resume_point(directory));
 }

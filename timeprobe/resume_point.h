@@ -28,9 +28,20 @@ struct ResumePoint {
   ScreenModel screen;
 };
 
+// What the folder was found to hold.
+enum class RunFinding : uint8_t {
+  Unreadable,          // no run that can be read: a file missing, not regular, unreadable
+  DialogueUnfinished,  // fewer than four numbers in the input log: no pass was made
+  Disagree,            // files that disagree before the last complete pass
+  Complete,            // every planned pass made
+  CutShort,            // a run that --resume continues: `point` is set
+};
+
 struct ResumeSearch {
   std::optional<ResumePoint> point;
   std::string refusal;  // without a point: why the folder cannot be resumed, one line
+  RunFinding finding = RunFinding::Unreadable;
+  RunParameters parameters;  // the run's numbers, for Complete and CutShort
 };
 
 // Looks at the run in `directory`; reads only.
@@ -40,6 +51,10 @@ ResumeSearch find_resume_point(const std::string& directory);
 // success, else what failed (files cut before the failure stay cut; running the resume
 // again finds the same point).
 std::string cut_back_run(const std::string& directory, const ResumePoint& point);
+
+// The run cut back to the point `found` names, or, where that fails, a refusal saying
+// why. Nothing is changed when `found` has no point.
+ResumeSearch cut_back_to_point(const std::string& directory, ResumeSearch found);
 
 // Both: the point, and the run cut back to it. Nothing is changed when no point is found.
 ResumeSearch prepare_resume(const std::string& directory);

@@ -1,8 +1,9 @@
 #pragma once
-// The one record of a run: what the dialogue entered, the current pass's counter and
-// clock reading, the buffer the closing reads fill, the single file stream every file
-// step binds in turn, and the size the run left each output file at. run_timeprobe owns it and
-// hands it to every step; no step keeps state anywhere else. The file stream is closed between
+// The one record of a run: the answers the command line gave the dialogue (if any), what
+// the dialogue entered, the current pass's counter and clock reading, the buffer the
+// closing reads fill, the single file stream every file step binds in turn, the size the
+// run left each output file at, and the lines it owes standard error. run_timeprobe owns
+// it and hands it to every step; no step keeps state anywhere else. The file stream is closed between
 // steps, so no file stays open from one pass to the next. It holds the stream's buffer, so it is
 // made once per process, never per pass.
 #include <array>
@@ -12,10 +13,14 @@
 #include "console/streams/text_stream.h"
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/model/run_values.h"
+#include "timeprobe/options.h"
+#include "timeprobe/run_notes.h"
 #include "timeprobe/time_of_day.h"
 
 struct RunState {
   TimeOfDaySource* time_of_day = &system_time_of_day();  // what each pass reads its clock from
+  const GivenAnswers* answers = nullptr;  // null: the dialogue reads its four numbers
+  RunNotes notes;                         // lines owed to standard error
   RunParameters parameters;
   int16_t counter = 0;
   uint32_t passes_done = 0;  // whole passes on disk, for the progress line

@@ -16,6 +16,7 @@
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
 #include "timeprobe/show_legend_and_notice.h"
+#include "timeprobe/show_progress.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int run_timeprobe(Console& console, RunState& run) {
   enter_parameters(console, run);
   show_legend_and_notice(console);
   show_exploration_line(console);
+  if (planned_passes(run.parameters) == 0) show_no_pass_planned(console, run);
   run_passes(console, run, 0);
   return finish_run(console, run);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build, checks it with lintian (any error or
 # warning fails; the info tags are shown), installs it with dpkg, checks the hardening of
-# the installed programs, runs them and removes the package again, leaving the machine as
-# it was. Needs root, or sudo.
+# the installed programs, runs them, verifies the installed systemd unit with
+# systemd-analyze and removes the package again, leaving the machine as it was. Needs
+# root, or sudo.
 # Usage: tools/check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -43,12 +44,19 @@ sh "$(dirname "$0")/../packaging/check_hardening.sh" /usr/bin/timeprobe /usr/bin
 man -w timeprobe | grep -qx /usr/share/man/man1/timeprobe.1.gz
 man -w irqmask | grep -qx /usr/share/man/man1/irqmask.1.gz
 man -w timeprobe-view | grep -qx /usr/share/man/man1/timeprobe-view.1.gz
-echo "installed: timeprobe --version says '$answer'; irqmask --help, timeprobe-view --version, the three programs' hardening and the three manual pages found"
+# The service's template unit as installed, against the installed programs it names;
+# verify exits 0 on an unknown key or section, so any line it prints fails the check.
+unit=/usr/lib/systemd/system/timeprobe@.service
+[ -f "$unit" ] || { echo "$unit not installed" >&2; exit 1; }
+verified=$(systemd-analyze verify --man=no "$unit" 2>&1) || { echo "$verified" >&2; exit 1; }
+[ -z "$verified" ] || { echo "systemd-analyze verify $unit: $verified" >&2; exit 1; }
+echo "installed: timeprobe --version says '$answer'; irqmask --help, timeprobe-view --version, the three programs' hardening, the three manual pages and the verified unit found"
 
 remove
 if dpkg-query -W -f='${Status}' timeprobe 2>/dev/null | grep -q 'install ok installed' ||
     [ -e /usr/bin/timeprobe ] || [ -e /usr/bin/irqmask ] || [ -e /usr/bin/timeprobe-view ] ||
-    [ -e /usr/share/doc/timeprobe ] || [ -e /usr/share/lintian/overrides/timeprobe ]; then
+    [ -e /usr/share/doc/timeprobe ] || [ -e /usr/share/lintian/overrides/timeprobe ] ||
+    [ -e "$unit" ]; then
   echo "the package did not remove cleanly" >&2
   exit 1
 fi

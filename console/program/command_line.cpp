@@ -139,14 +139,19 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
                                        const ProgramDescription& program, bool& run_option) {
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
-  CommandLineAnswer answer = answer_arguments(arguments, program);
+  const CommandLineAnswer answer = answer_arguments(arguments, program);
   run_option = answer.run_option;
   if (answer.run) return std::nullopt;
-  if (!write_all(STDOUT_FILENO, answer.out)) {
-    answer.status = write_error_status;
-    answer.err.append(program.name).append(": write error: ").append(std::strerror(errno));
-    answer.err.append("\n");
+  return write_final_answer(program.name, answer.status, answer.out, answer.err);
+}
+
+int write_final_answer(std::string_view program_name, int status, std::string_view out,
+                       std::string err) {
+  if (!write_all(STDOUT_FILENO, out)) {
+    status = write_error_status;
+    err.append(program_name).append(": write error: ").append(std::strerror(errno));
+    err.append("\n");
   }
-  write_all(STDERR_FILENO, answer.err);
-  return answer.status;
+  write_all(STDERR_FILENO, err);
+  return status;
 }

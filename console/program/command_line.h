@@ -91,3 +91,9 @@ CommandLineAnswer answer_arguments(std::span<const char* const> arguments,
 // run option was given.
 std::optional<int> answer_command_line(int argc, const char* const* argv,
                                        const ProgramDescription& program, bool& run_option);
+
+// Writes the answer of a command line that ends the program: `out` on standard output,
+// `err` on standard error. Returns `status`, or write_error_status (with "NAME: write
+// error: REASON" added to standard error) when `out` could not be written whole.
+int write_final_answer(std::string_view program_name, int status, std::string_view out,
+                       std::string err);

@@ -43,6 +43,22 @@ std::optional<int32_t> parse_int32_token(std::string_view token) {
   return static_cast<int32_t>(negative ? 0u - *decimal : *decimal);
 }
 
+Int32Refusal int32_token_refusal(std::string_view token) {
+  if (token.size() > int32_token_max) return Int32Refusal::TooLong;
+  if (parse_int32_token(token)) return Int32Refusal::None;
+  if (!token.empty() && (token.front() == '-' || token.front() == '+')) token.remove_prefix(1);
+  const bool hexadecimal = !token.empty() && token.front() == '$';
+  if (hexadecimal) token.remove_prefix(1);
+  // The form of a number whose only fault is its size: digits of its base, at least one.
+  const auto digit = [hexadecimal](char c) {
+    return (c >= '0' && c <= '9') ||
+           (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+  };
+  if (token.empty() || !std::all_of(token.begin(), token.end(), digit))
+    return Int32Refusal::NotANumber;
+  return Int32Refusal::BeyondRange;
+}
+
 char* int32_text(int32_t value, char* end) {
   // int32_text_max is the longest int32_t, so to_chars always has the room.
   char text[int32_text_max];

@@ -18,6 +18,12 @@ inline constexpr std::size_t int32_token_max = 32;
 // value.
 std::optional<int32_t> parse_int32_token(std::string_view token);
 
+// Why parse_int32_token gives `token` no value: a word longer than any number, one of a
+// number's form (sign, digits, '$' and hexadecimal digits) whose value lies beyond 32
+// bits, or anything else. None when it does give a value.
+enum class Int32Refusal : uint8_t { None, NotANumber, BeyondRange, TooLong };
+Int32Refusal int32_token_refusal(std::string_view token);
+
 // The longest decimal form of an int32_t: "-2147483648".
 inline constexpr std::size_t int32_text_max = 11;
 

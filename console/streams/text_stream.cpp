@@ -254,7 +254,7 @@ bool readable(TextStream& s, std::string_view operation) {
 }
 
 // The token rules of read_int32_or_refuse: nothing when the token is no valid integer.
-std::optional<int32_t> read_int32_token(TextStream& s) {
+std::optional<int32_t> read_int32_token(TextStream& s, std::string* refused) {
   int next = peek(s);
   while (next >= 0 && next <= 0x20) {
     ++s.position;
@@ -264,12 +264,16 @@ std::optional<int32_t> read_int32_token(TextStream& s) {
   // The whole word is taken; a byte past the longest token is kept so that it is refused.
   char token[int32_token_max + 1];
   std::size_t length = 0;
+  if (refused != nullptr) refused->clear();
   while (next > 0x20) {
     if (length < sizeof token) token[length++] = static_cast<char>(next);
+    if (refused != nullptr) refused->push_back(static_cast<char>(next));
     ++s.position;
     next = peek(s);
   }
-  return parse_int32_token({token, length});
+  const std::optional<int32_t> value = parse_int32_token({token, length});
+  if (value && refused != nullptr) refused->clear();
+  return value;
 }
 
 }  // namespace
@@ -359,9 +363,9 @@ void end_line(TextStream& s) {
   end_write(s);
 }
 
-std::optional<int32_t> read_int32_or_refuse(TextStream& s) {
+std::optional<int32_t> read_int32_or_refuse(TextStream& s, std::string* refused) {
   if (!readable(s, "read_int32")) return 0;
-  return read_int32_token(s);
+  return read_int32_token(s, refused);
 }
 
 std::size_t read_line_text(TextStream& s, char* out) {

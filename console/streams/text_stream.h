@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class ConsoleDevice;
@@ -64,8 +65,9 @@ void end_line(TextStream& s);   // CR LF, then end_write
 
 // The next whitespace-separated token as a signed 32-bit integer, waiting through blank
 // lines; 0 at the end of input. A token that is no valid integer is consumed and
-// refused (no value) without touching io_error, so that a dialogue can ask again.
-std::optional<int32_t> read_int32_or_refuse(TextStream& s);
+// refused (no value) without touching io_error, so that a dialogue can ask again; its
+// word then goes to `refused` when one is given (whole, however long).
+std::optional<int32_t> read_int32_or_refuse(TextStream& s, std::string* refused = nullptr);
 // Up to 255 bytes before the next CR; the CR and any excess stay unread. Returns length.
 inline constexpr std::size_t line_text_max = 255;
 std::size_t read_line_text(TextStream& s, char* out);  // out: line_text_max bytes

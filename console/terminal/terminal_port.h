@@ -22,6 +22,9 @@ class TerminalPort {
 
   // False where there is no terminal: output must then be plain text, without escapes.
   virtual bool is_terminal() const = 0;
+  // True where the keys come from someone at a keyboard, who can be asked again: any real
+  // terminal, one that cannot place its cursor too. False for plain standard input.
+  virtual bool has_keyboard() const { return is_terminal(); }
   // False where no colour may be sent (the user asked for none): the screen then keeps its
   // characters, blink and reverse video only.
   virtual bool shows_colour() const { return true; }

@@ -45,6 +45,7 @@ class TtyTerminal final : public TerminalPort {
   bool ended() const { return ended_; }
 
   bool is_terminal() const override { return look_.addressable; }
+  bool has_keyboard() const override { return true; }
   bool shows_colour() const override { return look_.colour; }
   void enter() override;
   void restore() override;

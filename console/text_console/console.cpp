@@ -475,6 +475,11 @@ void Console::pause_ms(uint16_t ms) {
   }
 }
 
+bool Console::has_keyboard() const {
+  const TerminalPort* terminal = state_->platform.terminal;
+  return terminal != nullptr && terminal->has_keyboard();
+}
+
 const ScreenModel& Console::screen() const { return state_->model; }
 
 void Console::show_screen(const ScreenModel& screen) {

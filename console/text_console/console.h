@@ -95,6 +95,10 @@ class Console {
   // break itself is carried out at the next safe point, as if it had waited).
   void pause_ms(uint16_t ms);
 
+  // Whether the keys come from someone at a keyboard (any terminal, TERM=dumb too),
+  // rather than from plain standard input, which cannot be asked again.
+  bool has_keyboard() const;
+
   // The screen as the console holds it (tests read cells from it).
   const ScreenModel& screen() const;
 

@@ -117,14 +117,16 @@ TEST_F(CommandLineE2e, WithoutATerminalTheOptionsAnswerAndTouchNothing) {
 }
 
 // "--" alone is no option at all: the run goes ahead as with no argument. First 1 and
-// last 0 run no pass, so it ends at its closing reads, having shown its prompts and made
-// its fifteen files.
+// last 0 run no pass, so it ends at its closing reads, having shown its prompts, made
+// its fifteen files and said on standard error that it planned nothing.
 TEST_F(CommandLineE2e, EndOfOptionsAloneRunsTheProgram) {
   const PlainRun run =
       run_without_terminal(TIMEPROBE_PATH, directory_, "1\n0\n0\n0\n", {.arguments = {"--"}});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("Drawings from (0) ?: "), std::string::npos) << run.output;
-  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.error,
+            "timeprobe: no pass planned: the last drawing comes before the first (0 is before "
+            "1)\n");
   const auto files = std::distance(std::filesystem::directory_iterator(directory_),
                                    std::filesystem::directory_iterator());
   EXPECT_EQ(files, 15);

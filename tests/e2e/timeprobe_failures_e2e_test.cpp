@@ -47,15 +47,17 @@ class TimeprobeFailuresE2e : public testing::Test {
   const fs::path& directory_ = scratch_.path();
 };
 
-TEST_F(TimeprobeFailuresE2e, ABadNumberIsAskedAgainOnTheNextRow) {
+// On a terminal a refused word is asked for again, under a line saying why.
+TEST_F(TimeprobeFailuresE2e, ABadNumberIsAskedAgainUnderItsReason) {
   Pty pty(program, directory_);
   constexpr std::string_view first = "Drawings from (0) ?: ";
   ASSERT_TRUE(pty.wait_for([&] { return prompt_waits(pty, 4, first); })) << pty.screen_dump();
   pty.type("abc\r");
-  ASSERT_TRUE(pty.wait_for([&] { return prompt_waits(pty, 5, first); })) << pty.screen_dump();
+  ASSERT_TRUE(pty.wait_for([&] { return prompt_waits(pty, 6, first); })) << pty.screen_dump();
   EXPECT_EQ(pty.screen().row_text(4), "Drawings from (0) ?: abc");
+  EXPECT_EQ(pty.screen().row_text(5), "not a number (only the first word of a line counts)");
   pty.type("5\r");
-  ASSERT_TRUE(pty.wait_for([&] { return pty.screen().row_text(6) == "Drawing to (65535) ?:"; }))
+  ASSERT_TRUE(pty.wait_for([&] { return pty.screen().row_text(7) == "Drawing to (65535) ?:"; }))
       << pty.screen_dump();
   pty.type("\x03");
   EXPECT_EQ(pty.wait_exit(), 255);

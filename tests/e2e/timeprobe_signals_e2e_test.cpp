@@ -51,10 +51,11 @@ class TimeprobeSignals : public testing::Test {
     return [this, y, text] { return pty_->screen().row_text(y).rfind(text, 0) == 0; };
   }
 
-  // Starts `path` (timeprobe itself or a script that runs it) and answers the prompts
-  // given, each once it is shown.
-  void start(const std::vector<std::string>& answers, const std::string& path = program) {
-    pty_ = std::make_unique<Pty>(path, directory_.string());
+  // Starts `path` (timeprobe itself or a script that runs it) with `arguments` and
+  // answers the prompts given, each once it is shown.
+  void start(const std::vector<std::string>& answers, const std::string& path = program,
+             const std::vector<std::string>& arguments = {}) {
+    pty_ = std::make_unique<Pty>(path, directory_.string(), PtySize{}, arguments);
     ASSERT_TRUE(answer_prompts(*pty_, answers));
   }
   void wait_for_prompt(int row) {
@@ -249,7 +250,8 @@ TEST_F(TimeprobeSignals, AFloodOfSigintEndsEveryStateWith255) {
   constexpr auto flood = 500ms;
   for (const State& state : states) {
     SCOPED_TRACE(state.name);
-    ASSERT_NO_FATAL_FAILURE(start(state.answers));
+    // Each state starts over the run the one before left cut short, without the question.
+    ASSERT_NO_FATAL_FAILURE(start(state.answers, program, {"--new"}));
     ASSERT_NO_FATAL_FAILURE(state.reach());
     const auto ended_after = pty_->flood_signal(SIGINT, flood);
     EXPECT_EQ(pty_->wait_exit(1s), break_status) << pty_->screen_dump();

@@ -124,35 +124,118 @@ TEST_F(DialogueTest, EntriesAreCutToTheirStoredWidth) {
   }
 }
 
-// A token that is no valid integer is refused at every prompt: the prompt comes again on
-// the next row, nothing is stored or logged for it, and the run goes on as if only the
-// good lines had been typed.
+// A token that is no valid integer is refused at every prompt: the next row says why, the
+// prompt comes again under it, nothing is stored or logged for it, and the run goes on as
+// if only the good lines had been typed.
 TEST_F(DialogueTest, ABadNumberIsAskedAgainAtEachPrompt) {
-  const ProgramRun result = run("abc\r5\r99999999999\r3\r12abc\r$\r127\r-\r8\rk");
+  const ProgramRun result = run("abc\r5\r99999999999\r3\r12abc\r127\r-\r8\rk");
   ASSERT_TRUE(terminal.dialogue_screen.has_value());
   const ScreenModel& screen = *terminal.dialogue_screen;
-  // Five refused lines make five rows more than a plain dialogue: four scrolled away.
+  // Four refused lines and their reasons make eight rows more than a plain dialogue (24),
+  // so seven have scrolled away and the notice's prompt is on the last row. Only the
+  // range's planning nothing is said on standard error.
   const char* const rows[] = {
-      "Drawings from (0) ?: 5",
-      "Drawing to (65535) ?: 99999999999",
+      "beyond the 32-bit range",
       "Drawing to (65535) ?: 3",
       "Left Shift Factor Number (127) [-] ?: 12abc",
-      "Left Shift Factor Number (127) [-] ?: $",
+      "not a number (only the first word of a line counts)",
       "Left Shift Factor Number (127) [-] ?: 127",
       "Right Shift Factor Number (127) [+] ?: -",
+      "not a number (only the first word of a line counts)",
       "Right Shift Factor Number (127) [+] ?: 8",
       "",
       "Help for shapes:",
   };
   for (int i = 0; i < 10; ++i) EXPECT_EQ(screen_row(screen, i + 1), rows[i]) << "row " << i + 1;
+  EXPECT_EQ(screen.row(), 25);
   const RunParameters& p = tested_run.parameters;
   EXPECT_EQ(p.first_drawing, 5);
   EXPECT_EQ(p.last_drawing, 3);
   EXPECT_EQ(p.left_shift, 127);
   EXPECT_EQ(p.right_shift, 8);
   EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "127", "8"));
+  EXPECT_EQ(tested_run.notes.held,
+            "timeprobe: no pass planned: the last drawing comes before the first (3 is before "
+            "5)\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "");
+}
+
+// The reason under a refused word, by the kind of fault; the word's row and the prompt
+// asked again are the same for every kind.
+TEST_F(DialogueTest, TheRowUnderARefusedWordSaysWhy) {
+  struct Case {
+    std::string word;
+    const char* reason;
+  };
+  const std::string not_a_number = "not a number (only the first word of a line counts)";
+  const Case cases[] = {
+      {"abc", not_a_number.c_str()},
+      {"12abc", not_a_number.c_str()},
+      {"l00", not_a_number.c_str()},
+      {"$", not_a_number.c_str()},
+      {"-", not_a_number.c_str()},
+      {"$12G", not_a_number.c_str()},
+      {"99999999999", "beyond the 32-bit range"},
+      {"2147483648", "beyond the 32-bit range"},
+      {"-2147483649", "beyond the 32-bit range"},
+      {"$123456789", "beyond the 32-bit range"},
+      {"00000000000000000000000000000001234", "longer than 32 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    // The break ends the run where it waits for the prompt asked again.
+    MemoryTerminal fresh;
+    fresh.type(c.word + "\r");
+    fresh.press_break();
+    ScriptedClock pauses;
+    const ProgramRun result = run_in_memory(timeprobe_program, fresh, pauses);
+    EXPECT_EQ(screen_row(4), "Drawings from (0) ?: " + c.word);
+    EXPECT_EQ(screen_row(5), c.reason);
+    EXPECT_EQ(screen_row(6).rfind("Drawings from (0) ?: ", 0), 0u) << screen_row(6);
+    EXPECT_EQ(file("Inputval.lst"), "");
+    EXPECT_EQ(result.status, 255);
+  }
+}
+
+// Without a keyboard nobody can be asked again: the first refused word ends the run at
+// once, before any pass, with one line on standard error quoting it and its prompt. The
+// numbers accepted before it stay logged.
+TEST_F(DialogueTest, WithoutAKeyboardARefusedWordEndsTheRun) {
+  struct Case {
+    const char* keys;
+    const char* line;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"l00\n5\n0\n0\n",
+       "timeprobe: 'l00' refused at \"Drawings from (0) ?:\": not a number (only the first "
+       "word of a line counts); the run ends before its first pass\n",
+       ""},
+      {"1\n99999999999\n8\n8\n",
+       "timeprobe: '99999999999' refused at \"Drawing to (65535) ?:\": beyond the 32-bit "
+       "range; the run ends before its first pass\n",
+       "Current Drawings From (0) ?: 1\r\n"},
+      {"1\n100\n8\n8\xc3\xa9\n",
+       "timeprobe: '8\\x82' refused at \"Right Shift Factor Number (127) [+] ?:\": not a number "
+       "(only the first word of a line counts); the run ends before its first pass\n",
+       "Current Drawings From (0) ?: 1\r\nCurrent Drawings To (65535) ?: 100\r\n"
+       "Current Left Shift Factor Number (127) [-] ?: 8\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MemoryTerminal plain(false);
+    plain.type(c.keys);
+    ScriptedClock pauses;
+    tested_run.notes.held.clear();
+    const ProgramRun result = run_in_memory(timeprobe_program, plain, pauses);
+    EXPECT_EQ(result.status, 65);
+    EXPECT_EQ(tested_run.notes.held, c.line);
+    EXPECT_TRUE(pauses.pauses.empty());
+    EXPECT_EQ(file("Inputval.lst"), c.log);
+    EXPECT_EQ(file("bcounter.lst"), "");
+    EXPECT_EQ(plain.output().find("During the exploration"), std::string::npos);
+  }
 }
 
 // The log as it stands whenever the program takes a key, so that what a signal or a
@@ -200,7 +283,10 @@ TEST_F(DialogueTest, AWordLongerThan32BytesIsRefusedWhole) {
   const ProgramRun result = run(long_one + "\r5\r" + longest + "\r0\r0\rk");
   ASSERT_TRUE(terminal.dialogue_screen.has_value());
   const ScreenModel& screen = *terminal.dialogue_screen;
-  EXPECT_EQ(screen_row(screen, 4), "Drawings from (0) ?: " + long_one);
+  // The refused word and its reason make two rows more than a plain dialogue: one has
+  // scrolled away.
+  EXPECT_EQ(screen_row(screen, 3), "Drawings from (0) ?: " + long_one);
+  EXPECT_EQ(screen_row(screen, 4), "longer than 32 characters");
   EXPECT_EQ(screen_row(screen, 5), "Drawings from (0) ?: 5");
   EXPECT_EQ(screen_row(screen, 6), "Drawing to (65535) ?: " + longest);
   EXPECT_EQ(screen_row(screen, 7), "Left Shift Factor Number (127) [-] ?: 0");

@@ -93,6 +93,8 @@ class TimeprobeTest : public ::testing::Test {
     directory_ = pattern;
     std::filesystem::current_path(directory_);
     tested_run.time_of_day = &time_of_day;
+    // Lines for standard error are held, as on a terminal, so that the tests read them.
+    tested_run.notes.hold = true;
   }
 
   void TearDown() override {

@@ -39,8 +39,7 @@ int refuse(const std::string& line, int status) {
 int start(RunState& run, bool ask) {
   return run_console_program([&run, ask](Console& console) {
     console.start();
-    if (ask && console.has_keyboard() && !may_start_over(console)) return run_kept_status;
-    return run_timeprobe(console, run);
+    return start_new_run(console, run, ask);
   });
 }
 

@@ -10,6 +10,8 @@
 #include "timeprobe/model/count_text.h"
 #include "timeprobe/model/run_values.h"
 #include "timeprobe/resume_point.h"
+#include "timeprobe/run_statuses.h"
+#include "timeprobe/run_timeprobe.h"
 
 namespace {
 
@@ -38,4 +40,9 @@ bool may_start_over(Console& console) {
   write_line(console, "");
   write_line(console, "Nothing was changed.");
   return false;
+}
+
+int start_new_run(Console& console, RunState& run, bool ask) {
+  if (ask && console.has_keyboard() && !may_start_over(console)) return run_kept_status;
+  return run_timeprobe(console, run);
 }

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,9 @@
 #include "timeprobe/model/output_files.h"
 #include "timeprobe/resume_point.h"
 #include "timeprobe/run_lock.h"
+#include "timeprobe/enter_parameters.h"
+#include "timeprobe/start_or_resume.h"
+#include "timeprobe/start_over_question.h"
 
 namespace {
 
@@ -244,6 +250,169 @@ TEST_F(ResumeTest, RefusesAFolderItCannotGoOnWithAndChangesNothing) {
     EXPECT_EQ(r.refusal.find('\n'), std::string::npos);
     for (const auto& [name, bytes] : before) EXPECT_EQ(file(name), bytes) << name;
   }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The folder's files by name, to tell that nothing was changed.
+std::map<std::string, std::string> folder_files() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.is_regular_file())
+      files[entry.path().filename().string()] = read_file(entry.path());
+  return files;
+}
+
+// A plain start over a run --resume would go on with asks first, on a keyboard only, and
+// only y starts over; every other answer, and the end of input, changes nothing and ends
+// with its own status. Nothing else asks: --new, plain input, a folder --resume refuses.
+TEST_F(ResumeTest, AStartOverARunCutShortAsksFirst) {
+  struct Case {
+    const char* name;
+    bool cut;       // the folder holds the run cut in pass 7, else the complete run
+    bool keyboard;
+    bool ask;       // a plain start; false: --new
+    const char* keys;
+    bool started;   // the dialogue ran
+  };
+  const Case cases[] = {
+      {"y", true, true, true, "y5\r3\r0\r0\rk\r", true},
+      {"Y", true, true, true, "Y5\r3\r0\r0\rk\r", true},
+      {"n", true, true, true, "n5\r3\r0\r0\rk\r", false},
+      {"Enter", true, true, true, "\r5\r3\r0\r0\rk\r", false},
+      {"end of input", true, true, true, "", false},
+      {"--new", true, true, false, "5\r3\r0\r0\rk\r", true},
+      {"plain input", true, false, true, "5\n3\n0\n0\n", true},
+      {"a complete run", false, true, true, "5\r3\r0\r0\rk\r", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.cut) {
+      cut_at(7, 30);
+    } else {
+      cut_at(sizes_.size() - 1, pass_bytes(sizes_.size() - 1));
+    }
+    const std::map<std::string, std::string> before = folder_files();
+    MemoryTerminal keys(c.keyboard);
+    keys.type(c.keys);
+    ScriptedClock pauses;
+    const bool ask = c.ask;
+    const ProgramRun result = run_in_memory(
+        [this, ask](Console& console) {
+          console.start();
+          return start_new_run(console, tested_run, ask);
+        },
+        keys, pauses);
+    const bool asked = keys.output().find("cut short") != std::string::npos;
+    EXPECT_EQ(asked, c.cut && c.keyboard && c.ask);
+    if (c.started) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(file("Inputval.lst"), input_log("5", "3", "0", "0"));
+      EXPECT_EQ(file("bcounter.lst"), "");
+    } else {
+      EXPECT_EQ(result.status, 66);
+      EXPECT_EQ(folder_files(), before);
+      EXPECT_EQ(keys.output().find("Drawings"), std::string::npos);
+      EXPECT_EQ(screen_row(1), "This folder holds a run cut short: 6 of its 12 passes done.");
+      EXPECT_EQ(screen_row(2),
+                "\"timeprobe --resume\" goes on with it; a new run empties its files.");
+      EXPECT_EQ(screen_row(3).rfind("Empty them and start a new run? (y/N)", 0), 0u);
+      EXPECT_EQ(screen_row(4), "Nothing was changed.");
+    }
+  }
+}
+
+// What --start-or-resume does, by what the folder holds and whether its numbers are the
+// ones given (as stored: 65535 is -1). Only a start and a resume change anything, and the
+// decision itself changes nothing.
+TEST_F(ResumeTest, StartOrResumeDecidesByTheFolderAndItsNumbers) {
+  const RunParameters same{first, last, 0, 1};
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    RunParameters given;
+    ServiceAction action;
+    const char* message;  // the start of the line for standard error
+  };
+  const auto remove_all = [] {
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove_all(entry.path());
+  };
+  const auto dialogue_cut = [this, remove_all] {
+    remove_all();
+    for (std::string_view name : output_files) write_file(std::string(name), "");
+    const std::string log = uncut_.at(std::string(input_log_file));
+    write_file(std::string(input_log_file), log.substr(0, log.find("\r\n") + 2));
+  };
+  const std::vector<Case> cases = {
+      {"an empty folder", remove_all, same, ServiceAction::Start, ""},
+      {"another file only",
+       [remove_all] {
+         remove_all();
+         write_file("notes.txt", "x");
+       },
+       same, ServiceAction::Start, ""},
+      {"the dialogue cut, the other files empty", dialogue_cut, same, ServiceAction::Start, ""},
+      {"the dialogue cut, a file not empty",
+       [dialogue_cut] {
+         dialogue_cut();
+         write_file("tdatheap.da0", "abcd");
+       },
+       same, ServiceAction::Refuse,
+       "timeprobe: this folder's run is neither resumed nor started over: the dialogue did not "
+       "finish"},
+      {"cut short, the same numbers", [this] { cut_at(7, 30); }, same, ServiceAction::Resume, ""},
+      {"cut short, other numbers", [this] { cut_at(7, 30); }, RunParameters{first, last, 0, 2},
+       ServiceAction::Refuse,
+       "timeprobe: this folder holds a run from -3 to 8, factors 0 and 1, not from -3 to 8, "
+       "factors 0 and 2; nothing changed"},
+      {"complete, the same numbers",
+       [this] { cut_at(sizes_.size() - 1, pass_bytes(sizes_.size() - 1)); }, same,
+       ServiceAction::Nothing, "timeprobe: the run is complete: 12 passes of 12; nothing to resume"},
+      {"complete, other numbers",
+       [this] { cut_at(sizes_.size() - 1, pass_bytes(sizes_.size() - 1)); },
+       RunParameters{first, 9, 0, 1}, ServiceAction::Refuse,
+       "timeprobe: this folder holds a run from -3 to 8"},
+      {"files that disagree",
+       [this] {
+         cut_at(7, 30);
+         std::string bytes = file("tdatheap.da4");
+         bytes[9] = static_cast<char>(bytes[9] ^ 0x40);
+         write_file("tdatheap.da4", bytes);
+       },
+       same, ServiceAction::Refuse,
+       "timeprobe: this folder's run is neither resumed nor started over: the run's files "
+       "disagree"},
+      {"a file missing",
+       [this] {
+         cut_at(7, 30);
+         std::filesystem::remove("tdatheap.da3");
+       },
+       same, ServiceAction::Refuse,
+       "timeprobe: this folder's run is neither resumed nor started over: no run to resume here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const std::map<std::string, std::string> before = folder_files();
+    const ServiceDecision d = decide_start_or_resume(".", c.given);
+    EXPECT_EQ(d.action, c.action);
+    EXPECT_EQ(d.message.rfind(c.message, 0), 0u) << d.message;
+    EXPECT_EQ(d.message.find('\n'), std::string::npos);
+    if (c.action == ServiceAction::Resume) {
+      ASSERT_TRUE(d.found.point.has_value());
+      EXPECT_EQ(d.found.point->complete, 6u);
+    }
+    EXPECT_EQ(folder_files(), before);
+  }
+  // 65535 is the -1 the log holds.
+  remove_all();
+  make_run(0, -1);
+  EXPECT_EQ(decide_start_or_resume(".", stored_parameters({0, 65535, 0, 1})).action,
+            ServiceAction::Nothing);
 }
 
 TEST(FolderLockTest, ASecondLockOnTheFolderIsRefusedUntilTheFirstEnds) {

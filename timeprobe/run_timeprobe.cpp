@@ -85,8 +85,9 @@ int run_timeprobe(Console& console, RunState& run) {
   show_banner(console);
   enter_parameters(console, run);
   show_legend_and_notice(console);
-  show_exploration_line(console);
+  // Said with the exploration line, under which a run of no pass then waits.
   if (planned_passes(run.parameters) == 0) show_no_pass_planned(console, run);
+  show_exploration_line(console);
   run_passes(console, run, 0);
   return finish_run(console, run);
 }

@@ -5,7 +5,9 @@
 // mode and the directory exactly as they were; before these options existed, --help
 // started a run that emptied fifteen files here and waited for the keyboard.
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,10 @@ std::vector<Case> cases() {
       {t, "timeprobe", {"1", "2"}, 2, Case::refused, "unexpected argument '1'"},
       {t, "timeprobe", {"--resume", "--help"}, 0, Case::help, ""},
       {t, "timeprobe", {"--resume", "x"}, 2, Case::refused, "unexpected argument 'x'"},
+      {t, "timeprobe", {"--start-or-resume"}, 2, Case::refused,
+       "--start-or-resume needs --from, --to, --left and --right"},
+      {t, "timeprobe", {"--new", "--from", "1"}, 2, Case::refused,
+       "--from, --to, --left and --right go together; missing --to, --left, --right"},
       {i, "irqmask", {"--resume"}, 2, Case::refused, "unrecognized option '--resume'"},
       {i, "irqmask", {"--help"}, 0, Case::help, ""},
       {i, "irqmask", {"-V"}, 0, Case::version, ""},
@@ -60,9 +66,11 @@ void expect_answer(const Case& c, int status, const std::string& out, const std:
   EXPECT_EQ(status, c.status);
   switch (c.answer) {
     case Case::help:
-      EXPECT_EQ(out.rfind("Usage: " + c.name +
-                              (c.name == "timeprobe" ? " [--resume]" : " [-v | --verbose]") +
-                              " [-h | --help] [-V | --version]\n",
+      EXPECT_EQ(out.rfind(c.name == "timeprobe"
+                              ? "Usage: timeprobe [--resume | --new | --start-or-resume]\n"
+                                "                 [--from N --to N --left N --right N] [-h | "
+                                "--help] [-V | --version]\n"
+                              : "Usage: irqmask [-v | --verbose] [-h | --help] [-V | --version]\n",
                           0),
                 0u)
           << out;
@@ -130,6 +138,75 @@ TEST_F(CommandLineE2e, EndOfOptionsAloneRunsTheProgram) {
   const auto files = std::distance(std::filesystem::directory_iterator(directory_),
                                    std::filesystem::directory_iterator());
   EXPECT_EQ(files, 15);
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> files_in(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in),
+                                               std::istreambuf_iterator<char>()};
+  }
+  return files;
+}
+
+// The four numbers as options need no standard input: the transcript and the fifteen
+// files are those of the same words piped in. A value the dialogue would refuse ends the
+// program before anything is touched.
+TEST_F(CommandLineE2e, NumbersAsOptionsNeedNoInputAndGiveThePipedRun) {
+  const PlainRun piped = run_without_terminal(TIMEPROBE_PATH, directory_, "5\n$3\n300\n-1\n");
+  const auto piped_files = files_in(directory_);
+  std::filesystem::remove_all(directory_);
+  std::filesystem::create_directories(directory_);
+  const PlainRun given = run_without_terminal(
+      TIMEPROBE_PATH, directory_, "",
+      {.arguments = {"--from", "5", "--to=$3", "--left", "300", "--right", "-1"}});
+  EXPECT_EQ(given.status, piped.status);
+  EXPECT_EQ(given.output, piped.output);
+  EXPECT_EQ(given.error, piped.error);
+  EXPECT_EQ(files_in(directory_), piped_files);
+  EXPECT_EQ(piped_files.size(), 15u);
+
+  std::filesystem::remove_all(directory_);
+  std::filesystem::create_directories(directory_);
+  const PlainRun refused = run_without_terminal(
+      TIMEPROBE_PATH, directory_, "",
+      {.arguments = {"--from", "1", "--to", "l00", "--left", "8", "--right", "8"}});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.error, "timeprobe: --to: 'l00' is not a number the dialogue takes\n");
+  EXPECT_EQ(refused.output, "");
+  EXPECT_TRUE(directory_empty());
+}
+
+// --start-or-resume again and again in one folder, as a service restarted: the first start
+// makes the run, every later one with the same numbers finds it complete and changes
+// nothing, and other numbers are refused with their own status.
+TEST_F(CommandLineE2e, StartOrResumeStartsOnceAndThenLeavesTheRunAlone) {
+  const auto service = [this](const char* last) {
+    return run_without_terminal(TIMEPROBE_PATH, directory_, "",
+                                {.arguments = {"--start-or-resume", "--from", "5", "--to", last,
+                                               "--left", "0", "--right", "0"}});
+  };
+  const PlainRun first = service("3");
+  EXPECT_EQ(first.status, 0) << first.error;
+  EXPECT_NE(first.output.find("Drawing to (65535) ?: 3"), std::string::npos) << first.output;
+  const auto made = files_in(directory_);
+  EXPECT_EQ(made.size(), 15u);
+  const PlainRun again = service("$3");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.output, "");
+  EXPECT_EQ(again.error, "timeprobe: the run is complete: 0 passes of 0; nothing to resume\n");
+  EXPECT_EQ(files_in(directory_), made);
+  const PlainRun other = service("4");
+  EXPECT_EQ(other.status, 67);
+  EXPECT_EQ(other.error,
+            "timeprobe: this folder holds a run from 5 to 3, factors 0 and 0, not from 5 to 4, "
+            "factors 0 and 0; nothing changed\n");
+  EXPECT_EQ(files_in(directory_), made);
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ struct End {
 };
 
 constexpr End ends[] = {
-    {"timeprobe, normal end", Stage::notice, "\r", 0, 0, 2},
+    // No pass planned: its line on standard error comes under the drawing once the
+    // terminal is restored, two rows of it, and the prompt under those.
+    {"timeprobe, normal end", Stage::notice, "\r", 0, 0, 4},
     {"timeprobe, break key", Stage::third_prompt, "\x03", 0, break_status, 7},
     {"timeprobe, SIGTERM", Stage::third_prompt, "", SIGTERM, 128 + SIGTERM, 7},
     {"timeprobe, SIGHUP", Stage::third_prompt, "", SIGHUP, 128 + SIGHUP, 7},

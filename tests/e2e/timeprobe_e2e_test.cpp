@@ -99,6 +99,42 @@ TEST_F(TimeprobeE2e, DialogueWithNoPassEndsWithStatusZero) {
   EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
 }
 
+// The numbers given as options on a terminal: the prompts show them, the legend still
+// waits for its key and the closing read for its Enter. A range of no pass says so on row
+// 26 and on standard error: at once where that is a pipe, and only once the terminal is
+// restored where it is the terminal itself, under the screen's text.
+TEST_F(TimeprobeE2e, ARangeOfNoPassGivenAsOptionsIsSaidOnRow26AndStandardError) {
+  const std::vector<std::string> arguments = {"--from", "5", "--to", "3", "--left", "0",
+                                              "--right", "0"};
+  const std::string note =
+      "timeprobe: no pass planned: the last drawing comes before the first (3 is before 5)";
+  for (const ErrorOutput error : {ErrorOutput::apart, ErrorOutput::terminal}) {
+    SCOPED_TRACE(error == ErrorOutput::apart ? "apart" : "on the terminal");
+    pty_ = std::make_unique<Pty>(program, directory_.string(), PtySize{80, 26}, arguments, error);
+    ASSERT_TRUE(pty_->wait_for(row_starts_with(24, timeprobe_notice_prompt)))
+        << pty_->screen_dump();
+    EXPECT_EQ(pty_->screen().row_text(4), "Drawings from (0) ?: 5");
+    EXPECT_EQ(pty_->screen().row_text(7), "Right Shift Factor Number (127) [+] ?: 0");
+    pty_->type("k");
+    // The key that left the legend is the first of the closing read's line, whose echo
+    // comes after the row 26 line.
+    ASSERT_TRUE(pty_->wait_for([this] {
+      return pty_->screen().row_text(26) ==
+                 "no pass planned: the last drawing comes before the first" &&
+             pty_->screen().row_text(1) == "During the exploration...k";
+    })) << pty_->screen_dump();
+    if (error == ErrorOutput::apart) {
+      ASSERT_TRUE(pty_->wait_for([&] { return pty_->error_output() == note + "\n"; }))
+          << pty_->error_output();
+    }
+    pty_->type("\r");
+    EXPECT_EQ(pty_->wait_exit(), 0) << pty_->screen_dump();
+    EXPECT_EQ(pty_->screen().row_text(26), "");
+    EXPECT_EQ(pty_->screen().row_text(2), error == ErrorOutput::terminal ? note.substr(0, 80) : "");
+    EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+  }
+}
+
 TEST_F(TimeprobeE2e, BreakWhileTheNoticeWaitsEndsWith255) {
   enter_dialogue({"1", "2", "0", "0"});
   pty_->type("\x03");

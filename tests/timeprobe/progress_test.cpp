@@ -122,3 +122,54 @@ TEST_F(ProgressRunTest, WithoutATerminalNothingOfItIsPrinted) {
 }
 
 }  // namespace
+
+// Numbers that plan no pass say so where the progress line would be, while the run waits
+// under the exploration line, and once on standard error; an 80x25 terminal and plain
+// output get only the line on standard error.
+TEST_F(ProgressRunTest, ARangeThatPlansNoPassSaysSo) {
+  struct Case {
+    const char* keys;
+    int rows;
+    const char* row_26;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"0\r65535\r127\r127\r\r\r", 26, "no pass planned: the last drawing comes before the first",
+       "timeprobe: no pass planned: the last drawing comes before the first (-1 is before 0)\n"},
+      {"5\r3\r0\r0\r\r\r", 26, "no pass planned: the last drawing comes before the first",
+       "timeprobe: no pass planned: the last drawing comes before the first (3 is before 5)\n"},
+      {"5\r3\r0\r0\r\r\r", 25, "",
+       "timeprobe: no pass planned: the last drawing comes before the first (3 is before 5)\n"},
+      {"3\r3\r0\r0\r\r\r", 26, "pass 1 of 1  all passes done  end 2025-12-25 00:00:18", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " on " + std::to_string(c.rows) + " rows");
+    MemoryTerminal fresh;
+    fresh.resize({80, c.rows});
+    fresh.type(c.keys);
+    ScriptedClock pauses;
+    std::string row_26;
+    pauses.on_pause = [&](std::size_t) {
+      VtermScreen screen(c.rows, 80);
+      screen.feed(fresh.output());
+      if (c.rows > 25) row_26 = screen.row_text(26);
+    };
+    tested_run.notes.held.clear();
+    stepping_.now = 1'766'620'800;
+    EXPECT_EQ(run_in_memory(timeprobe_program, fresh, pauses).status, 0);
+    EXPECT_EQ(row_26, c.row_26);
+    EXPECT_EQ(tested_run.notes.held, c.note);
+    VtermScreen after(c.rows, 80);
+    after.feed(fresh.output());
+    if (c.rows > 25) {
+      EXPECT_EQ(after.row_text(26), "");
+    }
+  }
+  MemoryTerminal plain(false);
+  plain.type("5\n3\n0\n0\n");
+  tested_run.notes.held.clear();
+  EXPECT_EQ(run_in_memory(timeprobe_program, plain, clock).status, 0);
+  EXPECT_EQ(plain.output().find("no pass planned"), std::string::npos);
+  EXPECT_EQ(tested_run.notes.held,
+            "timeprobe: no pass planned: the last drawing comes before the first (3 is before 5)\n");
+}

@@ -135,6 +135,49 @@ TEST_F(TimeprobeE2e, ARangeOfNoPassGivenAsOptionsIsSaidOnRow26AndStandardError) 
   }
 }
 
+// A plain start in a folder whose run was cut short (here by SIGTERM in its first pause)
+// asks on the terminal before it touches anything: n keeps the run and ends with 66, y
+// empties it and starts the dialogue.
+TEST_F(TimeprobeE2e, AStartOverARunCutShortAsksOnTheTerminal) {
+  enter_dialogue({"1", "2", "0", "0"});
+  pty_->type("k");
+  const std::size_t one_pass_log = 41 + 41 + 47 + 51;
+  ASSERT_TRUE(pty_->wait_for_state([this, one_pass_log] {
+    return file("bcounter.lst").size() == one_pass_log;
+  })) << pty_->screen_dump();
+  pty_->send_signal(SIGTERM);
+  EXPECT_EQ(pty_->wait_exit(), 128 + SIGTERM);
+  std::vector<std::string> before;
+  for (const char* name : {"Inputval.lst", "bcounter.lst", "tdatheap.da0"})
+    before.push_back(file(name));
+
+  const auto asked = [this] {
+    return pty_->screen().row_text(1) ==
+               "This folder holds a run cut short: 1 of its 2 passes done." &&
+           pty_->screen().row_text(3) == "Empty them and start a new run? (y/N)";
+  };
+  pty_ = std::make_unique<Pty>(program, directory_);
+  ASSERT_TRUE(pty_->wait_for(asked)) << pty_->screen_dump();
+  pty_->type("n");
+  EXPECT_EQ(pty_->wait_exit(), 66) << pty_->screen_dump();
+  EXPECT_EQ(pty_->screen().row_text(4), "Nothing was changed.");
+  EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+  std::size_t i = 0;
+  for (const char* name : {"Inputval.lst", "bcounter.lst", "tdatheap.da0"})
+    EXPECT_EQ(file(name), before[i++]) << name;
+
+  pty_ = std::make_unique<Pty>(program, directory_);
+  ASSERT_TRUE(pty_->wait_for(asked)) << pty_->screen_dump();
+  pty_->type("y");
+  ASSERT_TRUE(pty_->wait_for([this] {
+    return pty_->screen().row_text(4) == "Drawings from (0) ?:" &&
+           pty_->screen().row_text(1) == std::string(35, ' ') + "timeprobe";
+  })) << pty_->screen_dump();
+  EXPECT_EQ(file("bcounter.lst"), "");
+  pty_->type("\x03");
+  EXPECT_EQ(pty_->wait_exit(), 255);
+}
+
 TEST_F(TimeprobeE2e, BreakWhileTheNoticeWaitsEndsWith255) {
   enter_dialogue({"1", "2", "0", "0"});
   pty_->type("\x03");

@@ -4,7 +4,7 @@
 # name it in `steps`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh test
 jobs=$(nproc)
 
 # configure DIR [CMAKE OPTIONS...]: the configure output is shown, not hidden.
@@ -20,9 +20,11 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }
 
-# GCC, optimised: every test, the benchmarks and the manual pages built.
+# GCC, optimised: every test, the benchmarks and the manual pages built (named, since
+# tools/start.sh leaves the same folder configured without the tests and benchmarks).
 gcc_build() {
-  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=ON -DBUILD_BENCH=ON \
+    -DBUILD_MAN=ON
   run_tests build
 }
 

@@ -25,9 +25,11 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -58,11 +60,30 @@ void wake() {
   [[maybe_unused]] const ssize_t n = ::write(wake_write, &byte, 1);
 }
 
-// Async-signal-safe: tcflush(), tcsetattr() and write_all() only. Keys still queued were
-// typed for us, not for the shell that gets the terminal back.
+// Keys typed for us but not read yet when a stop gives the terminal away: taken out of
+// its queue (so that the shell never reads them) and given back first after the continue.
+// The handler fills the stash only while it is empty; the console empties it front to back.
+char stashed_keys[256];
+volatile sig_atomic_t stashed_length = 0;
+volatile sig_atomic_t stashed_taken = 0;
+
+void stash_queued_keys() {
+  if (stashed_length != 0) return;
+  int queued = 0;
+  if (ioctl(restore_fd, FIONREAD, &queued) != 0 || queued <= 0) return;
+  const auto want = std::min(static_cast<std::size_t>(queued), sizeof stashed_keys);
+  const ssize_t got = ::read(restore_fd, stashed_keys, want);
+  if (got <= 0) return;
+  stashed_taken = 0;
+  stashed_length = static_cast<sig_atomic_t>(got);
+}
+
+// Async-signal-safe: ioctl(), read(), tcflush(), tcsetattr() and write_all() only. Keys
+// still queued were typed for us, not for the shell that gets the terminal back.
 void restore_terminal_now(bool stopping) {
   if (restore_armed == 0 || (stopping && !restore_has_mode)) return;
   if (restore_has_mode) {
+    if (stopping) stash_queued_keys();
     tcflush(restore_fd, TCIFLUSH);
     tcsetattr(restore_fd, TCSANOW, &restore_mode);
   }
@@ -320,4 +341,19 @@ int clear_of_standard_fds(int fd) {
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   close(fd);
   return moved;
+}
+
+int take_stashed_key() {
+  if (stashed_taken >= stashed_length) return -1;
+  const auto byte = static_cast<unsigned char>(stashed_keys[stashed_taken]);
+  stashed_taken = stashed_taken + 1;
+  if (stashed_taken == stashed_length) stashed_length = 0;
+  return byte;
+}
+
+bool has_stashed_key() { return stashed_taken < stashed_length; }
+
+void drop_stashed_keys() {
+  stashed_length = 0;
+  stashed_taken = 0;
 }

@@ -5,7 +5,8 @@
 //   SIGINT            the break key: request_break()
 //   SIGWINCH          the size changed: terminal_resized
 //   SIGCONT           back from a stop: terminal_resumed (mode set again, full repaint)
-//   SIGTSTP           restore the terminal, then stop with SIGSTOP
+//   SIGTSTP           restore the terminal, then stop with SIGSTOP (the keys still queued
+//                     kept, see take_stashed_key)
 //   SIGTERM/HUP/QUIT  restore the terminal, then die of the same signal; so do all the
 //   others whose default action ends the process: SIGUSR1/2, SIGALRM, SIGVTALRM,
 //   SIGPROF, SIGIO, SIGSYS, SIGXCPU, SIGPWR, SIGSTKFLT, the real-time signals, and the
@@ -67,6 +68,12 @@ class RestoringSignalsHeld {
  private:
   sigset_t previous_{};
 };
+
+// The keys a stop took out of the terminal's queue, before the shell could read them,
+// one byte at a time (-1: none left); the terminal reads them before its own queue.
+int take_stashed_key();
+bool has_stashed_key();
+void drop_stashed_keys();
 
 // terminal_resized / terminal_resumed bits recorded since the last call.
 uint32_t take_signal_events();

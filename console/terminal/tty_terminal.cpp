@@ -123,7 +123,7 @@ void TtyTerminal::write(std::string_view bytes) {
 }
 
 bool TtyTerminal::wait_input(int timeout_ms) {
-  if (ended_) return true;
+  if (ended_ || has_stashed_key()) return true;
   const short events = poll_with_wakeup(fd_, timeout_ms);
   if ((events & input_gone) != 0) ended_ = true;
   return ended_ || (events & input_ready) != 0;
@@ -131,12 +131,14 @@ bool TtyTerminal::wait_input(int timeout_ms) {
 
 int TtyTerminal::read_byte() {
   if (ended_) return -1;
+  if (const int stashed = take_stashed_key(); stashed >= 0) return stashed;
   const int byte = read_one(fd_);
   if (byte < 0) ended_ = true;
   return byte;
 }
 
 void TtyTerminal::drop_input() {
+  drop_stashed_keys();
   if (!ended_) tcflush(fd_, TCIFLUSH);
 }
 

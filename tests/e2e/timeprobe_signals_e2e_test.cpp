@@ -179,6 +179,32 @@ TEST_F(TimeprobeSignals, ContinueInThePauseSetsTheModeAgainAtOnce) {
   }
 }
 
+// The Enter that left the legend stays queued through a stop and continue in the pause:
+// while the program is stopped it is not in the terminal's queue (the shell would read
+// it), and after the pass it still satisfies the first closing read, so that one more
+// Enter ends the run. Takes the pass's full pause.
+TEST_F(TimeprobeSignals, TheKeyThatLeftTheLegendOutlivesAStop) {
+  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}));
+  ASSERT_NO_FATAL_FAILURE(wait_for_notice());
+  pty_->type("\r");
+  ASSERT_TRUE(pty_->wait_for_state([this] { return file(counter_log).size() == one_pass_log_size; }))
+      << pty_->screen_dump();
+  pty_->send_signal(SIGTSTP);
+  ASSERT_TRUE(pty_->wait_stopped(2s));
+  EXPECT_EQ(pty_->take_unread_input(), "");
+  pty_->send_signal(SIGCONT);
+  ASSERT_TRUE(pty_->wait_for(
+      [this] {
+        return pty_->screen().row_text(2) ==
+               "       Press \"ENTER\" key to exit and view your research informations...";
+      },
+      25s))
+      << pty_->screen_dump();
+  pty_->type("\r");
+  EXPECT_EQ(pty_->wait_exit(2s), 0) << pty_->screen_dump();
+  EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+}
+
 // A resize in the pause repaints for the new size at once: below 80x25 with the notice,
 // back at 80x25 the whole screen again.
 TEST_F(TimeprobeSignals, ResizeInThePauseRepaintsAtOnce) {

@@ -142,10 +142,13 @@ void sync_exit_prefix(ConsoleState& c, int row) {
   c.exit_row = row;
 }
 
-// The too-small notice sits on the last row the terminal shows, under all the rest.
+// The too-small notice sits on the last row the terminal shows, under all the rest. It is
+// no part of the drawing, so a way out puts the prompt on its row at the latest and erases
+// it with everything under the drawing.
 int drawn_row(const ConsoleState& c) {
   const int notice = c.renderer.notice_row();
-  return notice != 0 ? notice : last_drawn_row(c.model);
+  const int drawn = last_drawn_row(c.model);
+  return notice != 0 ? std::min(drawn, notice - 1) : drawn;
 }
 
 void present(ConsoleState& c) {

@@ -127,6 +127,49 @@ TEST_F(FreshLineE2e, EveryEndLeavesTheCursorOnAFreshLineUnderTheDrawing) {
   }
 }
 
+// On a terminal one row short of 80x25 the size notice covers its last row. It is no part
+// of the drawing: every way out erases it, and the prompt comes under the drawing at the
+// latest on the notice's row, without scrolling the drawing up.
+TEST_F(FreshLineE2e, TheSizeNoticeGoesAtEveryEnd) {
+  struct Small {
+    const char* name;
+    bool irqmask;
+    const char* keys;
+    int status;
+    int row;  // where the cursor ends
+  };
+  const Small smalls[] = {
+      {"irqmask, a key", true, "k", 0, 2},
+      {"irqmask, break key", true, "\x03", break_status, 3},
+      {"timeprobe, break key at the third prompt", false, "\x03", break_status, 7},
+  };
+  for (const Small& small : smalls) {
+    SCOPED_TRACE(small.name);
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    pty_ = std::make_unique<Pty>(small.irqmask ? irqmask : timeprobe, directory_.string(),
+                                 PtySize{80, 24});
+    ASSERT_TRUE(pty_->wait_for([this] {
+      return pty_->screen().row_text(24) == "terminal 80x24: needs 80x25";
+    })) << pty_->screen_dump();
+    if (!small.irqmask) {
+      ASSERT_TRUE(answer_prompts(*pty_, {"5", "65535"}));
+      ASSERT_TRUE(pty_->wait_for([this] { return prompt_waits(*pty_, 6); })) << pty_->screen_dump();
+    }
+    pty_->type(small.keys);
+    EXPECT_EQ(pty_->wait_exit(), small.status) << pty_->screen_dump();
+    for (int y = 1; y <= 24; ++y)
+      EXPECT_EQ(pty_->screen().row_text(y).find("needs 80x25"), std::string::npos)
+          << pty_->screen_dump();
+    EXPECT_EQ(pty_->screen().cursor_row(), small.row) << pty_->screen_dump();
+    EXPECT_EQ(pty_->screen().cursor_column(), 1);
+    if (!small.irqmask) {
+      EXPECT_EQ(pty_->screen().row_text(1), std::string(35, ' ') + "timeprobe");
+    }
+    EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
+  }
+}
+
 // Without a terminal the transcript on standard output ends with a line end however the
 // run ends; a signal in the pause after a pass finds it stopped just after the marks.
 TEST(FreshLineWithoutTerminal, EveryEndEndsTheTranscriptsLastLine) {

@@ -19,6 +19,7 @@ class NoticeTerminal final : public TerminalPort {
   static std::string notice_bytes(std::string_view text, TerminalSize size);
 
   bool is_terminal() const override { return inner_.is_terminal(); }
+  bool has_keyboard() const override { return inner_.has_keyboard(); }
   bool shows_colour() const override { return inner_.shows_colour(); }
   void enter() override { inner_.enter(); }
   void restore() override { inner_.restore(); }

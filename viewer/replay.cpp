@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "console/program/program.h"
@@ -25,6 +26,11 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds longest_frame_pause{20};
 constexpr milliseconds shortest_frame_pause{3};  // more than key_waiting's back-to-back gap
+
+// Under the final screen, on a terminal with a row to spare: the screen itself stays the
+// run's, cell for cell.
+constexpr std::string_view final_screen_hint =
+    "the final screen: any key for the summary, q or Esc to end";
 
 struct Replay {
   const RunDirectory& run;
@@ -77,7 +83,10 @@ int replay_routine(Console& console, const Replay& replay) {
   ConsoleScreen screen{console};
   if (replay.run.log().complete()) draw_exploration_line(screen);
   if (!build_up(replay, screen)) return 0;
+  // The final screen waits for its key with the line under it saying what the keys do.
+  console.show_status_line(final_screen_hint);
   if (take_key(console) == KeyAnswer::Quit) return 0;
+  console.show_status_line({});
   show_summary(console, replay.result, replay.run.path());
   take_key(console);
   return 0;

@@ -169,6 +169,32 @@ TEST_F(ReplayTest, ReplayInAPseudoTerminal) {
   }
 }
 
+// On a terminal with a 26th row the final screen says under it what the keys do; the
+// line goes with the final screen, and an 80x25 terminal shows the screen alone.
+TEST_F(ReplayTest, TheFinalScreenSaysWhatTheKeysDo) {
+  ASSERT_EQ(make_run(-3, 20).status, 0);
+  const ScreenModel last = screens.back();
+  const std::string hint = "the final screen: any key for the summary, q or Esc to end";
+  for (const int rows : {26, 25}) {
+    SCOPED_TRACE(rows);
+    Pty pty(VIEWER_PATH, directory_.string(), PtySize{80, rows});
+    ASSERT_TRUE(pty.wait_for([&] { return has_row_text(pty.screen(), "During the exploration"); }))
+        << pty.screen_dump();
+    pty.type(" ");
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows_screen(pty.screen(), last) && (rows == 25 || pty.screen().row_text(26) == hint);
+    })) << pty.screen_dump();
+    EXPECT_EQ(pty.output().find(hint) != std::string::npos, rows > 25);
+    pty.type("x");
+    ASSERT_TRUE(pty.wait_for([&] {
+      return has_row_text(pty.screen(), "Check: ok: 24 passes, 28 records") &&
+             (rows == 25 || pty.screen().row_text(26).empty());
+    })) << pty.screen_dump();
+    pty.type("x");
+    EXPECT_EQ(pty.wait_exit(), 0);
+  }
+}
+
 // Like a pager, the replay draws on the alternate screen and every end gives the user's
 // screen back as it was, the cursor where the shell left it, colours reset last.
 TEST_F(ReplayTest, EveryEndGivesTheUsersScreenBack) {

@@ -129,18 +129,22 @@ constexpr std::array<std::string_view, 3> origin_names = {port_device_path, inte
 
 }  // namespace
 
-uint8_t mask_from_interrupts_text(std::string_view text) {
+std::optional<uint8_t> mask_from_8259_lines(std::string_view text) {
   uint8_t mask = all_lines_masked;
+  bool found = false;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view row = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (const std::optional<int> line = enabled_line(row)) {
       mask = static_cast<uint8_t>(mask & ~(1u << *line));
+      found = true;
     }
   }
+  if (!found) return std::nullopt;
   return mask;
 }
+
 
 SystemMaskSource::SystemMaskSource(const char* port_path, const char* interrupts_path)
     : port_path_(port_path), interrupts_path_(interrupts_path) {}
@@ -153,8 +157,10 @@ MaskReading SystemMaskSource::read_mask() {
   if (const std::optional<uint8_t> byte = read_port_byte(port_path_)) {
     return {*byte, MaskOrigin::port_device};
   }
+  // A table without an 8259 line tells nothing about the controller: no source gave it.
   if (const std::optional<std::string> table = read_table_file(interrupts_path_)) {
-    return {mask_from_interrupts_text(*table), MaskOrigin::interrupts_table};
+    if (const std::optional<uint8_t> mask = mask_from_8259_lines(*table))
+      return {*mask, MaskOrigin::interrupts_table};
   }
   return {all_lines_masked, MaskOrigin::none};
 }

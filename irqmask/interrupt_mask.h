@@ -7,6 +7,7 @@
 // is not allowed to look gives way to the next one.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // What a machine without a readable controller reports: every line masked.
@@ -63,5 +64,6 @@ class SystemMaskSource : public InterruptMaskSource {
 
 // The mask implied by the text of the kernel's interrupt table: a numbered line 0-7
 // whose controller column names the 8259 chip is enabled, every other line is masked.
-// A table with no such line (an APIC machine, an empty text) gives all_lines_masked.
-uint8_t mask_from_interrupts_text(std::string_view text);
+// A table with no such line (an APIC machine, an empty text) tells nothing about the
+// controller: nothing, and the source is then none.
+std::optional<uint8_t> mask_from_8259_lines(std::string_view text);

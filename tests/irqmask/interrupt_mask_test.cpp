@@ -89,7 +89,8 @@ constexpr TableCase table_cases[] = {
 
 TEST(MaskFromInterruptsText, EnablesExactlyTheMasterLinesOnThe8259) {
   for (const TableCase& c : table_cases) {
-    EXPECT_EQ(int{mask_from_interrupts_text(c.text)}, int{c.mask}) << c.name;
+    // No 8259 line at all gives no mask; the source then reports all lines masked.
+    EXPECT_EQ(int{mask_from_8259_lines(c.text).value_or(0xFF)}, int{c.mask}) << c.name;
   }
 }
 
@@ -150,6 +151,12 @@ TEST_F(SystemMaskSourceTest, TableIsUsedWhenThePortCannotBeRead) {
 TEST_F(SystemMaskSourceTest, AllMaskedWhenNeitherSourceExists) {
   const std::pair from_none(0xFF, std::string_view("none"));
   EXPECT_EQ(read_named(), from_none);
+  // A table that names no 8259 line gives no mask of the controller either.
+  for (const char* text : {apic_table, ""}) {
+    write_file(table_, text);
+    EXPECT_EQ(read_named(), from_none) << "table without 8259 lines: " << text;
+  }
+  std::filesystem::remove(table_);
   std::filesystem::create_directory(table_);
   EXPECT_EQ(read_named(), from_none) << "table path names a folder";
 }

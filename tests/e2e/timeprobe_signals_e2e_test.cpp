@@ -23,11 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include "run_format/model/output_files.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The run's record and log texts as the viewer compares them: the model's own formatters
-// writing into memory, and the few captions the viewer must find in a file (where a
+// The run's record and log texts as the check compares them: the model's own formatters
+// writing into memory, and the few captions the check must find in a file (where a
 // block starts, where its counter stands) taken from those same formatters' output, so
 // that no caption is spelled here.
 #include <cstddef>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "timeprobe/model/event_record.h"
-#include "timeprobe/model/text_sink.h"
+#include "run_format/model/event_record.h"
+#include "run_format/model/text_sink.h"
 
 // Collects a text in memory. Cleared and refilled for every block, it keeps its storage,
 // so after the first record it allocates no more.

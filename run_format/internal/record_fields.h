@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "viewer/file_reader.h"
+#include "run_format/file_reader.h"
 
 // The hundredths the first line of a record names, read as digits, whatever their form
 // (the form is judged with the rest of the line).

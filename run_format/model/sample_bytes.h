@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 
 struct SampleBytes {
   std::array<uint8_t, 4> bytes{};

@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "timeprobe/model/event_classes.h"
-#include "timeprobe/model/exploration_line.h"
-#include "timeprobe/model/probe_targets.h"
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/model/exploration_line.h"
+#include "run_format/model/probe_targets.h"
+#include "run_format/model/run_values.h"
 
 struct CellPosition {
   uint8_t x = 0;

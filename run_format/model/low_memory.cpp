@@ -6,7 +6,7 @@
 // set are 0000:0000. Segments such as 0070h hold a zero byte, so most runs are short;
 // the image is followed by one zero byte, the first of the zero memory above it, which
 // ends every run inside the view.
-#include "timeprobe/model/low_memory.h"
+#include "run_format/model/low_memory.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // is then matched piece by piece; since some numbers follow each other with no caption
 // between them (the time of day is written as one run of digits), a field that may take
 // a range of values is tried at every length that reads as such a value.
-#include "viewer/record_fields.h"
+#include "run_format/internal/record_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/streams/int_token.h"
-#include "timeprobe/model/counter_log_text.h"
-#include "timeprobe/model/event_record.h"
-#include "timeprobe/model/text_sink.h"
-#include "viewer/run_texts.h"
+#include "console/base/int_token.h"
+#include "run_format/model/counter_log_text.h"
+#include "run_format/model/event_record.h"
+#include "run_format/model/text_sink.h"
+#include "run_format/run_texts.h"
 
 namespace {
 

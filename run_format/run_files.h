@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "timeprobe/model/run_values.h"
-#include "viewer/file_reader.h"
+#include "run_format/file_reader.h"
+#include "run_format/model/run_values.h"
 
 struct RunLog {
   RunParameters parameters;

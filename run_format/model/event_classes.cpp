@@ -2,10 +2,10 @@
 // strict comparisons 0 < H < 12 and so on become [1, 11], and the five equality tests
 // that follow pick up the boundary values the ranges leave out (99, 12, 25, 50) and 1
 // once more.
-#include "timeprobe/model/event_classes.h"
+#include "run_format/model/event_classes.h"
 
 #include "console/screen/pc_palette.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 
 const std::array<EventClassInfo, 5> event_classes = {{
     {pc_colour::dark_grey, 0xB0, first_list_file + 0},  // Black: light shade

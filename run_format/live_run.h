@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/run_check.h"
-#include "viewer/run_files.h"
+#include "run_format/run_check.h"
+#include "run_format/run_files.h"
 
 // The folder as /proc/locks names a lock's file: device major and minor, inode.
 struct FolderId {

@@ -1,7 +1,7 @@
 // UTF-8 is taken as it is only where the sequence is well-formed (no overlong form, no
 // surrogate, nothing past U+10FFFF): a terminal may act on a C1 control however it is
 // encoded, and a broken sequence can swallow the bytes that follow it.
-#include "viewer/printable_text.h"
+#include "console/base/printable_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "timeprobe/model/run_values.h"
-#include "timeprobe/model/text_sink.h"
+#include "run_format/model/run_values.h"
+#include "run_format/model/text_sink.h"
 
 struct Hex4 {
   char text[4];

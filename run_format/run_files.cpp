@@ -4,7 +4,7 @@
 // the longest record per mark, every low-memory run at its longest), so it only ever
 // refuses files no run could have written. A byte file has none: its excess is only
 // counted, so a byte file of any size costs no more than the run it holds.
-#include "viewer/run_files.h"
+#include "run_format/run_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,13 +17,13 @@
 #include <cstring>
 #include <optional>
 
-#include "timeprobe/model/count_text.h"
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/low_memory.h"
-#include "timeprobe/model/output_files.h"
-#include "timeprobe/model/run_values.h"
-#include "timeprobe/model/sample_bytes.h"
-#include "viewer/run_error.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/low_memory.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/run_values.h"
+#include "run_format/model/sample_bytes.h"
+#include "run_format/run_error.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The shapes are found by formatting one record and one log block with a counter no
 // other field can take (12345) and noting the text the formatter emitted before the
 // first number and right before the counter.
-#include "viewer/run_texts.h"
+#include "run_format/run_texts.h"
 
 #include <charconv>
 
-#include "console/streams/int_token.h"
-#include "timeprobe/model/counter_log_text.h"
+#include "console/base/int_token.h"
+#include "run_format/model/counter_log_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // The shift factors count only modulo 32; a remainder of 8 or more removes its term.
 #include <cstdint>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 
 constexpr uint8_t spread_1352(uint16_t v) { return static_cast<uint8_t>(v * 1352u + 1206u); }
 constexpr uint8_t spread_84(uint16_t v) { return static_cast<uint8_t>(v * 84u + 14086u); }

@@ -1,7 +1,7 @@
 // The event record: its values from one pass, and its thirteen lines. Each item of the
 // layout is a caption and a number; a line holds one or more items, and every line but
 // the last is followed by an empty one.
-#include "timeprobe/model/event_record.h"
+#include "run_format/model/event_record.h"
 
 #include <string_view>
 

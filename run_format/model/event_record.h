@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "timeprobe/model/run_values.h"
-#include "timeprobe/model/text_sink.h"
+#include "run_format/model/run_values.h"
+#include "run_format/model/text_sink.h"
 
 enum class RecordField : uint8_t {
   Hundredths,

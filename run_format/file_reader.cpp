@@ -2,7 +2,7 @@
 // from the kernel into the buffer, and, for lines, into the caller's Line. A read error
 // in the middle of a file is not a difference between files but an unreadable run, so it
 // is thrown as a RunError.
-#include "viewer/file_reader.h"
+#include "run_format/file_reader.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "viewer/run_error.h"
+#include "run_format/run_error.h"
 
 void Line::append_raw(std::string& out) const {
   out += text;

@@ -1,5 +1,5 @@
 // The progress log's lines: a caption, "...", then the field.
-#include "timeprobe/model/counter_log_text.h"
+#include "run_format/model/counter_log_text.h"
 
 #include <array>
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "console/screen/screen_model.h"
-#include "timeprobe/model/run_values.h"
-#include "viewer/run_files.h"
+#include "run_format/model/run_values.h"
+#include "run_format/run_files.h"
 
 struct Difference {
   std::string file;   // the file's name

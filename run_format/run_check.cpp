@@ -7,7 +7,7 @@
 // line of the next block, so a lost line or line end costs one difference and not the
 // rest of the file; a block of a later pass waits for that pass, so a removed record
 // costs one difference too.
-#include "viewer/run_check.h"
+#include "run_format/run_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,19 +15,19 @@
 #include <span>
 #include <vector>
 
-#include "timeprobe/model/count_text.h"
-#include "timeprobe/model/counter_log_text.h"
-#include "timeprobe/model/event_classes.h"
-#include "timeprobe/model/event_record.h"
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/low_memory.h"
-#include "timeprobe/model/output_files.h"
-#include "timeprobe/model/probe_targets.h"
-#include "timeprobe/model/sample_bytes.h"
-#include "viewer/pass_rebuild.h"
-#include "viewer/printable_text.h"
-#include "viewer/record_fields.h"
-#include "viewer/run_texts.h"
+#include "console/base/printable_text.h"
+#include "run_format/internal/record_fields.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/counter_log_text.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/model/event_record.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/low_memory.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/probe_targets.h"
+#include "run_format/model/sample_bytes.h"
+#include "run_format/pass_rebuild.h"
+#include "run_format/run_texts.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "timeprobe/model/run_values.h"
-#include "viewer/run_files.h"
+#include "run_format/model/run_values.h"
+#include "run_format/run_files.h"
 
 class PassClocks {
  public:

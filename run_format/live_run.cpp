@@ -1,7 +1,7 @@
 // /proc/locks prints a lock's file as "MAJOR:MINOR:INODE", the device numbers in hex (at
 // least two digits) and the inode in decimal, after the holder's pid. A lock someone
 // waits for is listed under its holder's line with "->" and is held by nobody.
-#include "viewer/live_run.h"
+#include "run_format/live_run.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,9 +12,9 @@
 #include <iterator>
 #include <vector>
 
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
-#include "viewer/run_texts.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/output_files.h"
+#include "run_format/run_texts.h"
 
 namespace {
 

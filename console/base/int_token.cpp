@@ -3,7 +3,7 @@
 // byte after our own sign and '$' must be a digit. A magnitude too large for its type
 // comes back out of range, whatever its length, and is no number; hexadecimal read into
 // 32 bits thus allows eight significant digits after any number of leading zeros.
-#include "console/streams/int_token.h"
+#include "console/base/int_token.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
-#include "viewer/pass_clocks.h"
+#include "run_format/pass_clocks.h"
 
 #include <array>
 
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 
 PassClocks::PassClocks(const RunDirectory& run) : reader_(run.open(first_data_file)) {}
 

@@ -1,10 +1,10 @@
-#include "timeprobe/model/progress_line.h"
+#include "run_format/model/progress_line.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 
 ProgressTimes progress_times(std::time_t now, uint32_t done, uint32_t planned) {
   const int64_t now_ms = int64_t{now} * 1000;

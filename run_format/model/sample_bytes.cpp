@@ -3,13 +3,13 @@
 // (hour, minute, second, hundredths) taken as it is or through a spread, or a fixed
 // value. Bytes are taken unchanged, zero included; only "tdatheap.da2" (runs end
 // before a zero) and "tdatheap.da3" (zero fields are left out) never receive a zero byte.
-#include "timeprobe/model/sample_bytes.h"
+#include "run_format/model/sample_bytes.h"
 
 #include <algorithm>
 
-#include "timeprobe/model/low_memory.h"
-#include "timeprobe/model/output_files.h"
-#include "timeprobe/model/probe_targets.h"
+#include "run_format/model/low_memory.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/probe_targets.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The check walks the run in the order a pass writes its files: the records, the eight
-// byte files, the progress log. Each action of a pass is one event on one file: found
-// (equal or not), or missing because the file has ended. Missing events are held back
-// as a possible end of the run; the first later event that is found turns them into
-// differences ("the file ends early"), and a file that ended early is reported once.
+// The check walks the run in the order a pass writes its files (pass_writes: the records,
+// the eight byte files, the progress log). Each action of a pass is one event on one
+// file: found (equal or not), or missing because the file has ended. Missing events are
+// held back as a possible end of the run; the first later event that is found turns them
+// into differences ("the file ends early"), and a file that ended early is reported once.
 // Text files are read as blocks (a record, a log block) that end early at the first
 // line of the next block, so a lost line or line end costs one difference and not the
 // rest of the file; a block of a later pass waits for that pass, so a removed record
@@ -154,6 +154,7 @@ class RunChecker {
   int score(const ClockSample& c) const;
 
   void check_pass(uint32_t index);
+  void check_writes(PassWrite write, uint32_t index, const RebuiltPass& pass);
   void check_unknown_pass(uint32_t index);
   std::optional<uint16_t> check_unknown_records(uint32_t index);
   void check_unknown_bytes(uint32_t index);
@@ -200,7 +201,8 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
   for (std::size_t f = first_list_file; f < file_count; ++f) {
     TextFile& t = text(f);
     t.reader = run.open(f);
-    t.shape = f == counter_log_file ? &counter_log_shape() : &record_shape();
+    t.shape =
+        output_file_table[f].write == PassWrite::log_block ? &counter_log_shape() : &record_shape();
   }
   inverse_spread_2_.fill(-1);
   for (uint16_t v = 0; v < 100; ++v) inverse_spread_2_[spread_2(v)] = static_cast<int16_t>(v);
@@ -444,19 +446,34 @@ void RunChecker::check_pass(uint32_t index) {
   if (!result_.first_time) result_.first_time = *clock;
   result_.last_time = *clock;
   result_.drawn_passes = index + 1;
-  for (std::size_t m = 0; m < pass.mark_count; ++m) {
-    const RebuiltMark& mark = pass.marks[m];
-    ++result_.marks[static_cast<std::size_t>(mark.event_class)];
-    expected_.clear();
-    format_event_record(event_record_values(*clock, counter, mark.after.x, mark.after.y),
-                        expected_);
-    check_block(event_class_info(mark.event_class).list_file, index, expected_.view(),
-                "the record");
+  for (const PassWrite write : pass_writes) check_writes(write, index, pass);
+}
+
+// What the pass wrote of one kind, against the rebuilt pass.
+void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass& pass) {
+  const int16_t counter = pass.counter;
+  switch (write) {
+    case PassWrite::records:
+      for (std::size_t m = 0; m < pass.mark_count; ++m) {
+        const RebuiltMark& mark = pass.marks[m];
+        ++result_.marks[static_cast<std::size_t>(mark.event_class)];
+        expected_.clear();
+        format_event_record(event_record_values(pass.clock, counter, mark.after.x, mark.after.y),
+                            expected_);
+        check_block(event_class_info(mark.event_class).list_file, index, expected_.view(),
+                    "the record");
+      }
+      return;
+    case PassWrite::bytes:
+      for (std::size_t f = 0; f < data_file_count; ++f)
+        check_bytes(first_data_file + f, index, pass.clock);
+      return;
+    case PassWrite::log_block:
+      expected_.clear();
+      format_counter_log(counter, pass.clock, expected_);
+      check_block(counter_log_file, index, expected_.view(), "the log block");
+      return;
   }
-  for (std::size_t f = 0; f < data_file_count; ++f) check_bytes(first_data_file + f, index, *clock);
-  expected_.clear();
-  format_counter_log(counter, *clock, expected_);
-  check_block(counter_log_file, index, expected_.view(), "the log block");
 }
 
 // No byte file holds this pass's clock: it is past the run's end, or the run failed
@@ -464,9 +481,14 @@ void RunChecker::check_pass(uint32_t index) {
 // counter and checked against what the counter and the hundredths of the records fix
 // (record_fields.h). The constant file is checked as usual.
 void RunChecker::check_unknown_pass(uint32_t index) {
-  const std::optional<uint16_t> pass_hundredths = check_unknown_records(index);
-  check_unknown_bytes(index);
-  check_unknown_log(index, pass_hundredths);
+  std::optional<uint16_t> pass_hundredths;  // the records', which the log block must share
+  for (const PassWrite write : pass_writes) {
+    switch (write) {
+      case PassWrite::records: pass_hundredths = check_unknown_records(index); break;
+      case PassWrite::bytes: check_unknown_bytes(index); break;
+      case PassWrite::log_block: check_unknown_log(index, pass_hundredths); break;
+    }
+  }
 }
 
 // Whether the next block of `t` is one of pass `index`'s.

@@ -39,7 +39,6 @@ constexpr std::string_view exploration_line = "During the exploration...";
 // One pass's four lines in the counter log (its fields have fixed widths).
 constexpr std::size_t one_pass_log_size = 41 + 41 + 47 + 51;
 constexpr int break_status = 255;
-constexpr std::size_t list_file_count = 5;  // one per event class
 
 const std::string_view counter_log = output_files[counter_log_file];
 

@@ -17,15 +17,15 @@
 
 #include "console/program/program.h"
 #include "console/screen/pc_palette.h"
-#include "console/streams/int_token.h"
+#include "console/base/int_token.h"
 #include "console/text_console/console.h"
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_notes.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_statuses.h"
-#include "viewer/printable_text.h"
+#include "console/base/printable_text.h"
 
 namespace {
 

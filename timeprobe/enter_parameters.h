@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/text_console/console.h"
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 #include "timeprobe/run_state.h"
 
 // The numbers of run.answers when the command line gave them, else read at the prompts.

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "console/program/command_line.h"
-#include "console/streams/int_token.h"
+#include "console/base/int_token.h"
 #include "docs/help_texts.h"
-#include "viewer/printable_text.h"
+#include "console/base/printable_text.h"
 
 namespace {
 

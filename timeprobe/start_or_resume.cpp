@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "timeprobe/model/output_files.h"
-#include "viewer/run_files.h"
+#include "run_format/model/output_files.h"
+#include "run_format/run_files.h"
 
 namespace {
 

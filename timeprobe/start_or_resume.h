@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 #include "timeprobe/resume_point.h"
 
 enum class ServiceAction : uint8_t {

@@ -7,8 +7,8 @@
 
 #include "console/screen/pc_palette.h"
 #include "console/streams/text_stream.h"
-#include "timeprobe/model/count_text.h"
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/run_values.h"
 #include "timeprobe/resume_point.h"
 #include "timeprobe/run_statuses.h"
 #include "timeprobe/run_timeprobe.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/timeprobe/timeprobe_fixture.h"
-#include "console/streams/int_token.h"
+#include "console/base/int_token.h"
 #include "timeprobe/options.h"
 
 namespace {

@@ -16,6 +16,7 @@ namespace {
 
 ParsedTimeprobeOptions parse(const std::vector<std::string>& words) {
   std::vector<const char*> arguments;
+  arguments.reserve(words.size());
   for (const std::string& word : words) arguments.push_back(word.c_str());
   return parse_timeprobe_options(arguments);
 }

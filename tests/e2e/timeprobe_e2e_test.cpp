@@ -141,8 +141,8 @@ TEST_F(TimeprobeE2e, ARangeOfNoPassGivenAsOptionsIsSaidOnRow26AndStandardError) 
 TEST_F(TimeprobeE2e, AStartOverARunCutShortAsksOnTheTerminal) {
   enter_dialogue({"1", "2", "0", "0"});
   pty_->type("k");
-  const std::size_t one_pass_log = 41 + 41 + 47 + 51;
-  ASSERT_TRUE(pty_->wait_for_state([this, one_pass_log] {
+  constexpr std::size_t one_pass_log = 41 + 41 + 47 + 51;
+  ASSERT_TRUE(pty_->wait_for_state([this] {
     return file("bcounter.lst").size() == one_pass_log;
   })) << pty_->screen_dump();
   pty_->send_signal(SIGTERM);

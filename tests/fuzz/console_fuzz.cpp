@@ -109,16 +109,19 @@ void check_shown(const Run& run) {
   run.terminal->mirror.check_shows(run.console->screen());
 }
 
-// After the end the cursor is at column 1 under everything drawn (under the notice on a
-// small terminal), or on the terminal's last row once ending there scrolled the screen.
+// After the end the cursor is at column 1 under everything drawn, or on the terminal's
+// last row once ending there scrolled the screen. On a small terminal the notice is no
+// part of the drawing: the cursor stands on its row at the latest, which the end erased.
 void check_fresh_line(const Run& run) {
   run.terminal->catch_up();
   const VtermMirror& mirror = run.terminal->mirror;
   const int notice = mirror.notice_row();
-  const int drawn = notice != 0 ? notice : last_drawn_row(run.console->screen());
+  const int last = last_drawn_row(run.console->screen());
+  const int drawn = notice != 0 ? std::min(last, notice - 1) : last;
   const VtermMirror::Position cursor = mirror.cursor();
   FUZZ_CHECK(cursor.column == 1);
   FUZZ_CHECK(cursor.row == std::min(drawn + 1, mirror.size().rows));
+  if (notice != 0) FUZZ_CHECK(mirror.row_blank(notice));
 }
 
 // The echo of the line is on the screen just before where the cursor stood before the

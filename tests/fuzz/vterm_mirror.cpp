@@ -88,6 +88,14 @@ int VtermMirror::notice_row() const {
   return small ? std::min(size_.rows, screen_rows) : 0;
 }
 
+bool VtermMirror::row_blank(int y) const {
+  for (int x = 1; x <= size_.columns; ++x) {
+    const VtCell cell = vterm_cell(screen_, x, y);
+    if (cell.ch != U' ' || cell.reverse) return false;
+  }
+  return true;
+}
+
 void VtermMirror::check_notice_row() const {
   const int y = notice_row();
   const std::string notice = "terminal " + std::to_string(size_.columns) + "x" +

@@ -47,6 +47,10 @@ class VtermMirror {
   // the terminal anything.
   void check_shows(const ScreenModel& model);
 
+  // Whether row y (1-based) of the terminal holds nothing but blanks without reverse
+  // video: the notice's row after a way out has erased it.
+  bool row_blank(int y) const;
+
   // Where libvterm's cursor is, 1-based, column first.
   struct Position {
     int column;

@@ -178,6 +178,47 @@ TEST_F(TimeprobeE2e, AStartOverARunCutShortAsksOnTheTerminal) {
   EXPECT_EQ(pty_->wait_exit(), 255);
 }
 
+// --start-or-resume without a terminal, as the service runs it, on a run cut short by
+// SIGTERM after its first of two passes: other numbers are refused and change nothing;
+// the run's own numbers go on with it from the second pass, with no dialogue, to its end.
+// Takes the second pass's full pause.
+TEST_F(TimeprobeE2e, StartOrResumeGoesOnWithTheRunCutShort) {
+  const std::vector<std::string> numbers = {"--from", "1", "--to", "2", "--left", "0", "--right",
+                                            "0"};
+  std::vector<std::string> arguments = numbers;
+  arguments.insert(arguments.begin(), "--new");
+  pty_ = std::make_unique<Pty>(program, directory_, PtySize{}, arguments);
+  ASSERT_TRUE(pty_->wait_for(row_starts_with(24, timeprobe_notice_prompt))) << pty_->screen_dump();
+  pty_->type("k");
+  constexpr std::size_t one_pass_log = 41 + 41 + 47 + 51;
+  ASSERT_TRUE(pty_->wait_for_state([this] { return file("bcounter.lst").size() == one_pass_log; }))
+      << pty_->screen_dump();
+  pty_->send_signal(SIGTERM);
+  EXPECT_EQ(pty_->wait_exit(), 128 + SIGTERM);
+  const std::string log = file("Inputval.lst");
+  const std::string first_pass = file("tdatheap.da0");
+
+  std::vector<std::string> other = {"--start-or-resume", "--from", "1", "--to", "3",
+                                    "--left", "0", "--right", "0"};
+  const PlainRun refused = run_without_terminal(program, directory_.string(), "",
+                                                {.arguments = other});
+  EXPECT_EQ(refused.status, 67) << refused.error;
+  EXPECT_EQ(file("bcounter.lst").size(), one_pass_log);
+
+  arguments = numbers;
+  arguments.insert(arguments.begin(), "--start-or-resume");
+  const PlainRun resumed = run_without_terminal(program, directory_.string(), "",
+                                                {.arguments = arguments, .timeout = 30s});
+  EXPECT_EQ(resumed.status, 0) << resumed.error;
+  EXPECT_EQ(resumed.error, "");
+  EXPECT_EQ(resumed.output.find("Drawings"), std::string::npos) << resumed.output;
+  EXPECT_NE(resumed.output.find("End of the process!"), std::string::npos) << resumed.output;
+  EXPECT_EQ(file("bcounter.lst").size(), 2 * one_pass_log);
+  EXPECT_EQ(file("tdatheap.da0").substr(0, 4), first_pass);
+  EXPECT_EQ(file("tdatheap.da0").size(), 8u);
+  EXPECT_EQ(file("Inputval.lst"), log);
+}
+
 TEST_F(TimeprobeE2e, BreakWhileTheNoticeWaitsEndsWith255) {
   enter_dialogue({"1", "2", "0", "0"});
   pty_->type("\x03");

@@ -12,7 +12,6 @@
 
 #include "console/program/program.h"
 #include "console/screen/screen_model.h"
-#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
@@ -133,12 +132,14 @@ int follow_routine(Console& console, Follow& follow) {
   return 0;
 }
 
-int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* err) {
-  TtyTerminal terminal(tty, true, terminal_look_from_environment());
+int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const TerminalLook& look,
+                       std::FILE* err) {
+  TtyTerminal terminal(tty, true, look);
   NoticeTerminal notice(terminal);
   Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
   ConsolePlatform platform{&notice, nullptr, {}};
   platform.alternate_screen = true;
+  platform.look = look;
   const int status = run_console_program(
       [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
@@ -164,18 +165,19 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out) {
 
 }  // namespace
 
-int follow_run(const std::string& directory, std::FILE* out, std::FILE* err) {
+int follow_run(const std::string& directory, const TerminalLook& look, std::FILE* out,
+               std::FILE* err) {
   RunWatch watch(directory);
   RunFollower follower(directory);
   follower.look();
   watch.follow_holder(follower.holder());
   // A terminal that cannot place its cursor gets the lines a pipe gets.
-  if (!terminal_look_from_environment().addressable) return follow_plainly(follower, watch, out);
+  if (!look.addressable) return follow_plainly(follower, watch, out);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
   if (tty < 0) return follow_plainly(follower, watch, out);
   if (!follower.result().consistent()) {
     ::close(tty);
     return refuse_disagreeing(follower.result(), directory, err);
   }
-  return follow_on_terminal(follower, watch, tty, err);
+  return follow_on_terminal(follower, watch, tty, look, err);
 }

@@ -19,7 +19,6 @@ class NoticeTerminal final : public TerminalPort {
   static std::string notice_bytes(std::string_view text, TerminalSize size);
 
   bool is_terminal() const override { return inner_.is_terminal(); }
-  bool shows_colour() const override { return inner_.shows_colour(); }
   void enter() override { inner_.enter(); }
   void restore() override { inner_.restore(); }
   void write(std::string_view bytes) override;

@@ -22,9 +22,6 @@ class TerminalPort {
 
   // False where there is no terminal: output must then be plain text, without escapes.
   virtual bool is_terminal() const = 0;
-  // False where no colour may be sent (the user asked for none): the screen then keeps its
-  // characters, blink and reverse video only.
-  virtual bool shows_colour() const { return true; }
   // Puts the terminal into the console's mode; `restore` brings back what `enter` found.
   // Both are safe to call more than once.
   virtual void enter() = 0;

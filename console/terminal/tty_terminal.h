@@ -45,7 +45,6 @@ class TtyTerminal final : public TerminalPort {
   bool ended() const { return ended_; }
 
   bool is_terminal() const override { return look_.addressable; }
-  bool shows_colour() const override { return look_.colour; }
   void enter() override;
   void restore() override;
   void write(std::string_view bytes) override;

@@ -46,7 +46,6 @@
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
-#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_port.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
@@ -376,7 +375,7 @@ void Console::start() {
   c.port->enter();
   c.port->take_events();
   invalidate_renderer(c);
-  c.renderer.set_colour(c.port->shows_colour());
+  c.renderer.set_colour(c.platform.look.colour);
   bind_console_streams(c.streams, c.device);
 }
 

@@ -1,5 +1,6 @@
-// Every wake-up is answered in one order: a signal (the break key, a resize), then a key,
-// then the run. After each look the watch is asked again at once, without waiting, for
+// Every wake-up is answered in one order: a signal (the break key, a resize), room on a
+// terminal that had fallen behind, then a key, then the run. No frame is waited for: a
+// terminal that stops reading holds the follower up no more than it does timeprobe. After each look the watch is asked again at once, without waiting, for
 // changes made while the files were read: the viewer's own reading makes the folder
 // report closes, and those are dropped there, so a pass costs exactly one wake-up.
 #include "viewer/follow.h"
@@ -90,12 +91,15 @@ bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
   Console& console = screen.console;
   RunFollower& f = *follow.follower;
   while (f.live()) {
-    const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd());
+    const int held = follow.terminal->pending_output_fd();
+    const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd(), held);
     if ((woke & RunWatch::second_ready) != 0) {
       drain_signal_wakeup();
       console.write({});  // carries out a break
       console.show();     // shows a resize
     }
+    // The terminal had fallen behind and has room again: the rest, then what changed.
+    if ((woke & RunWatch::output_ready) != 0) console.show();
     if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
     if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
       refresh(f, *follow.watch, woke, screen, pass_noter(follow));

@@ -18,7 +18,7 @@
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/live_run.h"
+#include "run_format/live_run.h"
 
 namespace {
 

@@ -88,6 +88,22 @@ testing::AssertionResult catches_up(Pty& pty, const std::string& folder,
   });
 }
 
+// What a program that shows the run does with `held`, its terminal: stopped, the run goes
+// on; let go on, the terminal comes to show the run as it stands; stopped again, the
+// ending ends the program within a second, with the terminal's mode back.
+void hold_up_catch_up_and_end(Pty& held, const std::string& folder, const Ending& ending,
+                              const std::vector<Pty*>& others = {}) {
+  held.stop_output();
+  ASSERT_TRUE(passes_go_on(held, folder, others));
+  held.start_output();
+  ASSERT_TRUE(catches_up(held, folder, others)) << held.screen_dump();
+  held.stop_output();
+  ASSERT_TRUE(passes_go_on(held, folder, others));
+  EXPECT_TRUE(ends_within_a_second(held, ending));
+  held.start_output();
+  EXPECT_TRUE(same_terminal_mode(held.initial_mode(), held.current_mode()));
+}
+
 TEST(HeldUpTerminal, TimeprobeGoesOnAndEndsAtOnceWhileItsTerminalTakesNothing) {
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -95,20 +111,12 @@ TEST(HeldUpTerminal, TimeprobeGoesOnAndEndsAtOnceWhileItsTerminalTakesNothing) {
     const std::string folder = scratch.path().string();
     Pty run(warped_timeprobe, folder);
     ASSERT_NO_FATAL_FAILURE(start_run(run, folder));
-    run.stop_output();
-    ASSERT_TRUE(passes_go_on(run, folder));
-    run.start_output();
-    ASSERT_TRUE(catches_up(run, folder)) << run.screen_dump();
-    run.stop_output();
-    ASSERT_TRUE(passes_go_on(run, folder));
-    EXPECT_TRUE(ends_within_a_second(run, ending));
-    run.start_output();
-    EXPECT_TRUE(same_terminal_mode(run.initial_mode(), run.current_mode()));
+    ASSERT_NO_FATAL_FAILURE(hold_up_catch_up_and_end(run, folder, ending));
   }
 }
 
 // The follower draws every pass on a terminal that takes none of it, and once that goes
-// on it shows the run as it stands, not the frames it missed one by one.
+// on it shows the run as it stands.
 TEST(HeldUpTerminal, TheFollowerKeepsUpAndEndsAtOnceWhileItsTerminalTakesNothing) {
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -118,15 +126,7 @@ TEST(HeldUpTerminal, TheFollowerKeepsUpAndEndsAtOnceWhileItsTerminalTakesNothing
     ASSERT_NO_FATAL_FAILURE(start_run(run, folder));
     Pty follower(VIEWER_PATH, folder, {}, {"--follow"});
     ASSERT_TRUE(catches_up(follower, folder, {&run})) << follower.screen_dump();
-    follower.stop_output();
-    ASSERT_TRUE(passes_go_on(follower, folder, {&run}));
-    follower.start_output();
-    ASSERT_TRUE(catches_up(follower, folder, {&run})) << follower.screen_dump();
-    follower.stop_output();
-    ASSERT_TRUE(passes_go_on(follower, folder, {&run}));
-    EXPECT_TRUE(ends_within_a_second(follower, ending));
-    follower.start_output();
-    EXPECT_TRUE(same_terminal_mode(follower.initial_mode(), follower.current_mode()));
+    ASSERT_NO_FATAL_FAILURE(hold_up_catch_up_and_end(follower, folder, ending, {&run}));
     run.send_signal(SIGTERM);
     EXPECT_EQ(run.wait_exit(), 128 + SIGTERM);
   }

@@ -23,6 +23,7 @@ class NoticeTerminal final : public TerminalPort {
   void restore() override { inner_.restore(); }
   void write(std::string_view bytes) override;
   bool send_pending() override { return inner_.send_pending(); }
+  bool wait_pending() override { return inner_.wait_pending(); }
   int pending_output_fd() const override { return inner_.pending_output_fd(); }
   bool wait_input(int timeout_ms) override { return inner_.wait_input(timeout_ms); }
   int read_byte() override { return inner_.read_byte(); }

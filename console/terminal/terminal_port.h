@@ -33,6 +33,10 @@ class TerminalPort {
   virtual void write(std::string_view bytes) = 0;
   // Sends what it can of the held bytes without waiting; true once none are held.
   virtual bool send_pending() { return true; }
+  // Sends the held bytes, waiting while the terminal goes on taking them; true once none
+  // are held, false once it has taken none for a while (what is held stays held). Only
+  // the end of a program waits like this, for its last frame.
+  virtual bool wait_pending() { return true; }
   // While bytes are held: the descriptor a wait watches for room (POLLOUT), so that it can
   // wake and send them; -1 while none are.
   virtual int pending_output_fd() const { return -1; }

@@ -138,51 +138,63 @@ void TtyTerminal::enter() {
 void TtyTerminal::restore() {
   if (!entered_) return;
   write(exit_text());
-  finish_pending();
+  if (!wait_pending()) pending_.clear();
   drop_input();
   if (have_saved_ && !ended_) tcsetattr(fd_, TCSANOW, &saved_);
   disarm_signal_restore();
   entered_ = false;
 }
 
+// Bytes go straight out while nothing is held; after held bytes they wait their turn.
 void TtyTerminal::write(std::string_view bytes) {
   if (ended_ || bytes.empty()) return;
-  pending_.append(bytes);
-  send_pending();
+  if (!pending_.empty()) {
+    pending_.append(bytes);
+    send_pending();
+    return;
+  }
+  errno = 0;
+  const std::size_t sent = write_all(fd_, bytes.data(), bytes.size());
+  if (sent < bytes.size()) hold(bytes.substr(sent), errno);
 }
 
-// Only a hang-up (EIO) ends the terminal; a terminal without room (EAGAIN) keeps the rest
-// for later; other failures leave nothing to tell, and nothing worth keeping.
+// What a write left, by its errno: a terminal without room (EAGAIN) has it sent later;
+// a hang-up (EIO) ends the terminal; other failures leave nothing to tell, and nothing
+// worth keeping.
+void TtyTerminal::hold(std::string_view rest, int error) {
+  if (error == EAGAIN) {
+    pending_.assign(rest);
+    taken_at_ = std::chrono::steady_clock::now();
+  } else if (error == EIO) {
+    ended_ = true;
+  }
+}
+
+// The same rules for the rest of what is held, which is kept in place.
 bool TtyTerminal::send_pending() {
   if (pending_.empty()) return true;
   errno = 0;
   const std::size_t sent = ended_ ? 0 : write_all(fd_, pending_.data(), pending_.size());
+  const int error = errno;
   pending_.erase(0, sent);
+  if (sent > 0) taken_at_ = std::chrono::steady_clock::now();
   if (pending_.empty()) return true;
-  if (ended_ || errno != EAGAIN) pending_.clear();
-  if (errno == EIO) ended_ = true;
+  if (error == EIO) ended_ = true;
+  if (ended_ || error != EAGAIN) pending_.clear();
   return pending_.empty();
 }
 
-// Waits for the terminal to take what is held, as long as it goes on taking bytes; what a
-// terminal that took nothing for stalled_output_ms still holds is dropped.
-void TtyTerminal::finish_pending() {
-  using std::chrono::steady_clock;
-  std::size_t held = pending_.size();
-  steady_clock::time_point taken_at = steady_clock::now();
+// The wait counts from the last byte the terminal took, so a terminal stalled for long
+// already is not waited for again.
+bool TtyTerminal::wait_pending() {
   while (!send_pending()) {
-    const steady_clock::time_point now = steady_clock::now();
-    if (pending_.size() < held) {
-      held = pending_.size();
-      taken_at = now;
-    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        taken_at + std::chrono::milliseconds(stalled_output_ms) - now);
-    if (left.count() <= 0) break;
+        taken_at_ + std::chrono::milliseconds(stalled_output_ms) - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
     pollfd room{fd_, POLLOUT, 0};
     poll(&room, 1, static_cast<int>(left.count()));
   }
-  pending_.clear();
+  return true;
 }
 
 bool TtyTerminal::wait_input(int timeout_ms) {

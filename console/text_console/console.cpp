@@ -391,6 +391,9 @@ void Console::stop() {
   if (c.port == nullptr) return;
   start_plain_line(c);  // a transcript ends with a whole line, as a screen on a fresh one
   present(c);
+  // A frame held back behind one still on its way is the last screen: it is owed too, as
+  // long as the terminal goes on taking bytes.
+  if (c.port->pending_output_fd() >= 0 && c.port->wait_pending()) present(c);
   c.port->restore();
   uninstall_terminal_signals();
   c.port = nullptr;

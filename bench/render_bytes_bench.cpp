@@ -15,6 +15,9 @@
 // baseline, the terminal's own scroll as a screen library finds it; beside it, what our
 // renderer sent before it let the terminal scroll (the model's rows rewritten), which
 // is what it still sends with the scroll left out. Target: at most twice ncurses.
+//
+// Every figure is a count of bytes from a fixed list of updates, so the quick run
+// (--quick: 2000 updates instead of 20000) judges the same targets.
 #define NCURSES_WIDECHAR 1
 #include <fcntl.h>
 #include <ncursesw/curses.h>
@@ -29,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "console/base/cp437.h"
 #include "console/screen/pc_palette.h"
 #include "console/screen/renderer.h"
@@ -36,7 +40,6 @@
 
 namespace {
 
-constexpr int update_count = 20000;
 constexpr double target_ratio = 0.75;
 constexpr uint8_t marks[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDD};
 
@@ -46,7 +49,7 @@ struct Update {
   uint8_t mark;
 };
 
-std::vector<Update> make_updates() {
+std::vector<Update> make_updates(std::size_t update_count) {
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> column(1, screen_columns), row(1, screen_rows);
   std::uniform_int_distribution<int> colour(0, 15), mark(0, 4);
@@ -304,12 +307,12 @@ bool report_scrolls() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   setlocale(LC_ALL, "C.UTF-8");
   unsetenv("LINES"), unsetenv("COLUMNS");  // ncurses must take the pty's size
-  const std::vector<Update> updates = make_updates();
+  const std::vector<Update> updates = make_updates(quick_run(argc, argv) ? 2000 : 20000);
   const double ours = our_bytes_per_update(updates);
-  std::printf("terminal bytes per single-cell update, %d updates on 80x25\n", update_count);
+  std::printf("terminal bytes per single-cell update, %zu updates on 80x25\n", updates.size());
   std::printf("%-28s %8s %8s %7s\n", "ncurses variant", "ncurses", "ours", "ratio");
   double fewest = 0;
   for (const Variant& v : variants) {

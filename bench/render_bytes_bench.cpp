@@ -45,7 +45,7 @@
 #include "console/screen/pc_palette.h"
 #include "console/screen/renderer.h"
 #include "console/screen/screen_model.h"
-#include "timeprobe/model/progress_line.h"
+#include "run_format/model/progress_line.h"
 
 namespace {
 

@@ -71,18 +71,44 @@ std::vector<Update> make_updates(std::size_t update_count) {
   return updates;
 }
 
-double our_bytes_per_update(const std::vector<Update>& updates) {
+constexpr uint32_t planned_passes = 5000;
+constexpr double pass_seconds = 18.434;  // the pause and a pass's own time
+constexpr double most_extra_per_pass = 40;
+
+// The progress line after `done` passes of a run that began at 10:00:00, in UTC so that
+// the figures do not depend on the machine's zone.
+ProgressText progress_of(uint32_t done) {
+  const auto at = [](double seconds) {
+    const auto t = static_cast<std::time_t>(1798192800 + seconds);
+    std::tm broken{};
+    gmtime_r(&t, &broken);
+    return broken;
+  };
+  return progress_line(done, planned_passes, at(done * pass_seconds),
+                       at(planned_passes * pass_seconds));
+}
+
+// Our bytes per update on a terminal of 80 x `rows`; with `progress`, each mark is a
+// pass: the progress line follows in a frame of its own, and its bytes count too.
+double our_bytes_per_update(const std::vector<Update>& updates, int rows = screen_rows,
+                            bool progress = false) {
   ScreenModel model;
   Renderer renderer;
+  renderer.invalidate(screen_columns, rows);
   std::string frame;
   renderer.render(model, frame);
   std::size_t total = 0;
+  uint32_t done = 0;
   for (const Update& u : updates) {
     model.move_cursor(u.x, u.y);
     model.set_text_colour(u.colour);
     model.put(u.mark);
     frame.clear();
     renderer.render(model, frame);
+    if (progress) {
+      renderer.set_status(progress_of(++done).view());
+      renderer.render(model, frame);
+    }
     total += frame.size();
   }
   return static_cast<double>(total) / static_cast<double>(updates.size());
@@ -314,44 +340,6 @@ bool report_scrolls() {
   return met;
 }
 
-constexpr uint32_t planned_passes = 5000;
-constexpr double pass_seconds = 18.434;  // the pause and a pass's own time
-constexpr double most_extra_per_pass = 40;
-
-// The progress line after `done` passes of a run that began at 10:00:00, in UTC so that
-// the figures do not depend on the machine's zone.
-ProgressText progress_of(uint32_t done) {
-  const auto at = [](double seconds) {
-    const auto t = static_cast<std::time_t>(1798192800 + seconds);
-    std::tm broken{};
-    gmtime_r(&t, &broken);
-    return broken;
-  };
-  return progress_line(done, planned_passes, at(done * pass_seconds),
-                       at(planned_passes * pass_seconds));
-}
-
-double our_bytes_per_pass(const std::vector<Update>& updates, int rows) {
-  ScreenModel model;
-  Renderer renderer;
-  renderer.invalidate(screen_columns, rows);
-  std::string frame;
-  renderer.render(model, frame);
-  std::size_t total = 0;
-  uint32_t done = 0;
-  for (const Update& u : updates) {
-    model.move_cursor(u.x, u.y);
-    model.set_text_colour(u.colour);
-    model.put(u.mark);
-    frame.clear();
-    renderer.render(model, frame);
-    renderer.set_status(progress_of(++done).view());
-    renderer.render(model, frame);
-    total += frame.size();
-  }
-  return static_cast<double>(total) / static_cast<double>(updates.size());
-}
-
 double ncurses_bytes_per_pass(const std::vector<Update>& updates, int rows) {
   CursesTerminal t;
   if (!open_curses(t, "xterm-256color", rows)) return close_curses(t), -1;
@@ -392,8 +380,8 @@ bool report_passes(const std::vector<Update>& updates) {
   std::printf("\nterminal bytes per pass (a mark, then the progress line), %zu passes\n",
               passes.size());
   std::printf("%-10s %8s %8s\n", "terminal", "ncurses", "ours");
-  const double ours_25 = our_bytes_per_pass(passes, 25);
-  const double ours_26 = our_bytes_per_pass(passes, 26);
+  const double ours_25 = our_bytes_per_update(passes, 25, true);
+  const double ours_26 = our_bytes_per_update(passes, 26, true);
   std::printf("%-10s %8.2f %8.2f\n", "80x25", ncurses_bytes_per_pass(passes, 25), ours_25);
   std::printf("%-10s %8.2f %8.2f\n", "80x26", ncurses_bytes_per_pass(passes, 26), ours_26);
   const bool met = ours_26 - ours_25 <= most_extra_per_pass;

@@ -125,8 +125,12 @@ Warp& warp() {
 
 }  // namespace
 
+// The C library's declarations name their parameters with reserved identifiers, which
+// ours must not take.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int clock_gettime(clockid_t id, timespec* t) { return warp().read_clock(id, t); }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int timerfd_settime(int fd, int flags, const itimerspec* setting, itimerspec* old) {
   return warp().set_timer(fd, flags, setting, old);
 }

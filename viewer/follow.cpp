@@ -55,8 +55,10 @@ std::string end_notice(const CheckResult& r) {
 std::string pass_line(const CheckResult& r, uint32_t index, const RebuiltPass& pass) {
   std::string line = pass_label(r.parameters, index) + ": " + time_of_day_text(pass.clock);
   if (pass.mark_count == 0) line += " no mark";
-  for (std::size_t m = 0; m < pass.mark_count; ++m)
-    line += " " + std::string(class_name(pass.marks[m].event_class));
+  for (std::size_t m = 0; m < pass.mark_count; ++m) {
+    line += ' ';
+    line += class_name(pass.marks[m].event_class);
+  }
   return line;
 }
 

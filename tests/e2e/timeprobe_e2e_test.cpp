@@ -24,6 +24,7 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
+#include "tests/support/warped_clock.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(TimeprobeE2e, AStartOverARunCutShortAsksOnTheTerminal) {
 // --start-or-resume without a terminal, as the service runs it, on a run cut short by
 // SIGTERM after its first of two passes: other numbers are refused and change nothing;
 // the run's own numbers go on with it from the second pass, with no dialogue, to its end.
-// Takes the second pass's full pause.
+// The second pass's pause goes by on a warped clock.
 TEST_F(TimeprobeE2e, StartOrResumeGoesOnWithTheRunCutShort) {
   const std::vector<std::string> numbers = {"--from", "1", "--to", "2", "--left", "0", "--right",
                                             "0"};
@@ -207,8 +208,10 @@ TEST_F(TimeprobeE2e, StartOrResumeGoesOnWithTheRunCutShort) {
 
   arguments = numbers;
   arguments.insert(arguments.begin(), "--start-or-resume");
-  const PlainRun resumed = run_without_terminal(program, directory_.string(), "",
-                                                {.arguments = arguments, .timeout = 30s});
+  WarpedClock clock;
+  clock.let_pause_go();  // the second pass's pause, when it comes
+  const PlainRun resumed = run_without_terminal(
+      program, directory_.string(), "", {.arguments = arguments, .environment = clock.environment()});
   EXPECT_EQ(resumed.status, 0) << resumed.error;
   EXPECT_EQ(resumed.error, "");
   EXPECT_EQ(resumed.output.find("Drawings"), std::string::npos) << resumed.output;

@@ -3,7 +3,7 @@
 // hang-up under nohup, and a flood of SIGINT in each state of a run. Timing is checked
 // here; that a break in the pause leaves exactly the files a break at the next mark
 // would is checked in-process (tests/timeprobe/break_in_pause_test.cpp) with a scripted
-// clock. One test runs a real pass to its end and so takes the full pause.
+// clock. The run that goes on to its end does so on a warped clock, its pause let go.
 #include <signal.h>
 #include <termios.h>
 
@@ -28,6 +28,7 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
+#include "tests/support/warped_clock.h"
 
 namespace {
 
@@ -53,8 +54,10 @@ class TimeprobeSignals : public testing::Test {
   // Starts `path` (timeprobe itself or a script that runs it) with `arguments` and
   // answers the prompts given, each once it is shown.
   void start(const std::vector<std::string>& answers, const std::string& path = program,
+             const EnvironmentChanges& environment = {},
              const std::vector<std::string>& arguments = {}) {
-    pty_ = std::make_unique<Pty>(path, directory_.string(), PtySize{}, arguments);
+    pty_ = std::make_unique<Pty>(path, directory_.string(), PtySize{}, arguments,
+                                 ErrorOutput::terminal, environment);
     ASSERT_TRUE(answer_prompts(*pty_, answers));
   }
   void wait_for_prompt(int row) {
@@ -181,9 +184,10 @@ TEST_F(TimeprobeSignals, ContinueInThePauseSetsTheModeAgainAtOnce) {
 // The Enter that left the legend stays queued through a stop and continue in the pause:
 // while the program is stopped it is not in the terminal's queue (the shell would read
 // it), and after the pass it still satisfies the first closing read, so that one more
-// Enter ends the run. Takes the pass's full pause.
+// Enter ends the run. The pause, its stop and continue over, goes by on a warped clock.
 TEST_F(TimeprobeSignals, TheKeyThatLeftTheLegendOutlivesAStop) {
-  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}));
+  WarpedClock clock;
+  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}, program, clock.environment()));
   ASSERT_NO_FATAL_FAILURE(wait_for_notice());
   pty_->type("\r");
   ASSERT_TRUE(pty_->wait_for_state([this] { return file(counter_log).size() == one_pass_log_size; }))
@@ -192,13 +196,13 @@ TEST_F(TimeprobeSignals, TheKeyThatLeftTheLegendOutlivesAStop) {
   ASSERT_TRUE(pty_->wait_stopped(2s));
   EXPECT_EQ(pty_->take_unread_input(), "");
   pty_->send_signal(SIGCONT);
-  ASSERT_TRUE(pty_->wait_for(
-      [this] {
-        return pty_->screen().row_text(2) ==
-               "       Press \"ENTER\" key to exit and view your research informations...";
-      },
-      25s))
+  ASSERT_TRUE(pty_->wait_for([this] { return in_console_mode(pty_->current_mode()); }))
       << pty_->screen_dump();
+  clock.let_pause_go();
+  ASSERT_TRUE(pty_->wait_for([this] {
+    return pty_->screen().row_text(2) ==
+           "       Press \"ENTER\" key to exit and view your research informations...";
+  })) << pty_->screen_dump();
   pty_->type("\r");
   EXPECT_EQ(pty_->wait_exit(2s), 0) << pty_->screen_dump();
   EXPECT_TRUE(same_terminal_mode(pty_->initial_mode(), pty_->current_mode()));
@@ -233,12 +237,16 @@ TEST_F(TimeprobeSignals, ResizeInThePauseRepaintsAtOnce) {
 
 // Under nohup a hang-up at the notice does not end the run: the wait ends as at the end
 // of input, the pass runs and writes its files, its pause runs out, the closing reads
-// find no more data and the program ends normally. Takes the pass's full pause.
+// find no more data and the program ends normally. The pause is let go before it begins:
+// the warped clock ends it at once whenever it comes.
 TEST_F(TimeprobeSignals, AHangUpUnderNohupLetsTheRunGoOnToItsNormalEnd) {
-  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}, nohup_script(directory_, program)));
+  WarpedClock clock;
+  ASSERT_NO_FATAL_FAILURE(
+      start({"0", "0", "0", "0"}, nohup_script(directory_, program), clock.environment()));
   ASSERT_NO_FATAL_FAILURE(wait_for_notice());
+  clock.let_pause_go();
   pty_->hang_up();
-  EXPECT_EQ(pty_->wait_exit(30s), 0);
+  EXPECT_EQ(pty_->wait_exit(), 0);
   EXPECT_EQ(pty_->exit_signal(), std::nullopt);
   EXPECT_EQ(file(counter_log).rfind("Counter progress value in decimal: ...0\r\n", 0), 0u);
   std::size_t record_lines = 0;
@@ -276,7 +284,7 @@ TEST_F(TimeprobeSignals, AFloodOfSigintEndsEveryStateWith255) {
   for (const State& state : states) {
     SCOPED_TRACE(state.name);
     // Each state starts over the run the one before left cut short, without the question.
-    ASSERT_NO_FATAL_FAILURE(start(state.answers, program, {"--new"}));
+    ASSERT_NO_FATAL_FAILURE(start(state.answers, program, {}, {"--new"}));
     ASSERT_NO_FATAL_FAILURE(state.reach());
     const auto ended_after = pty_->flood_signal(SIGINT, flood);
     EXPECT_EQ(pty_->wait_exit(1s), break_status) << pty_->screen_dump();

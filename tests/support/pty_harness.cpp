@@ -270,6 +270,14 @@ void Pty::hang_up() {
 
 void Pty::set_mode(const termios& mode) { tcsetattr(slave_, TCSANOW, &mode); }
 
+void Pty::stop_output() {
+  if (tcflow(slave_, TCOOFF) != 0) fail_system("tcflow");
+}
+
+void Pty::start_output() {
+  if (tcflow(slave_, TCOON) != 0) fail_system("tcflow");
+}
+
 bool Pty::wait_stopped(std::chrono::milliseconds timeout) {
   constexpr int check_slice_ms = 2;
   const auto deadline = Clock::now() + timeout;
@@ -470,7 +478,7 @@ PlainRun run_without_terminal(const std::string& program, const std::string& dir
   }
   if (options.standard_output_broken) close_fd(out_pipe[0]);
   const ChildArguments argv(program, options.arguments);
-  const ChildEnvironment environment;
+  const ChildEnvironment environment(options.environment);
   const pid_t pid = fork();
   if (pid < 0) fail_system("fork");
   if (pid == 0) {

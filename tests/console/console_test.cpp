@@ -109,6 +109,22 @@ TEST_F(ConsoleTest, LineReadsFollowTheScript) {
          t.type("[A2\r");
        },
        {"12"}},
+      // The Esc's time-out is 30 ms, counted on the clock from its arrival: the rest of a
+      // sequence 29 ms on still joins it, 30 ms on it is text after a lone Esc.
+      {"esc, 29 ms, then the rest: one key",
+       [](MemoryTerminal& t) {
+         t.type("1\x1b");
+         t.resize_during_wait({80, 25}, std::chrono::milliseconds(29));
+         t.type("[A2\r");
+       },
+       {"12"}},
+      {"esc, 30 ms, then the rest: a lone esc and text",
+       [](MemoryTerminal& t) {
+         t.type("1\x1b");
+         t.resize_during_wait({80, 25}, std::chrono::milliseconds(30));
+         t.type("[A2\r");
+       },
+       {"[A2"}},
       {"esc, a resize, then nothing: a lone esc",
        [](MemoryTerminal& t) {
          t.type("1\x1b");

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "docs/help_texts.h"
 #include "timeprobe/model/count_text.h"
 #include "timeprobe/model/event_classes.h"
 #include "viewer/html_text.h"
@@ -103,7 +104,8 @@ std::string gap_section(const PassTiming& t) {
   std::string out = "<h2>The regularity of the passes</h2>\n<figure class=\"chart\">\n";
   out += gap_chart(t, s);
   out +=
-      "<figcaption>Each pass reads the clock once, 18.384 s after the one before; this is "
+      "<figcaption>Each pass reads the clock once, " SAMPLE_PAUSE_SECONDS
+      " s after the one before; this is "
       "how far each of the " +
       std::to_string(t.gaps().size()) +
       " gaps between readings strayed from that, in milliseconds (readings are in "

@@ -3,7 +3,7 @@
 // clocks alone: the gap between consecutive readings less the planned pause, the spread
 // of the hundredths, and the marks of each class per hour of the run. Coordinates:
 // a gap is in milliseconds (readings are hundredths, so a gap is a multiple of 10 ms less
-// 18384 ms); a reading that is earlier in the day than the one before it crossed
+// sample_pause_ms); a reading that is earlier in the day than the one before it crossed
 // midnight, so every gap is taken modulo one day. The hour of a pass is the time of day
 // elapsed since the first pass, summed gap by gap, so it goes on counting past midnight.
 // Nothing grows with the run but the list of gaps (eight bytes a pass), which the exact

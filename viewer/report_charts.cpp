@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docs/help_texts.h"
 #include "timeprobe/model/count_text.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
@@ -112,7 +113,8 @@ std::vector<std::pair<double, std::string>> value_labels(const Scale& s, double 
 std::string class_colour(EventClass c) { return pc_rgb(event_class_info(c).colour); }
 
 std::string gap_description(const PassTiming& timing, const GapStats& st, std::size_t stretches) {
-  return "Time between consecutive passes' clock readings less 18.384 s, in milliseconds, "
+  return "Time between consecutive passes' clock readings less " SAMPLE_PAUSE_SECONDS
+         " s, in milliseconds, "
          "over " +
          count_text(timing.gaps().size(), "gap", "gaps") + ": minimum " + number(st.min) +
          ", median " + number(st.median) + ", 99th percentile " + number(st.p99) + ", maximum " +
@@ -181,7 +183,7 @@ std::string gap_chart(const PassTiming& timing, const GapStats& st) {
   const double first = 2;
   const double last = std::max(3.0, static_cast<double>(timing.passes()) + 1);
   const Scale s{first, last, lo - (hi - lo) * 0.05, hi + (hi - lo) * 0.05};
-  y_axis(out, s, "gap less 18.384 s (ms)");
+  y_axis(out, s, "gap less " SAMPLE_PAUSE_SECONDS " s (ms)");
   append(out, "<line class=\"zero\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", plot_left,
          plot_left + plot_width, s.y(0), s.y(0));
   append_gap_bands(out, s, buckets);

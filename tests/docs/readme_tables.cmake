@@ -1,7 +1,9 @@
 # The README's tables of exit statuses and its list of the run's files are the ones the
 # build renders from docs/ for the help texts and the manual pages: each between its two
-# marks, byte for byte.
-# cmake -DREADME=<README.md> -DGENERATED=<folder of the rendered tables> -P readme_tables.cmake
+# marks, byte for byte. The README names the pause after every pass where it is needed;
+# each figure of it is the one sample_pause_ms sets.
+# cmake -DREADME=<README.md> -DGENERATED=<folder of the rendered tables>
+#       -DSAMPLE_PAUSE_MS=<ms> -DSAMPLE_PAUSE_SECONDS=<s.sss> -P readme_tables.cmake
 file(READ ${README} readme)
 
 # Fails unless the README's text between `begin` and `end` is the file `rendered`.
@@ -32,3 +34,21 @@ endforeach()
 # The order a start makes the run's files in, inside one paragraph.
 expect_marked_block("<!-- run files: from docs/run-files.txt -->" "<!-- end of the run files -->"
                     ${GENERATED}/run-files.md "list of the run's files")
+
+# Every figure given in seconds to the millisecond is the pause (no other time is), and so is
+# the base of the record's "Delay / Speed value".
+function(expect_every figure_regex expected what)
+  string(REGEX MATCHALL "${figure_regex}" figures "${readme}")
+  if(NOT figures)
+    message(FATAL_ERROR "README.md names no ${what}")
+  endif()
+  foreach(figure IN LISTS figures)
+    if(NOT figure STREQUAL expected)
+      message(FATAL_ERROR "README.md gives the ${what} as \"${figure}\", not \"${expected}\"")
+    endif()
+  endforeach()
+endfunction()
+
+expect_every("[0-9]+[.][0-9][0-9][0-9] s" "${SAMPLE_PAUSE_SECONDS} s" "pause after a pass")
+expect_every("Delay / Speed value: [0-9]+-C" "Delay / Speed value: ${SAMPLE_PAUSE_MS}-C"
+             "base of the delay field")

@@ -32,8 +32,7 @@ constexpr ProgramDescription description{
     "\n"
     TIMEPROBE_FILES_HELP
     "\n"
-    "Keys: Enter ends a number; Backspace erases a character, Esc the line; any\n"
-    "key leaves the legend; Ctrl-C ends the program.\n"
+    TIMEPROBE_KEYS_HELP
     "\n"
     TIMEPROBE_EXIT_STATUS_HELP,
     "--resume",

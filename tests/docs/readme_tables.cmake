@@ -1,6 +1,6 @@
-# The README's tables of exit statuses and its list of the run's files are the ones the
-# build renders from docs/ for the help texts and the manual pages: each between its two
-# marks, byte for byte. The README names the pause after every pass where it is needed;
+# The README's tables of exit statuses and of keys and its list of the run's files are
+# the ones the build renders from docs/ for the help texts and the manual pages: each
+# between its two marks, byte for byte. The README names the pause after every pass where it is needed;
 # each figure of it is the one sample_pause_ms sets.
 # cmake -DREADME=<README.md> -DGENERATED=<folder of the rendered tables>
 #       -DSAMPLE_PAUSE_MS=<ms> -DSAMPLE_PAUSE_SECONDS=<s.sss> -P readme_tables.cmake
@@ -29,6 +29,17 @@ foreach(program timeprobe irqmask timeprobe-view)
     "<!-- exit statuses of ${program}: from docs/exit-status/${program}.txt, as the manual page and --help -->\n"
     "<!-- end of the exit statuses of ${program} -->"
     ${GENERATED}/exit-status-${program}.md "table of the exit statuses of ${program}")
+endforeach()
+
+foreach(program timeprobe irqmask timeprobe-view)
+  set(shown "as the manual page and --help")
+  if(program STREQUAL "timeprobe-view")
+    set(shown "as the manual page")
+  endif()
+  expect_marked_block(
+    "<!-- keys of ${program}: from docs/keys/${program}.txt, ${shown} -->\n"
+    "<!-- end of the keys of ${program} -->"
+    ${GENERATED}/keys-${program}.md "table of the keys of ${program}")
 endforeach()
 
 # The order a start makes the run's files in, inside one paragraph.

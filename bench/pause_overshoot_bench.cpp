@@ -26,7 +26,7 @@
 #include "console/terminal/break_request.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 
 namespace {
 

@@ -226,7 +226,7 @@ endfunction()
 # sets SAMPLE_PAUSE_MS, SAMPLE_PAUSE_SECONDS (the pause as the texts name it in seconds:
 # "18.384", three decimals) and SAMPLE_PAUSE_HEADER (that as a C string macro).
 function(render_sample_pause)
-  set(path ${PROJECT_SOURCE_DIR}/timeprobe/model/run_values.h)
+  set(path ${PROJECT_SOURCE_DIR}/run_format/model/run_values.h)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
   file(STRINGS ${path} lines REGEX "sample_pause_ms = ")
   # file(STRINGS) keeps the line's ';' as "\;", as in any CMake list.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "docs/help_texts.h"
-#include "timeprobe/model/count_text.h"
+#include "run_format/model/count_text.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 

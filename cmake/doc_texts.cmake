@@ -223,8 +223,8 @@ function(render_run_files)
 endfunction()
 
 # render_sample_pause(): reads sample_pause_ms from the model's one line that sets it and
-# sets SAMPLE_PAUSE_MS, SAMPLE_PAUSE_SECONDS (the pause as the texts name it in seconds:
-# "18.384", three decimals) and SAMPLE_PAUSE_HEADER (that as a C string macro).
+# sets SAMPLE_PAUSE_MS, SAMPLE_PAUSE_SECONDS (the pause as the texts name it: seconds
+# with three decimals) and SAMPLE_PAUSE_HEADER (that as a C string macro).
 function(render_sample_pause)
   set(path ${PROJECT_SOURCE_DIR}/run_format/model/run_values.h)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
@@ -233,12 +233,14 @@ function(render_sample_pause)
   if(NOT lines MATCHES "^inline constexpr uint16_t sample_pause_ms = ([0-9]+)\\\\;$")
     message(FATAL_ERROR "${path} has no single line that sets sample_pause_ms")
   endif()
-  math(EXPR whole "${CMAKE_MATCH_1} / 1000")
-  math(EXPR thousandths "${CMAKE_MATCH_1} % 1000 + 1000")
+  set(ms ${CMAKE_MATCH_1})
+  math(EXPR whole "${ms} / 1000")
+  math(EXPR thousandths "${ms} % 1000 + 1000")
   string(SUBSTRING ${thousandths} 1 3 thousandths)
-  set(SAMPLE_PAUSE_MS ${CMAKE_MATCH_1} PARENT_SCOPE)
-  set(SAMPLE_PAUSE_SECONDS "${whole}.${thousandths}" PARENT_SCOPE)
-  set(SAMPLE_PAUSE_HEADER "#define SAMPLE_PAUSE_SECONDS \"${whole}.${thousandths}\"\n" PARENT_SCOPE)
+  set(seconds "${whole}.${thousandths}")
+  set(SAMPLE_PAUSE_MS ${ms} PARENT_SCOPE)
+  set(SAMPLE_PAUSE_SECONDS "${seconds}" PARENT_SCOPE)
+  set(SAMPLE_PAUSE_HEADER "#define SAMPLE_PAUSE_SECONDS \"${seconds}\"\n" PARENT_SCOPE)
 endfunction()
 
 render_sample_pause()

@@ -2,8 +2,8 @@
 // The arguments every program answers before its console starts: -h/--help,
 // -V/--version, the one option that changes how the program runs where it has one, and
 // a refusal of anything else. Invariants: answering never opens the terminal, never
-// reads standard input and never touches a file; the only output is the help or version text on standard output,
-// or one error line and the usage hint on standard error.
+// reads standard input and never touches a file; the only output is the help or version
+// text on standard output, or one error line and the usage hint on standard error.
 #include <getopt.h>
 
 #include <optional>

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/input/line_editor.h"
+#include "console/terminal/terminal_look.h"
 
 // Longest line the editor holds, and the room Console::read_line needs: line plus CR LF.
 inline constexpr std::size_t console_line_max = LineEditor::capacity;
@@ -30,6 +31,9 @@ struct ConsolePlatform {
   // Draw on the terminal's alternate screen and give the user's screen back at the end,
   // as a pager does; off: the drawing stays on the screen, the shell's prompt under it.
   bool alternate_screen = false;
+  // What the terminal can do, as the program decided it (the renderer sends colours only
+  // where it says so); the same look the terminal port was built with.
+  TerminalLook look{};
 };
 
 struct ConsoleState;

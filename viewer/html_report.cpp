@@ -10,7 +10,6 @@
 #include "timeprobe/model/count_text.h"
 #include "timeprobe/model/event_classes.h"
 #include "viewer/html_text.h"
-#include "viewer/pass_clocks.h"
 #include "viewer/report_charts.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
@@ -184,14 +183,6 @@ std::string hourly_section(const PassTiming& t) {
 }
 
 }  // namespace
-
-PassTiming time_passes(const RunDirectory& run, const CheckResult& result) {
-  PassTiming timing;
-  PassClocks clocks(run);
-  ClockSample clock;
-  for (uint32_t i = 0; i < result.drawn_passes && clocks.next(clock); ++i) timing.add(clock);
-  return timing;
-}
 
 std::string html_report(const CheckResult& result, const PassTiming& timing,
                         std::string_view directory) {

@@ -10,10 +10,6 @@
 
 #include "viewer/pass_timing.h"
 #include "viewer/run_check.h"
-#include "viewer/run_files.h"
-
-// The clocks of the run's drawn passes, read again from the clock file.
-PassTiming time_passes(const RunDirectory& run, const CheckResult& result);
 
 std::string html_report(const CheckResult& result, const PassTiming& timing,
                         std::string_view directory);

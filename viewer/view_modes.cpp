@@ -170,7 +170,7 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   if (mode == ViewMode::Csv) {
     write_csv(run, r, file.file);
   } else if (mode == ViewMode::Report) {
-    const std::string page = html_report(r, time_passes(run, r), run.path());
+    const std::string page = html_report(r, time_passes(run, r.drawn_passes), run.path());
     std::fwrite(page.data(), 1, page.size(), file.file);
   } else {
     const std::string svg = screen_svg(r.screen);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/text_console/console.h"
+#include "viewer/pass_timing.h"
 #include "viewer/run_check.h"
 
 // The console as a screen for draw_pass.
@@ -29,4 +30,5 @@ KeyAnswer key_answer(const std::optional<Key>& key);
 KeyAnswer take_key(Console& console);
 
 // One screen of summary, then "Press a key to end.", shown.
-void show_summary(Console& console, const CheckResult& result, std::string_view directory);
+void show_summary(Console& console, const CheckResult& result, const PassTiming& timing,
+                  std::string_view directory);

@@ -301,8 +301,8 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
 TEST(SummaryLines, AScreenLineIsCutOnAWholeCharacter) {
   const CheckResult r;
   const std::string folder = std::string(72, 'a') + "\u00e9\u00e9\u00e9";  // "Run in " + 72 is 79
-  EXPECT_EQ(summary_lines(r, folder, 80).front(), "Run in " + std::string(72, 'a'));
-  EXPECT_EQ(summary_lines(r, folder).front(), "Run in " + folder);
+  EXPECT_EQ(summary_lines(r, PassTiming{}, folder, 80).front(), "Run in " + std::string(72, 'a'));
+  EXPECT_EQ(summary_lines(r, PassTiming{}, folder).front(), "Run in " + folder);
 }
 
 }  // namespace

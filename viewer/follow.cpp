@@ -42,7 +42,11 @@ void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& s
 
 std::string end_notice(const CheckResult& r) {
   if (!r.consistent())
-    return "The files disagree; " + salvage_text(r) + ". Any key: the summary; q: end.";
+    return (r.clean_passes == 0
+                ? std::string("The files disagree before the first pass.")
+                : "The files disagree after pass " + std::to_string(r.clean_passes) +
+                      ": shown up to it.") +
+           " Any key: the summary; q: end.";
   std::string text = "timeprobe has ended";
   if (r.planned == 0)
     text += ", no pass recorded.";

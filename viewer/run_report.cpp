@@ -62,7 +62,7 @@ std::string salvage_text(const CheckResult& r) {
     return "shown: all " + count_text(clean, "pass", "passes") +
            ", the first difference follows them";
   return "shown: the " + count_text(clean, "pass", "passes") +
-         " before the first difference, which is in " + pass_label(r.parameters, clean);
+         " before the first difference, in pass " + std::to_string(clean + 1);
 }
 
 std::string irregular_gaps_line(const PassTiming& t) {

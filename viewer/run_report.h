@@ -20,7 +20,8 @@ std::string time_of_day_text(const ClockSample& clock);
 std::string check_verdict(const CheckResult& result);
 std::string run_end_text(const CheckResult& result);
 // Which passes the views show of a run whose files disagree (a salvaged result), in
-// words: "shown: the 29 passes before the first difference, which is in pass 30 (...)".
+// words that fit a summary line: "shown: the 29 passes before the first difference, in
+// pass 30".
 std::string salvage_text(const CheckResult& result);
 // How many irregular gaps the run has, the first of them one by one (at most `listed`).
 inline constexpr std::size_t listed_irregular_gaps = 5;

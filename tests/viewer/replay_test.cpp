@@ -24,20 +24,6 @@
 
 namespace {
 
-// Keeps the screen as it is whenever the program reads a key, and the time on `clock`.
-class KeySnapshotTerminal : public MemoryTerminal {
- public:
-  int read_byte() override {
-    if (console != nullptr) at_key.push_back(console->screen());
-    if (clock != nullptr) key_times.push_back(clock->now());
-    return MemoryTerminal::read_byte();
-  }
-  std::vector<ScreenModel> at_key;
-  std::vector<ScriptedClock::time_point> key_times;
-  const Console* console = nullptr;  // the console that reads here
-  ScriptedClock* clock = nullptr;
-};
-
 using ReplayTest = ViewerRunTest;
 
 bool same_cells(const ScreenModel& a, const ScreenModel& b) {

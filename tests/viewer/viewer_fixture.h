@@ -13,6 +13,7 @@
 
 #include "console/screen/screen_model.h"
 #include "console/text_console/console.h"
+#include "tests/support/scripted_clock.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
 #include "viewer/options.h"
 #include "viewer/run_check.h"
@@ -83,6 +84,20 @@ class ViewerRunTest : public TimeprobeTest {
  private:
   // Inside the run's directory, which goes with it; the viewer reads only the run's files.
   std::filesystem::path saved_run() const { return directory_ / "saved-run"; }
+};
+
+// Keeps the screen as it is whenever the program reads a key, and the time on `clock`.
+class KeySnapshotTerminal : public MemoryTerminal {
+ public:
+  int read_byte() override {
+    if (console != nullptr) at_key.push_back(console->screen());
+    if (clock != nullptr) key_times.push_back(clock->now());
+    return MemoryTerminal::read_byte();
+  }
+  std::vector<ScreenModel> at_key;
+  std::vector<ScriptedClock::time_point> key_times;
+  const Console* console = nullptr;  // the console that reads here
+  ScriptedClock* clock = nullptr;
 };
 
 // Collects every difference a check reports.

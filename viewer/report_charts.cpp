@@ -225,22 +225,25 @@ std::vector<PassTiming::ClassMarks> hour_bars(const PassTiming& timing, uint64_t
 // light page, Black on the dark one) still shows where it ends.
 void append_stacked_bars(std::string& out, const Scale& s,
                          const std::vector<PassTiming::ClassMarks>& bars) {
-  const double width = static_cast<double>(plot_width) / static_cast<double>(bars.size());
-  const double drawn = std::max(0.5, width - (width > 3 ? 1 : 0));
   std::string outline;
   for (std::size_t bar = 0; bar < bars.size(); ++bar) {
+    // Whole pixels, so that the outline lies on the very columns the bar covers.
+    const long x = std::lround(s.x(static_cast<double>(bar)));
+    const long next = std::lround(s.x(static_cast<double>(bar + 1)));
+    const long width = std::max(1L, next - x - (next - x > 3 ? 1 : 0));
     double base = 0;
-    const double x = s.x(static_cast<double>(bar));
     for (std::size_t c = 0; c < class_count; ++c) {
       const auto n = static_cast<double>(bars[bar][c]);
       if (n == 0) continue;
       const double top = s.y(base + n);
-      append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", x,
-             top, drawn, s.y(base) - top, class_colour(static_cast<EventClass>(c)).c_str());
+      append(out, "<rect x=\"%ld\" y=\"%.1f\" width=\"%ld\" height=\"%.1f\" fill=\"%s\"/>\n", x, top,
+             width, s.y(base) - top, class_colour(static_cast<EventClass>(c)).c_str());
       base += n;
     }
+    // On pixel centres, so that a stack as tall as the plot keeps its top line inside it.
     if (base > 0)
-      append(outline, "M%.1f %.1fV%.1fH%.1fV%.1f", x, s.y(0), s.y(base), x + drawn, s.y(0));
+      append(outline, "M%ld.5 %.1fV%.1fH%ld.5V%.1f", x, s.y(0), std::floor(s.y(base)) + 0.5,
+             x + width - 1, s.y(0));
   }
   if (!outline.empty()) out += "<path class=\"outline\" d=\"" + outline + "\"/>\n";
 }

@@ -8,11 +8,15 @@
 #include <sstream>
 
 #include "console/terminal/break_request.h"
+#include "tests/viewer/chromium_page.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "timeprobe/resume_point.h"
+#include "timeprobe/model/event_classes.h"
+#include "viewer/html_report.h"
 #include "viewer/live_run.h"
 #include "viewer/pass_timing.h"
 #include "viewer/replay.h"
+#include "viewer/report_charts.h"
 #include "viewer/svg_export.h"
 
 namespace {
@@ -64,6 +68,38 @@ class RunTimingTest : public ViewerRunTest {
     return run(dialogue_keys(first, last, 0, 1));
   }
 
+  // 30 passes from 09:00:00.00, cut by the break key after pass 10 and resumed 8 h 5 min
+  // later: the resumed passes read the clock from then on.
+  void make_resumed_run() {
+    const std::vector<ClockSample> clocks = readings(9 * hour_cs, 30, 9, 8 * hour_cs + 5 * 6000);
+    ASSERT_EQ(make_timed_run(clocks, 1, 30,
+                             [](std::size_t pause) {
+                               if (pause == 10) request_break();
+                             })
+                  .status,
+              255);
+    ResumeSearch search = prepare_resume(".");
+    ASSERT_TRUE(search.point) << search.refusal;
+    ASSERT_EQ(search.point->complete, 10u);
+    const ResumePoint point = *search.point;
+    time_of_day.next = 10;
+    MemoryTerminal resumed;
+    ScriptedClock resumed_clock;
+    resumed.type("\r\r");
+    const ConsoleRoutine resume = [&](Console& console) {
+      console.start();
+      return resume_timeprobe(console, tested_run, point);
+    };
+    ASSERT_EQ(run_in_memory(resume, resumed, resumed_clock).status, 0);
+  }
+
+  // 40 passes from 02:53:00.00; after pass 20 the clock goes back an hour, as at the end
+  // of daylight saving time.
+  void make_clock_step_run() {
+    ASSERT_EQ(make_timed_run(readings(2 * hour_cs + 53 * 6000, 40, 19, -hour_cs), 1, 40).status,
+              0);
+  }
+
   // The views a user looks at a run's timing with, each as timeprobe-view prints it.
   struct Views {
     ModeRun summary;
@@ -85,9 +121,7 @@ class RunTimingTest : public ViewerRunTest {
 };
 
 TEST_F(RunTimingTest, AClockSetBackAnHourIsOneIrregularGapAndNoDay) {
-  // 40 passes from 02:53:00.00; after pass 20 the clock goes back an hour, as at the
-  // end of daylight saving time.
-  ASSERT_EQ(make_timed_run(readings(2 * hour_cs + 53 * 6000, 40, 19, -hour_cs), 1, 40).status, 0);
+  ASSERT_NO_FATAL_FAILURE(make_clock_step_run());
   const PassTiming t = time_passes(RunDirectory("."), 40);
   ASSERT_EQ(t.irregular_gaps().size(), 1u);
   EXPECT_EQ(t.irregular_gaps()[0].pass, 21u);
@@ -117,28 +151,7 @@ TEST_F(RunTimingTest, AClockSetBackAnHourIsOneIrregularGapAndNoDay) {
 }
 
 TEST_F(RunTimingTest, ARunResumedEightHoursLaterKeepsItsTimingApartFromTheBreak) {
-  // Cut by the break key after pass 10 of 30, resumed 8 h 5 min later: the resumed
-  // passes read the clock from then on.
-  const std::vector<ClockSample> clocks = readings(9 * hour_cs, 30, 9, 8 * hour_cs + 5 * 6000);
-  ASSERT_EQ(make_timed_run(clocks, 1, 30,
-                           [](std::size_t pause) {
-                             if (pause == 10) request_break();
-                           })
-                .status,
-            255);
-  ResumeSearch search = prepare_resume(".");
-  ASSERT_TRUE(search.point) << search.refusal;
-  ASSERT_EQ(search.point->complete, 10u);
-  const ResumePoint point = *search.point;
-  time_of_day.next = 10;
-  MemoryTerminal resumed;
-  ScriptedClock resumed_clock;
-  resumed.type("\r\r");
-  const ConsoleRoutine resume = [&](Console& console) {
-    console.start();
-    return resume_timeprobe(console, tested_run, point);
-  };
-  ASSERT_EQ(run_in_memory(resume, resumed, resumed_clock).status, 0);
+  ASSERT_NO_FATAL_FAILURE(make_resumed_run());
 
   const Views v = views();
   ASSERT_EQ(v.summary.status, 0) << v.summary.err;
@@ -248,6 +261,247 @@ TEST_F(RunTimingTest, ADamagedRunIsShownUpToItsFirstDifference) {
       said = said || screen_row(keys.at_key[2], y).starts_with("    shown: the 29 passes");
     EXPECT_TRUE(said);
   }
+}
+
+// The report as chromium lays it out and draws it, on the runs above and on the timing of
+// a full-range run. The layout is read by a script of the test's own, in a page that
+// holds the report twice, in frames 1000 and 420 px wide: every chart's text boxes, the
+// plots' and swatches' places, and whatever sticks out of the page's width (a table's
+// cells inside its scrolling box aside). The colours are read from screenshots.
+constexpr int page_width = 1000;
+constexpr int narrow_width = 420;
+constexpr int page_height = 5000;
+
+constexpr std::string_view layout_script = R"(
+window.onload = () => {
+  const lines = [];
+  const box = (b) => [b.x, b.y, b.width, b.height].map((v) => v.toFixed(1)).join(' ');
+  for (const frame of document.querySelectorAll('iframe')) {
+    const d = frame.contentDocument, w = frame.contentWindow, name = frame.id;
+    lines.push(`width ${name} ${w.innerWidth} ${d.documentElement.scrollWidth}`);
+    for (const e of d.body.querySelectorAll('*')) {
+      const inside = e.parentElement.closest('.scroll, svg');
+      if (inside) continue;
+      const b = e.getBoundingClientRect();
+      if (b.right > w.innerWidth + 0.5 || b.left < -0.5)
+        lines.push(`overflow ${name} ${e.tagName}${e.id ? '#' + e.id : ''} ${box(b)}`);
+    }
+    for (const svg of d.querySelectorAll('figure.chart svg')) {
+      const chart = svg.querySelector('title').id.replace('-title', '');
+      lines.push(`plot ${name} ${chart} ${box(svg.querySelector('rect.plot').getBoundingClientRect())}`);
+      const texts = [...svg.querySelectorAll('text')];
+      lines.push(`labels ${name} ${chart} ${texts.length}`);
+      for (let i = 0; i < texts.length; ++i)
+        for (let j = i + 1; j < texts.length; ++j) {
+          const a = texts[i].getBoundingClientRect(), b = texts[j].getBoundingClientRect();
+          if (a.right > b.left + 0.5 && b.right > a.left + 0.5 &&
+              a.bottom > b.top + 0.5 && b.bottom > a.top + 0.5)
+            lines.push(`overlap ${name} ${chart} "${texts[i].textContent}" "${texts[j].textContent}"`);
+        }
+    }
+    for (const s of d.querySelectorAll('.swatch'))
+      lines.push(`swatch ${name} ${box(s.getBoundingClientRect())}`);
+  }
+  document.documentElement.setAttribute('data-layout', lines.join('|'));
+};
+)";
+
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// The report's layout, line by line as the script wrote it.
+struct Layout {
+  std::vector<std::string> lines;
+  std::vector<std::string> starting(const std::string& head) const {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+      if (line.starts_with(head)) out.push_back(line.substr(head.size()));
+    return out;
+  }
+  static Box box_of(const std::string& text) {
+    Box b;
+    std::istringstream in(text);
+    in >> b.x >> b.y >> b.w >> b.h;
+    return b;
+  }
+};
+
+std::string unescaped(std::string text) {
+  for (const auto& [entity, plain] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+      text.replace(at, entity.size(), plain);
+  return text;
+}
+
+class ReportBrowserTest : public RunTimingTest {
+ protected:
+  void SetUp() override {
+    RunTimingTest::SetUp();
+    if (!has_program("chromium") || !has_program("pdftotext"))
+      GTEST_SKIP() << "chromium or pdftotext is not installed (tools/install-deps.sh installs "
+                      "both): the page was not drawn by a browser";
+    chromium.emplace(directory_);
+  }
+
+  Layout layout(const std::filesystem::path& page) {
+    const std::filesystem::path frames = directory_ / "frames.html";
+    std::ofstream(frames) << "<!DOCTYPE html>\n<html><head><style>body { margin: 0 } iframe { "
+                             "border: 0; display: block }</style></head><body>\n"
+                          << "<iframe id=\"wide\" src=\"" << page.filename().string()
+                          << "\" style=\"width: " << page_width << "px; height: " << page_height
+                          << "px\"></iframe>\n<iframe id=\"narrow\" src=\""
+                          << page.filename().string() << "\" style=\"width: " << narrow_width
+                          << "px; height: " << page_height << "px\"></iframe>\n<script>"
+                          << layout_script << "</script></body></html>\n";
+    const std::string dom = chromium->dom(frames, page_width, 800);
+    Layout l;
+    const std::string key = "data-layout=\"";
+    const std::size_t at = dom.find(key);
+    if (at == std::string::npos) return l;
+    std::istringstream in(unescaped(dom.substr(at + key.size(), dom.find('"', at + key.size()) -
+                                                                   at - key.size())));
+    for (std::string line; std::getline(in, line, '|');) l.lines.push_back(line);
+    return l;
+  }
+
+  // What the page must be for every reader, on the page in `page`.
+  void expect_readable(const std::filesystem::path& page, const PassTiming& timing) {
+    const Layout l = layout(page);
+    ASSERT_FALSE(l.lines.empty()) << chromium->failure;
+    // Nothing runs off the page, wide or narrow, and no label overlaps another.
+    for (const char* frame : {"wide", "narrow"}) {
+      SCOPED_TRACE(frame);
+      const std::vector<std::string> width = l.starting(std::string("width ") + frame + " ");
+      ASSERT_EQ(width.size(), 1u);
+      int inner = 0;
+      int scroll = 0;
+      std::istringstream(width[0]) >> inner >> scroll;
+      EXPECT_EQ(inner, std::string(frame) == "wide" ? page_width : narrow_width);
+      EXPECT_LE(scroll, inner);
+      for (const std::string& line : l.starting(std::string("overflow ") + frame + " "))
+        ADD_FAILURE() << "runs off the page: " << line;
+      for (const std::string& line : l.starting(std::string("overlap ") + frame + " "))
+        ADD_FAILURE() << "labels overlap: " << line;
+      EXPECT_EQ(l.starting(std::string("labels ") + frame + " ").size(), 3u);
+    }
+    std::map<std::string, Box> plots;
+    for (const std::string& line : l.starting("plot wide ")) {
+      const std::size_t space = line.find(' ');
+      plots[line.substr(0, space)] = Layout::box_of(line.substr(space + 1));
+    }
+    ASSERT_EQ(plots.size(), 3u);
+    const std::vector<std::string> swatches = l.starting("swatch wide ");
+    ASSERT_EQ(swatches.size(), class_count);
+    for (const Scheme& s : schemes) {
+      SCOPED_TRACE(s.name);
+      const PngPixels image = chromium->screenshot(page, s, page_width, page_height);
+      ASSERT_TRUE(image.ok()) << chromium->failure;
+      const Rgb bg = rgb_from_hex(s.page);
+      const Rgb plot = rgb_from_hex(s.plot);
+      const Rgb grid = rgb_from_hex(s.grid);
+      ASSERT_EQ(image.at(2, 2), bg);
+      // Each histogram bar: its class's colour, and its top and left edge (the colour or
+      // its outline) at least 3:1 against the plot, and the plot against the page.
+      const Box& h = plots.at("hundredths");
+      const int bottom = static_cast<int>(h.y + h.h) - 1;
+      for (int v = 0; v < hundredths_values; ++v) {
+        if (timing.hundredths()[static_cast<std::size_t>(v)] == 0) continue;
+        SCOPED_TRACE("hundredths " + std::to_string(v));
+        const Rgb fill = rgb_from_hex(pc_rgb(event_class_info(class_of_hundredths(v)).colour));
+        const int x = static_cast<int>(h.x) + v * bar_step + bar_width / 2;
+        ASSERT_EQ(image.at(x, bottom), fill);
+        int y = bottom;
+        while (y > h.y && image.at(x, y) == fill) --y;
+        int left = x;
+        while (left > h.x && image.at(left, bottom - 1) == fill) --left;
+        const bool fill_shows = contrast(fill, plot) >= 3 && contrast(fill, bg) >= 3;
+        EXPECT_TRUE(fill_shows || contrast(image.at(x, y), plot) >= 3) << "top edge";
+        EXPECT_TRUE(fill_shows || contrast(image.at(left, bottom - 1), plot) >= 3) << "left edge";
+      }
+      // The top of each stack in the classes over time, at the middle of its first bar.
+      const Box& o = plots.at("hourly");
+      const int column = static_cast<int>(o.x) + 2;
+      int top = static_cast<int>(o.y);
+      while (top < o.y + o.h && (image.at(column, top) == plot || image.at(column, top) == grid))
+        ++top;
+      ASSERT_LT(top, o.y + o.h) << "no stack in the classes over time";
+      EXPECT_GE(contrast(image.at(column, top), plot), 3) << "the stack's top";
+      // The legend's swatches: the colour or the border at least 3:1 against the page.
+      for (const std::string& line : swatches) {
+        const Box b = Layout::box_of(line);
+        const Rgb fill = image.at(static_cast<int>(b.x + b.w / 2), static_cast<int>(b.y + b.h / 2));
+        const Rgb edge = image.at(static_cast<int>(b.x), static_cast<int>(b.y + b.h / 2));
+        EXPECT_TRUE(contrast(fill, bg) >= 3 || contrast(edge, bg) >= 3) << "swatch " << line;
+      }
+    }
+    // In print, each chart's heading, the chart and its caption on one page.
+    const std::vector<std::string> pages = chromium->printed_pages(page);
+    ASSERT_GT(pages.size(), 1u) << chromium->failure;
+    const struct {
+      const char* heading;
+      const char* inside;
+      const char* caption;
+    } charts[] = {
+        {"The regularity of the passes", "gap less", "Each pass reads the clock once"},
+        {"The hundredths", "hundredths of the clock reading", "pick its class"},
+        {"The classes over time", "hours since the first pass", "Marks of each class per"},
+    };
+    const auto page_of = [&](const std::string& text, bool whole_line) {
+      for (std::size_t p = 0; p < pages.size(); ++p) {
+        std::istringstream in(pages[p]);
+        for (std::string line; std::getline(in, line);) {
+          const std::size_t first = line.find_first_not_of(' ');
+          const std::string trimmed =
+              first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') - first + 1);
+          if (whole_line ? trimmed == text : trimmed.find(text) != std::string::npos)
+            return static_cast<int>(p);
+        }
+      }
+      return -1;
+    };
+    for (const auto& c : charts) {
+      SCOPED_TRACE(c.heading);
+      const int heading = page_of(c.heading, true);
+      ASSERT_GE(heading, 0);
+      EXPECT_EQ(page_of(c.inside, false), heading);
+      EXPECT_EQ(page_of(c.caption, false), heading);
+    }
+  }
+
+  std::optional<Chromium> chromium;
+};
+
+TEST_F(ReportBrowserTest, TheReportOfAClockStepIsReadable) {
+  ASSERT_NO_FATAL_FAILURE(make_clock_step_run());
+  ASSERT_EQ(run_mode({ViewMode::Report, ".", "report.html", 0}).status, 0);
+  expect_readable(directory_ / "report.html", time_passes(RunDirectory("."), 40));
+}
+
+TEST_F(ReportBrowserTest, TheReportOfAResumeAfterALongBreakIsReadable) {
+  ASSERT_NO_FATAL_FAILURE(make_resumed_run());
+  ASSERT_EQ(run_mode({ViewMode::Report, ".", "report.html", 0}).status, 0);
+  expect_readable(directory_ / "report.html", time_passes(RunDirectory("."), 30));
+}
+
+// The timing of all 65536 passes, two weeks of them, with a clock set back and a
+// break of nine hours, on the page of a run of that range.
+TEST_F(ReportBrowserTest, TheReportOfTheFullRangeIsReadable) {
+  PassTiming timing;
+  int64_t cs = 8 * hour_cs;
+  for (uint32_t pass = 1; pass <= 65536; ++pass) {
+    timing.add(at(cs));
+    cs += (pass % 2 ? 1838 : 1839) + (pass == 30000 ? -hour_cs : 0) +
+          (pass == 50000 ? 9 * hour_cs : 0) + (pass % 997 == 0 ? 2500 : 0);
+  }
+  ASSERT_EQ(timing.irregular_gaps().size(), 2u);
+  ASSERT_GT(timing.hourly_marks().back().hour, 300u);
+  CheckResult result;
+  result.parameters = {-32768, 32767, 0, 1};
+  result.planned = result.complete_passes = result.drawn_passes = 65536;
+  std::ofstream(directory_ / "full.html") << html_report(result, timing, "full-range");
+  expect_readable(directory_ / "full.html", timing);
 }
 
 }  // namespace

@@ -140,4 +140,38 @@ TEST(PassTiming, ChartsStaySmallForTheLongestRun) {
   EXPECT_NE(gaps.find("maximum 1496"), std::string::npos);
 }
 
+// The tick labels of a chart, in the order drawn.
+std::vector<std::string> tick_labels(const std::string& chart) {
+  std::vector<std::string> labels;
+  const std::string key = "<text class=\"tick\"";
+  for (std::size_t at = chart.find(key); at != std::string::npos; at = chart.find(key, at + 1)) {
+    const std::size_t start = chart.find('>', at) + 1;
+    labels.push_back(chart.substr(start, chart.find('<', start) - start));
+  }
+  return labels;
+}
+
+// Passes and marks are whole, so are their ticks, however short the run; large values
+// are written in k or M, so that a label stays short at any range.
+TEST(ChartTicks, WholeNumbersAndShortLabelsAtAnyRange) {
+  for (uint32_t passes : {2u, 3u, 4u, 7u, 12u, 65536u}) {
+    SCOPED_TRACE(passes);
+    PassTiming t;
+    for (uint32_t p = 0; p < passes; ++p) t.add(at(8 * 360000 + int64_t{p} * 1838));
+    for (const std::string& chart : {gap_chart(t, t.gap_stats()), hourly_chart(t)}) {
+      const std::vector<std::string> labels = tick_labels(chart);
+      ASSERT_GE(labels.size(), 2u);
+      for (const std::string& label : labels) {
+        EXPECT_EQ(label.find('.'), std::string::npos) << label;
+        EXPECT_LE(label.size(), 4u) << label;
+      }
+    }
+  }
+  // 65536 passes: the pass axis counts in thousands.
+  PassTiming full;
+  for (uint32_t p = 0; p < 65536; ++p) full.add(at(int64_t{p} * 1838));
+  const std::vector<std::string> labels = tick_labels(gap_chart(full, full.gap_stats()));
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "60k"), labels.end());
+}
+
 }  // namespace

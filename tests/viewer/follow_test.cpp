@@ -464,4 +464,30 @@ TEST_F(FollowTest, WithoutATerminalOneLinePerPassThenTheSummary) {
   EXPECT_NE(followed.output.find("\n  Check: ok: 7 passes, 8 records\n"), std::string::npos);
 }
 
+// Files that disagree, followed without a terminal: the lines of the passes before the
+// first difference, the summary that says so, and status 1 with the exports' line.
+TEST_F(FollowTest, WithoutATerminalADamagedRunStopsBeforeItsFirstDifference) {
+  make_recorded_run(-3, 3);
+  std::string clocks = file("tdatheap.da0");
+  clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);  // pass 5's second
+  write_file("tdatheap.da0", clocks);
+  const PlainRun followed =
+      run_without_terminal(VIEWER_PATH, directory_.string(), "", {.arguments = {"--follow"}});
+  EXPECT_EQ(followed.status, 1);
+  EXPECT_TRUE(followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
+                                          "pass 2 (counter -2): 00:00:00.00 Black\n"
+                                          "pass 3 (counter -1): 00:00:00.00 Black\n"
+                                          "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
+                                          "Run in "))
+      << followed.output;
+  EXPECT_NE(followed.output.find("\n    shown: the 4 passes before the first difference, in "
+                                 "pass 5\n"),
+            std::string::npos)
+      << followed.output;
+  EXPECT_NE(followed.error.find("the run's files disagree (1 difference; the first: "
+                                "tdatheap.da0:byte offset 18 (from 0): "),
+            std::string::npos)
+      << followed.error;
+}
+
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "console/text_console/console.h"
+#include "run_format/run_check.h"
 #include "viewer/pass_timing.h"
-#include "viewer/run_check.h"
 
 // The console as a screen for draw_pass.
 struct ConsoleScreen {

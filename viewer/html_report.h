@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "run_format/run_check.h"
 #include "viewer/pass_timing.h"
-#include "viewer/run_check.h"
 
 std::string html_report(const CheckResult& result, const PassTiming& timing,
                         std::string_view directory);

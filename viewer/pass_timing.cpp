@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "timeprobe/model/event_classes.h"
-#include "viewer/pass_clocks.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/pass_clocks.h"
 
 namespace {
 

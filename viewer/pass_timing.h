@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "timeprobe/model/run_values.h"
-#include "viewer/run_files.h"
+#include "run_format/model/run_values.h"
+#include "run_format/run_files.h"
 
 inline constexpr int hundredths_values = 100;
 inline constexpr std::size_t class_count = 5;

@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "console/terminal/break_request.h"
+#include "run_format/live_run.h"
+#include "run_format/model/event_classes.h"
 #include "tests/viewer/chromium_page.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "timeprobe/resume_point.h"
-#include "timeprobe/model/event_classes.h"
 #include "viewer/html_report.h"
-#include "viewer/live_run.h"
 #include "viewer/pass_timing.h"
 #include "viewer/replay.h"
 #include "viewer/report_charts.h"

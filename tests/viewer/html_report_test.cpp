@@ -39,15 +39,6 @@ std::vector<ClockSample> timed_readings(std::size_t count) {
 
 std::string read_all(const std::filesystem::path& path) { return whole_text(path); }
 
-// The text inside the element with id `id`, up to the next tag.
-std::string text_of(const std::string& page, const std::string& id) {
-  const std::string key = "id=\"" + id + "\">";
-  const std::size_t at = page.find(key);
-  if (at == std::string::npos) return "(no element " + id + ")";
-  const std::size_t start = at + key.size();
-  return page.substr(start, page.find('<', start) - start);
-}
-
 // What the page should say, worked out from the clock file's bytes alone: four bytes per
 // pass, hour, minute, second, hundredths.
 struct Expected {

@@ -42,20 +42,6 @@ std::vector<ClockSample> readings(int64_t start, std::size_t count, std::size_t 
   return out;
 }
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The text inside the element with id `id`, up to the next tag.
-std::string text_of(const std::string& page, const std::string& id) {
-  const std::string key = "id=\"" + id + "\">";
-  const std::size_t at = page.find(key);
-  if (at == std::string::npos) return "(no element " + id + ")";
-  const std::size_t start = at + key.size();
-  return page.substr(start, page.find('<', start) - start);
-}
-
 class RunTimingTest : public ViewerRunTest {
  protected:
   ProgramRun make_timed_run(const std::vector<ClockSample>& clocks, int first, int last,
@@ -109,7 +95,7 @@ class RunTimingTest : public ViewerRunTest {
   Views views() {
     Views v{run_mode({ViewMode::Summary, ".", "", 0}),
             run_mode({ViewMode::Report, ".", "report.html", 0}), {}};
-    v.page = read_all("report.html");
+    v.page = whole_text("report.html");
     return v;
   }
 
@@ -162,6 +148,7 @@ TEST_F(RunTimingTest, ARunResumedEightHoursLaterKeepsItsTimingApartFromTheBreak)
   EXPECT_NE(v.summary.out.find("Passes done: 30 of 30 planned"), std::string::npos);
   EXPECT_EQ(text_of(v.page, "gap-count"), "28");
   EXPECT_EQ(text_of(v.page, "irregular-11"), "8:05:18.38");
+  EXPECT_EQ(text_of(v.page, "gap-min"), "-4 ms");
   EXPECT_EQ(text_of(v.page, "gap-max"), "6 ms");
   // Thirty passes of 18.4 s: the classes over time stay within the first hour, whose
   // axis counts whole hours with no figure of the break's size.
@@ -196,11 +183,10 @@ TEST_F(RunTimingTest, ADamagedRunIsShownUpToItsFirstDifference) {
   const Case cases[] = {
       {"tdatheap.da0", [] { return std::size_t{4 * 29 + 3}; }},
       {"tdatheap.da6", [] { return std::size_t{4 * 29 + 1}; }},
-      {"tdatmxdh.dat",
-       [this] { return file("tdatmxdh.dat").size() / 40 * 29 + 1; }},
+      {"tdatmxdh.dat", [] { return file("tdatmxdh.dat").size() / 40 * 29 + 1; }},
       {records_of_30, [&] { return file(records_of_30).find("...Counter: 30..."); }},
       {"bcounter.lst",
-       [this] { return file("bcounter.lst").find("Counter progress value in decimal: ...30\r"); }},
+       [] { return file("bcounter.lst").find("Counter progress value in decimal: ...30\r"); }},
   };
   const ScreenModel& after_29 = screens[29];
   for (const Case& c : cases) {

@@ -100,6 +100,15 @@ class KeySnapshotTerminal : public MemoryTerminal {
   ScriptedClock* clock = nullptr;
 };
 
+// The text inside the element with id `id` of a report's page, up to the next tag.
+inline std::string text_of(const std::string& page, const std::string& id) {
+  const std::string key = "id=\"" + id + "\">";
+  const std::size_t at = page.find(key);
+  if (at == std::string::npos) return "(no element " + id + ")";
+  const std::size_t start = at + key.size();
+  return page.substr(start, page.find('<', start) - start);
+}
+
 // Collects every difference a check reports.
 class CollectingSink final : public DifferenceSink {
  public:

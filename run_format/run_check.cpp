@@ -214,8 +214,7 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
 }
 
 void RunChecker::report(std::size_t file, std::string place, std::string text) {
-  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)},
-         checking_);
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)}, checking_);
 }
 
 void RunChecker::report(const Difference& d, uint32_t pass) {

@@ -42,10 +42,9 @@ void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& s
 
 std::string end_notice(const CheckResult& r) {
   if (!r.consistent())
-    return (r.clean_passes == 0
-                ? std::string("The files disagree before the first pass.")
-                : "The files disagree after pass " + std::to_string(r.clean_passes) +
-                      ": shown up to it.") +
+    return (r.clean_passes == 0 ? std::string("The files disagree before the first pass.")
+                                : "The files disagree after pass " +
+                                      std::to_string(r.clean_passes) + ": shown up to it.") +
            " Any key: the summary; q: end.";
   std::string text = "timeprobe has ended";
   if (r.planned == 0)
@@ -153,7 +152,8 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FIL
   const int status = run_console_program(
       [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
-  if (follow.disagree && status == 0) return report_salvage(follower.result(), follower.path(), err);
+  if (follow.disagree && status == 0)
+    return report_salvage(follower.result(), follower.path(), err);
   return status;
 }
 

@@ -159,7 +159,8 @@ std::vector<std::pair<double, std::string>> value_labels(double lo, double hi, d
                                                          Place at) {
   std::vector<std::pair<double, std::string>> labels;
   const Ticks t = ticks_between(lo, hi, 8, pixels, label_char_width);
-  for (std::size_t i = 0; i < t.values.size(); ++i) labels.emplace_back(at(t.values[i]), t.labels[i]);
+  for (std::size_t i = 0; i < t.values.size(); ++i)
+    labels.emplace_back(at(t.values[i]), t.labels[i]);
   return labels;
 }
 
@@ -172,8 +173,7 @@ std::string gap_description(const PassTiming& timing, const GapStats& st, std::s
       "over " +
       count_text(timing.gaps().size(), "regular gap", "regular gaps") + ": minimum " +
       number(st.min) + ", median " + number(st.median) + ", 99th percentile " + number(st.p99) +
-      ", maximum " + number(st.max) + ". Each of " +
-      count_text(stretches, "stretch", "stretches") +
+      ", maximum " + number(st.max) + ". Each of " + count_text(stretches, "stretch", "stretches") +
       " of passes is drawn as a band from its smallest to its largest gap, with "
       "a line through its median.";
   if (irregular > 0)
@@ -236,8 +236,8 @@ void append_stacked_bars(std::string& out, const Scale& s,
       const auto n = static_cast<double>(bars[bar][c]);
       if (n == 0) continue;
       const double top = s.y(base + n);
-      append(out, "<rect x=\"%ld\" y=\"%.1f\" width=\"%ld\" height=\"%.1f\" fill=\"%s\"/>\n", x, top,
-             width, s.y(base) - top, class_colour(static_cast<EventClass>(c)).c_str());
+      append(out, "<rect x=\"%ld\" y=\"%.1f\" width=\"%ld\" height=\"%.1f\" fill=\"%s\"/>\n", x,
+             top, width, s.y(base) - top, class_colour(static_cast<EventClass>(c)).c_str());
       base += n;
     }
     // On pixel centres, so that a stack as tall as the plot keeps its top line inside it.
@@ -274,7 +274,8 @@ std::string gap_chart(const PassTiming& timing, const GapStats& st) {
   for (const IrregularGap& g : timing.irregular_gaps()) marks.push_back(s.x(g.pass + 0.5));
   append_irregular_marks(out, marks);
   x_axis(out,
-         value_labels(first, std::max(first, last - 1), plot_width * (last - 1 - first) / (last - first),
+         value_labels(first, std::max(first, last - 1),
+                      plot_width * (last - 1 - first) / (last - first),
                       [&](double v) { return s.x(v + 0.5); }),
          "pass");
   out += "</svg>\n";
@@ -340,12 +341,15 @@ std::string hourly_chart(const PassTiming& timing) {
   y_axis(out, s, "marks per " + unit);
   append_stacked_bars(out, s, bars);
   std::vector<double> marks;
-  for (const IrregularGap& g : timing.irregular_gaps())
-    marks.push_back(s.x(static_cast<double>(g.hour / per_bar) + 0.5));
+  for (const IrregularGap& g : timing.irregular_gaps()) {
+    const uint64_t bar = g.hour / per_bar;  // the bar that holds the gap's hour
+    marks.push_back(s.x(static_cast<double>(bar) + 0.5));
+  }
   append_irregular_marks(out, marks);
   const auto per = static_cast<double>(per_bar);
   x_axis(out,
-         value_labels(0, static_cast<double>(hours), plot_width * static_cast<double>(hours) / per / bar_count,
+         value_labels(0, static_cast<double>(hours),
+                      plot_width * static_cast<double>(hours) / per / bar_count,
                       [&](double h) { return s.x(h / per); }),
          "hours since the first pass");
   out += "</svg>\n";

@@ -60,13 +60,12 @@ class Chromium {
 
   // A PNG of `page` in a window of width x height; empty, with the reason in failure,
   // when chromium could not make one.
-  PngPixels screenshot(const std::filesystem::path& page, const Scheme& s, int width,
-                       int height) {
+  PngPixels screenshot(const std::filesystem::path& page, const Scheme& s, int width, int height) {
     const std::filesystem::path png = work_ / (std::string(s.name) + ".png");
-    run("--hide-scrollbars --screenshot='" + png.string() + "' --window-size=" +
-            std::to_string(width) + "," + std::to_string(height) +
-            " --blink-settings=preferredColorScheme=" + s.preference + " 'file://" +
-            page.string() + "'",
+    run("--hide-scrollbars --screenshot='" + png.string() +
+            "' --window-size=" + std::to_string(width) + "," + std::to_string(height) +
+            " --blink-settings=preferredColorScheme=" + s.preference + " 'file://" + page.string() +
+            "'",
         "");
     return PngPixels(png.string());
   }

@@ -474,11 +474,12 @@ TEST_F(FollowTest, WithoutATerminalADamagedRunStopsBeforeItsFirstDifference) {
   const PlainRun followed =
       run_without_terminal(VIEWER_PATH, directory_.string(), "", {.arguments = {"--follow"}});
   EXPECT_EQ(followed.status, 1);
-  EXPECT_TRUE(followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
-                                          "pass 2 (counter -2): 00:00:00.00 Black\n"
-                                          "pass 3 (counter -1): 00:00:00.00 Black\n"
-                                          "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
-                                          "Run in "))
+  EXPECT_TRUE(
+      followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
+                                  "pass 2 (counter -2): 00:00:00.00 Black\n"
+                                  "pass 3 (counter -1): 00:00:00.00 Black\n"
+                                  "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
+                                  "Run in "))
       << followed.output;
   EXPECT_NE(followed.output.find("\n    shown: the 4 passes before the first difference, in "
                                  "pass 5\n"),

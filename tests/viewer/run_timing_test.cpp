@@ -82,8 +82,7 @@ class RunTimingTest : public ViewerRunTest {
   // 40 passes from 02:53:00.00; after pass 20 the clock goes back an hour, as at the end
   // of daylight saving time.
   void make_clock_step_run() {
-    ASSERT_EQ(make_timed_run(readings(2 * hour_cs + 53 * 6000, 40, 19, -hour_cs), 1, 40).status,
-              0);
+    ASSERT_EQ(make_timed_run(readings(2 * hour_cs + 53 * 6000, 40, 19, -hour_cs), 1, 40).status, 0);
   }
 
   // The views a user looks at a run's timing with, each as timeprobe-view prints it.
@@ -94,7 +93,8 @@ class RunTimingTest : public ViewerRunTest {
   };
   Views views() {
     Views v{run_mode({ViewMode::Summary, ".", "", 0}),
-            run_mode({ViewMode::Report, ".", "report.html", 0}), {}};
+            run_mode({ViewMode::Report, ".", "report.html", 0}),
+            {}};
     v.page = whole_text("report.html");
     return v;
   }
@@ -172,8 +172,8 @@ TEST_F(RunTimingTest, ADamagedRunIsShownUpToItsFirstDifference) {
   // Where pass 30 wrote in each damaged file: its clock in the clock file and in its
   // inverse, a byte file with more bytes a pass, its record, its log block.
   std::string records_of_30;
-  for (const char* name : {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "GreenEvn.lst",
-                           "WhiteEvn.lst"})
+  for (const char* name :
+       {"BlackEvn.lst", "BlueEvn.lst", "RedEvn.lst", "GreenEvn.lst", "WhiteEvn.lst"})
     if (file(name).find("...Counter: 30...") != std::string::npos) records_of_30 = name;
   ASSERT_FALSE(records_of_30.empty());
   struct Case {
@@ -315,7 +315,9 @@ struct Layout {
 
 std::string unescaped(std::string text) {
   for (const auto& [entity, plain] : {std::pair<std::string, std::string>{"&quot;", "\""},
-                                      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+                                      {"&lt;", "<"},
+                                      {"&gt;", ">"},
+                                      {"&amp;", "&"}})
     for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
       text.replace(at, entity.size(), plain);
   return text;
@@ -346,8 +348,8 @@ class ReportBrowserTest : public RunTimingTest {
     const std::string key = "data-layout=\"";
     const std::size_t at = dom.find(key);
     if (at == std::string::npos) return l;
-    std::istringstream in(unescaped(dom.substr(at + key.size(), dom.find('"', at + key.size()) -
-                                                                   at - key.size())));
+    std::istringstream in(
+        unescaped(dom.substr(at + key.size(), dom.find('"', at + key.size()) - at - key.size())));
     for (std::string line; std::getline(in, line, '|');) l.lines.push_back(line);
     return l;
   }
@@ -440,7 +442,9 @@ class ReportBrowserTest : public RunTimingTest {
         for (std::string line; std::getline(in, line);) {
           const std::size_t first = line.find_first_not_of(' ');
           const std::string trimmed =
-              first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(' ') - first + 1);
+              first == std::string::npos
+                  ? ""
+                  : line.substr(first, line.find_last_not_of(' ') - first + 1);
           if (whole_line ? trimmed == text : trimmed.find(text) != std::string::npos)
             return static_cast<int>(p);
         }

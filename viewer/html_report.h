@@ -1,5 +1,6 @@
 #pragma once
-// A consistent run as one self-contained HTML page: the run's numbers and how it ended,
+// A run as one self-contained HTML page (a consistent one, or the salvage of one whose
+// files disagree, which the page says in words): the run's numbers and how it ended,
 // its final screen, and charts of its timing, hundredths and classes, each with a caption
 // and a table that carry its key numbers in words. The page loads nothing (no script, no
 // font, no file), follows the reader's light or dark preference, prints, and parses as

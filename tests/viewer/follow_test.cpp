@@ -394,6 +394,33 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);
     std::ofstream(clock_file, std::ios::binary) << clocks;
   }
+  // A difference that turns up in a pass already shown, while the run is followed: the
+  // screen is drawn again as it stood before that pass; q then ends with 1.
+  {
+    ChildFolderLock lock(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option, ErrorOutput::apart);
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[run_passes]); }))
+        << pty.screen_dump();
+    const std::filesystem::path clock_file = live.path() / output_files[0];
+    std::string clocks = whole_file(clock_file);
+    clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);
+    std::ofstream(clock_file, std::ios::binary) << clocks;
+    // The log written again as it was: its close wakes the follower, as a pass's does.
+    const std::filesystem::path log = live.path() / "bcounter.lst";
+    const std::string log_bytes = whole_file(log);
+    std::ofstream(log, std::ios::binary) << log_bytes;
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows_screen(pty.screen(), screens[4]) &&
+             pty.screen().row_text(26).starts_with("The files disagree after pass 4");
+    })) << pty.screen_dump();
+    pty.type("q");
+    EXPECT_EQ(pty.wait_exit(), 1);
+    EXPECT_NE(pty.error_output().find("shown: the 4 passes before the first difference"),
+              std::string::npos)
+        << pty.error_output();
+    clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);
+    std::ofstream(clock_file, std::ios::binary) << clocks;
+  }
   // On a terminal of 25 rows the notice covers the last row of the screen.
   Pty pty(VIEWER_PATH, live.path().string(), {}, follow_option);
   ASSERT_TRUE(pty.wait_for([&] {

@@ -176,10 +176,14 @@ std::string gap_description(const PassTiming& timing, const GapStats& st, std::s
       ", maximum " + number(st.max) + ". Each of " + count_text(stretches, "stretch", "stretches") +
       " of passes is drawn as a band from its smallest to its largest gap, with "
       "a line through its median.";
-  if (irregular > 0)
-    text += " " + count_text(irregular, "irregular gap", "irregular gaps") +
-            " (a clock set or a run stopped and resumed) " + (irregular == 1 ? "is" : "are") +
-            " left out and marked by a dashed line.";
+  if (irregular == 0) return text;
+  // Appended piece by piece: GCC 12 at -O3 takes a sum that starts with a literal for an
+  // overlapping copy.
+  text += ' ';
+  text += count_text(irregular, "irregular gap", "irregular gaps");
+  text += " (a clock set or a run stopped and resumed) ";
+  text += irregular == 1 ? "is" : "are";
+  text += " left out and marked by a dashed line.";
   return text;
 }
 

@@ -222,25 +222,50 @@ function(render_run_files)
   file(CONFIGURE OUTPUT ${doc_texts_dir}/run-files.md CONTENT "${readme_made}" @ONLY)
 endfunction()
 
-# render_sample_pause(): reads sample_pause_ms from the model's one line that sets it and
-# sets SAMPLE_PAUSE_MS, SAMPLE_PAUSE_SECONDS (the pause as the texts name it: seconds
-# with three decimals) and SAMPLE_PAUSE_HEADER (that as a C string macro).
-function(render_sample_pause)
-  set(path ${PROJECT_SOURCE_DIR}/run_format/model/run_values.h)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
-  file(STRINGS ${path} lines REGEX "sample_pause_ms = ")
-  # file(STRINGS) keeps the line's ';' as "\;", as in any CMake list.
-  if(NOT lines MATCHES "^inline constexpr uint16_t sample_pause_ms = ([0-9]+)\\\\;$")
-    message(FATAL_ERROR "${path} has no single line that sets sample_pause_ms")
-  endif()
-  set(ms ${CMAKE_MATCH_1})
+# "S.mmm", the milliseconds `ms` as seconds with three decimals.
+function(doc_seconds out ms)
   math(EXPR whole "${ms} / 1000")
   math(EXPR thousandths "${ms} % 1000 + 1000")
   string(SUBSTRING ${thousandths} 1 3 thousandths)
-  set(seconds "${whole}.${thousandths}")
+  set(${out} "${whole}.${thousandths}" PARENT_SCOPE)
+endfunction()
+
+# doc_constant(<out> <path> <regex>): the number the one line of the source `path` that
+# matches `regex` (a whole line, one group) sets; file(STRINGS) keeps a ';' as "\;" and
+# the number may be written with digit separators.
+function(doc_constant out path regex)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  file(STRINGS ${path} lines REGEX "${regex}")
+  if(NOT lines MATCHES "^${regex}\\\\;$")
+    message(FATAL_ERROR "${path} has no single line that matches ${regex}")
+  endif()
+  string(REPLACE "'" "" number "${CMAKE_MATCH_1}")
+  set(${out} ${number} PARENT_SCOPE)
+endfunction()
+
+# render_sample_pause(): reads sample_pause_ms from the model's one line that sets it, and
+# the bounds of a regular gap from the viewer's, and sets SAMPLE_PAUSE_MS,
+# SAMPLE_PAUSE_SECONDS (the pause as the texts name it: seconds with three decimals),
+# SHORTEST_REGULAR_GAP_SECONDS and LONGEST_REGULAR_GAP_SECONDS (the same for the bounds)
+# and SAMPLE_PAUSE_HEADER (the texts of the pause and the shortest gap as C string macros).
+function(render_sample_pause)
+  doc_constant(ms ${PROJECT_SOURCE_DIR}/run_format/model/run_values.h
+               "inline constexpr uint16_t sample_pause_ms = ([0-9]+)")
+  set(bounds ${PROJECT_SOURCE_DIR}/viewer/pass_timing.h)
+  doc_constant(rounding ${bounds}
+               "inline constexpr int64_t shortest_regular_gap_ms = sample_pause_ms - ([0-9]+)")
+  doc_constant(delay ${bounds} "inline constexpr int64_t latest_regular_delay_ms = ([0-9']+)")
+  doc_seconds(seconds ${ms})
+  math(EXPR shortest "${ms} - ${rounding}")
+  math(EXPR longest "${ms} + ${delay}")
+  doc_seconds(shortest ${shortest})
+  doc_seconds(longest ${longest})
   set(SAMPLE_PAUSE_MS ${ms} PARENT_SCOPE)
   set(SAMPLE_PAUSE_SECONDS "${seconds}" PARENT_SCOPE)
-  set(SAMPLE_PAUSE_HEADER "#define SAMPLE_PAUSE_SECONDS \"${seconds}\"\n" PARENT_SCOPE)
+  set(SHORTEST_REGULAR_GAP_SECONDS "${shortest}" PARENT_SCOPE)
+  set(LONGEST_REGULAR_GAP_SECONDS "${longest}" PARENT_SCOPE)
+  set(SAMPLE_PAUSE_HEADER "#define SAMPLE_PAUSE_SECONDS \"${seconds}\"
+#define SHORTEST_REGULAR_GAP_SECONDS \"${shortest}\"\n" PARENT_SCOPE)
 endfunction()
 
 render_sample_pause()

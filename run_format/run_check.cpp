@@ -104,9 +104,9 @@ struct Absence {
   bool pass_had_found;  // something of the same pass was found before it
 };
 
-std::string hex_bytes(const uint8_t* bytes, std::size_t count) {
+std::string hex_bytes(std::span<const uint8_t> bytes) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
     char piece[4];
     std::snprintf(piece, sizeof piece, i ? " %02X" : "%02X", bytes[i]);
     text += piece;
@@ -136,6 +136,8 @@ class RunChecker {
   RunChecker(const RunDirectory& run, DifferenceSink* sink);
   // Checks the first `passes` passes only, as a live run's whole ones.
   void limit_to(uint32_t passes) { live_passes_ = passes; }
+  // Leaves out what follows the passes checked, which a salvage does not show.
+  void skip_trailing() { trailing_ = false; }
   CheckResult run();
 
  private:
@@ -146,7 +148,7 @@ class RunChecker {
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
-  void report(const Difference& d);
+  void report(const Difference& d, uint32_t pass);
   void found(std::size_t file);
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
   bool all_at_end();
@@ -175,7 +177,7 @@ class RunChecker {
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
   std::size_t expect_bytes(std::size_t file, const ClockSample& clock);
   void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
-                     const uint8_t* bytes, std::size_t got);
+                     std::span<const uint8_t> bytes);
   void check_input_log();
   void check_trailing();
   void finish();
@@ -183,6 +185,8 @@ class RunChecker {
   const RunDirectory& run_;
   DifferenceSink* sink_;
   std::optional<uint32_t> live_passes_;
+  bool trailing_ = true;
+  uint32_t checking_ = 0;  // the pass a difference found now concerns
   CheckResult result_;
   std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
   std::array<TextFile, file_count - first_list_file> texts_;
@@ -212,11 +216,12 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
 }
 
 void RunChecker::report(std::size_t file, std::string place, std::string text) {
-  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)}, checking_);
 }
 
-void RunChecker::report(const Difference& d) {
+void RunChecker::report(const Difference& d, uint32_t pass) {
   if (result_.differences++ == 0) result_.first_difference = d;
+  result_.clean_passes = std::min(result_.clean_passes, pass);
   if (sink_ != nullptr) sink_->difference(d);
 }
 
@@ -225,7 +230,9 @@ void RunChecker::found(std::size_t file) {
   pass_had_found_ = true;
   for (Absence& a : pending_) {
     ended_[a.file] = true;
-    report(a.file, a.place, "expected " + a.expected + ", found the end of the file");
+    report(Difference{std::string(output_files[a.file]), a.place,
+                      "expected " + a.expected + ", found the end of the file"},
+           a.pass);
   }
   pending_.clear();
 }
@@ -249,7 +256,7 @@ void RunChecker::read_groups() {
   for (std::size_t f : clock_files) {
     Group& g = groups_[f];
     g.offset = bytes_[f]->offset();
-    g.got = bytes_[f]->read(g.bytes.data(), g.bytes.size());
+    g.got = bytes_[f]->read(g.bytes);
   }
 }
 
@@ -384,12 +391,12 @@ void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample
   if (count == 0) return;  // this pass adds nothing to the file
   if (is_clock_file(file)) {
     const Group& g = groups_[file];
-    compare_bytes(file, index, count, g.offset, g.bytes.data(), g.got);
+    compare_bytes(file, index, count, g.offset, std::span(g.bytes).first(g.got));
     return;
   }
   const uint64_t offset = bytes_[file]->offset();
-  const std::size_t got = bytes_[file]->read(found_bytes_.data(), count);
-  compare_bytes(file, index, count, offset, found_bytes_.data(), got);
+  const std::span<uint8_t> found = std::span(found_bytes_).first(count);
+  compare_bytes(file, index, count, offset, found.first(bytes_[file]->read(found)));
 }
 
 // The bytes the pass appends to `file`, into expected_bytes_; how many.
@@ -409,9 +416,11 @@ std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock)
 }
 
 // The `got` bytes found at `offset` against the first `count` of expected_bytes_.
+// `bytes` are those the file holds where the pass's `count` are expected: fewer at its end.
 void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
-                               const uint8_t* bytes, std::size_t got) {
+                               std::span<const uint8_t> bytes) {
   auto name = [&] { return count_text(count, "byte", "bytes") + " of " + pass_name(index); };
+  const std::size_t got = bytes.size();
   if (got == 0) {
     missing(file, byte_place(offset), "the " + name(), index);
     return;
@@ -419,7 +428,7 @@ void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t cou
   found(file);
   if (ended_[file]) return;
   const std::size_t differs = static_cast<std::size_t>(
-      std::mismatch(bytes, bytes + got, expected_bytes_.data()).first - bytes);
+      std::mismatch(bytes.begin(), bytes.end(), expected_bytes_.begin()).first - bytes.begin());
   if (got < count && differs == got) {
     ended_[file] = true;
     report(file, byte_place(offset + got),
@@ -430,8 +439,8 @@ void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t cou
   if (differs == got) return;
   const std::size_t shown = std::min<std::size_t>(8, std::min(count, got) - differs);
   report(file, byte_place(offset + differs),
-         "expected " + hex_bytes(expected_bytes_.data() + differs, shown) + ", found " +
-             hex_bytes(bytes + differs, shown) + " (" +
+         "expected " + hex_bytes(std::span(expected_bytes_).subspan(differs, shown)) + ", found " +
+             hex_bytes(bytes.subspan(differs, shown)) + " (" +
              pass_and_counter(result_.parameters, index) + ")");
 }
 
@@ -643,7 +652,8 @@ void RunChecker::check_input_log() {
     expected_.number(values[field]);
     report(Difference{std::string(input_log_file), std::to_string(field + 1),
                       "expected \"" + std::string(expected_.view()) + "\", found \"" +
-                          printable_text(log.odd_text[field]) + "\""});
+                          printable_text(log.odd_text[field]) + "\""},
+           0);
   }
 }
 
@@ -685,15 +695,19 @@ void RunChecker::finish() {
 }
 
 CheckResult RunChecker::run() {
+  result_.clean_passes = UINT32_MAX;
   check_input_log();
   if (run_.log().complete()) draw_exploration_line(result_.screen);
   const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
   for (uint32_t index = 0; index < passes; ++index) {
     if (!pending_.empty() && all_at_end()) break;
+    checking_ = index;
     check_pass(index);
   }
-  if (passes == result_.planned) check_trailing();
+  checking_ = passes;
+  if (passes == result_.planned && trailing_) check_trailing();
   finish();
+  result_.clean_passes = std::min(result_.clean_passes, result_.drawn_passes);
   return std::move(result_);
 }
 
@@ -721,4 +735,20 @@ CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32
   RunChecker checker(run, sink);
   checker.limit_to(passes);
   return checker.run();
+}
+
+CheckResult salvage_run(const RunDirectory& run, const CheckResult& damaged) {
+  RunChecker checker(run, nullptr);
+  checker.limit_to(damaged.clean_passes);
+  checker.skip_trailing();
+  const CheckResult clean = checker.run();
+  CheckResult shown = damaged;
+  shown.salvaged = true;
+  shown.drawn_passes = clean.drawn_passes;
+  shown.screen = clean.screen;
+  shown.marks = clean.marks;
+  shown.records = clean.records;
+  shown.first_time = clean.first_time;
+  shown.last_time = clean.last_time;
+  return shown;
 }

@@ -27,7 +27,7 @@ constexpr std::string_view help_text =
     "and the last counter value, a left and a right shift factor), shows a colour\n"
     "legend and waits for a key, then makes one pass per counter value: each pass\n"
     "reads the time of day, draws a coloured mark, appends to the run's files and\n"
-    "pauses 18.384 s. A closing screen then reads two lines (Enter, Enter).\n"
+    "pauses " SAMPLE_PAUSE_SECONDS " s. A closing screen then reads two lines (Enter, Enter).\n"
     "\n"
     "Each number is the first word of its line. The counter values are kept in 16\n"
     "bits and wrap above 32767 (65535 is -1, so 0 to 65535 plans no pass); the whole\n"
@@ -36,8 +36,7 @@ constexpr std::string_view help_text =
     "\n"
     TIMEPROBE_FILES_HELP
     "\n"
-    "Keys: Enter ends a number; Backspace erases a character, Esc the line; any\n"
-    "key leaves the legend; Ctrl-C ends the program.\n"
+    TIMEPROBE_KEYS_HELP
     "\n"
     TIMEPROBE_EXIT_STATUS_HELP
     "\n"

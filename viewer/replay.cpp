@@ -19,6 +19,7 @@
 #include "run_format/pass_clocks.h"
 #include "run_format/pass_rebuild.h"
 #include "viewer/console_view.h"
+#include "viewer/pass_timing.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ int replay_routine(Console& console, const Replay& replay) {
   console.show_status_line(final_screen_hint);
   if (take_key(console) == KeyAnswer::Quit) return 0;
   console.show_status_line({});
-  show_summary(console, replay.result, replay.run.path());
+  show_summary(console, replay.result, time_passes(replay.run, replay.result.drawn_passes),
+               replay.run.path());
   take_key(console);
   return 0;
 }

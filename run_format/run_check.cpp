@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "run_format/model/output_files.h"
 #include "run_format/model/probe_targets.h"
 #include "run_format/model/sample_bytes.h"
+#include "run_format/model/text_buffer.h"
 #include "run_format/pass_rebuild.h"
 #include "run_format/run_texts.h"
 
@@ -125,6 +127,70 @@ std::string quoted_line(const Line& line) {
   return text;
 }
 
+// What the model's byte table and low-memory view make of every value a clock field read
+// from a byte file can take (0-255), made once, so that a pass's bytes are looked up
+// rather than worked out field by field.
+class PassByteTable {
+ public:
+  PassByteTable() {
+    for (std::size_t f = 0; f < data_file_count; ++f)
+      for (std::size_t field = 0; field < clock_field_count; ++field)
+        for (uint16_t v = 0; v < values; ++v) {
+          const std::optional<uint8_t> byte = sample_byte(f, field, v);
+          byte_[f][field][v] = byte ? int16_t{*byte} : none;
+        }
+    for (uint16_t v = 0; v < values; ++v)
+      low_memory_[v] = low_memory_runs(ClockSample{v, 0, 0, 0})[0];
+  }
+
+  // The bytes the pass of `clock` appends to byte file `file`, into `out`; how many.
+  std::size_t bytes(std::size_t file, const ClockSample& clock, uint8_t* out) const {
+    const std::array<uint16_t, clock_field_count> fields = {clock.hour, clock.minute, clock.second,
+                                                            clock.hundredths};
+    for (uint16_t field : fields)
+      if (field >= values) return bytes_outside(file, clock, out);
+    std::size_t count = 0;
+    if (file == low_memory_file) {
+      for (uint16_t field : fields) {
+        const std::string_view run = low_memory_[field];
+        std::memcpy(out + count, run.data(), run.size());
+        count += run.size();
+      }
+    }
+    for (std::size_t field = 0; field < clock_field_count; ++field) {
+      const int16_t byte = byte_[file][field][fields[field]];
+      if (byte != none) out[count++] = static_cast<uint8_t>(byte);
+    }
+    return count;
+  }
+
+ private:
+  static constexpr uint16_t values = 256;
+  static constexpr int16_t none = -1;
+
+  // A clock made of no byte file's bytes: the model itself.
+  static std::size_t bytes_outside(std::size_t file, const ClockSample& clock, uint8_t* out) {
+    std::size_t count = 0;
+    if (file == low_memory_file) {
+      for (std::string_view run : low_memory_runs(clock)) {
+        std::memcpy(out + count, run.data(), run.size());
+        count += run.size();
+      }
+    }
+    const SampleBytes own = sample_bytes(file, clock);
+    std::memcpy(out + count, own.bytes.data(), own.count);
+    return count + own.count;
+  }
+
+  std::array<std::array<std::array<int16_t, values>, clock_field_count>, data_file_count> byte_{};
+  std::array<std::string_view, values> low_memory_{};
+};
+
+const PassByteTable& pass_byte_table() {
+  static const PassByteTable table;
+  return table;
+}
+
 bool in_range(const ClockSample& c) {
   return c.hour < 24 && c.minute < 60 && c.second < 60 && c.hundredths < 100;
 }
@@ -145,7 +211,14 @@ class RunChecker {
 
   void report(std::size_t file, std::string place, std::string text);
   void report(const Difference& d);
-  void found(std::size_t file);
+  // Something of the pass was found in `file`: what was missing before it was not the run's
+  // end after all.
+  void found(std::size_t file) {
+    if (ended_[file]) return;
+    pass_had_found_ = true;
+    if (!pending_.empty()) report_pending();
+  }
+  void report_pending();
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
   bool all_at_end();
 
@@ -171,7 +244,6 @@ class RunChecker {
                    std::string_view what);
   void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
-  std::size_t expect_bytes(std::size_t file, const ClockSample& clock);
   void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
                      const uint8_t* bytes, std::size_t got);
   void check_input_log();
@@ -189,7 +261,7 @@ class RunChecker {
   std::vector<Absence> pending_;
   bool pass_had_found_ = false;
   std::array<int16_t, 256> inverse_spread_2_{};
-  StringSink expected_;
+  TextBuffer expected_;
   std::array<uint8_t, max_pass_bytes> found_bytes_{};
   std::array<uint8_t, max_pass_bytes> expected_bytes_{};
 };
@@ -218,9 +290,7 @@ void RunChecker::report(const Difference& d) {
   if (sink_ != nullptr) sink_->difference(d);
 }
 
-void RunChecker::found(std::size_t file) {
-  if (ended_[file]) return;
-  pass_had_found_ = true;
+void RunChecker::report_pending() {
   for (Absence& a : pending_) {
     ended_[a.file] = true;
     report(a.file, a.place, "expected " + a.expected + ", found the end of the file");
@@ -377,33 +447,29 @@ void RunChecker::report_block_difference(std::size_t file, const TextBlock& bloc
   }
 }
 
+// The usual case, bytes as expected, is one comparison where they lie in the reader's
+// buffer (or in the group read for the clock vote).
 void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
-  const std::size_t count = expect_bytes(file, clock);
+  const std::size_t count = pass_byte_table().bytes(file, clock, expected_bytes_.data());
   if (count == 0) return;  // this pass adds nothing to the file
   if (is_clock_file(file)) {
     const Group& g = groups_[file];
+    if (!ended_[file] && g.got == count && same_bytes(g.bytes.data(), expected_bytes_.data(), count)) {
+      found(file);
+      return;
+    }
     compare_bytes(file, index, count, g.offset, g.bytes.data(), g.got);
+    return;
+  }
+  if (!ended_[file] &&
+      bytes_[file]->take_if_equal(
+          {reinterpret_cast<const char*>(expected_bytes_.data()), count}, 0)) {
+    found(file);
     return;
   }
   const uint64_t offset = bytes_[file]->offset();
   const std::size_t got = bytes_[file]->read(found_bytes_.data(), count);
   compare_bytes(file, index, count, offset, found_bytes_.data(), got);
-}
-
-// The bytes the pass appends to `file`, into expected_bytes_; how many.
-std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock) {
-  std::size_t count = 0;
-  if (file == low_memory_file) {
-    for (std::string_view run : low_memory_runs(clock)) {
-      std::copy(run.begin(), run.end(),
-                expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
-      count += run.size();
-    }
-  }
-  const SampleBytes own = sample_bytes(file, clock);
-  std::copy_n(own.bytes.begin(), own.count,
-              expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
-  return count + own.count;
 }
 
 // The `got` bytes found at `offset` against the first `count` of expected_bytes_.
@@ -457,7 +523,6 @@ void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass
       for (std::size_t m = 0; m < pass.mark_count; ++m) {
         const RebuiltMark& mark = pass.marks[m];
         ++result_.marks[static_cast<std::size_t>(mark.event_class)];
-        expected_.clear();
         format_event_record(event_record_values(pass.clock, counter, mark.after.x, mark.after.y),
                             expected_);
         check_block(event_class_info(mark.event_class).list_file, index, expected_.view(),
@@ -469,7 +534,6 @@ void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass
         check_bytes(first_data_file + f, index, pass.clock);
       return;
     case PassWrite::log_block:
-      expected_.clear();
       format_counter_log(counter, pass.clock, expected_);
       check_block(counter_log_file, index, expected_.view(), "the log block");
       return;
@@ -634,13 +698,11 @@ void RunChecker::check_input_log() {
   const RunLog& log = run_.log();
   for (std::size_t field = 0; field < log.odd_form.size(); ++field) {
     if (!log.odd_form[field]) continue;
-    expected_.clear();
-    expected_.text(input_log_captions[field]);
     const RunParameters& p = log.parameters;
     const int32_t values[] = {p.first_drawing, p.last_drawing, p.left_shift, p.right_shift};
-    expected_.number(values[field]);
+    const std::string expected = std::string(input_log_captions[field]) + std::to_string(values[field]);
     report(Difference{std::string(input_log_file), std::to_string(field + 1),
-                      "expected \"" + std::string(expected_.view()) + "\", found \"" +
+                      "expected \"" + expected + "\", found \"" +
                           printable_text(log.odd_text[field]) + "\""});
   }
 }

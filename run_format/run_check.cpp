@@ -200,7 +200,14 @@ class RunChecker {
   RunChecker(const RunDirectory& run, DifferenceSink* sink);
   // Checks the first `passes` passes only, as a live run's whole ones.
   void limit_to(uint32_t passes) { live_passes_ = passes; }
+  // Checks only the passes whose log block lies whole in the progress log as it is, and
+  // reads nothing of the next.
+  void cut_at_log_end() { cut_ = true; }
   CheckResult run();
+  // After a run cut at the log's end: the files' lengths at the end of the last pass
+  // checked, when the check of the folder seen only up to them is sure to find what this
+  // one found; nothing when this reading cannot tell.
+  std::optional<std::array<uint64_t, file_count>> cut_lengths();
 
  private:
   std::string pass_name(uint32_t index) const { return pass_label(result_.parameters, index); }
@@ -208,6 +215,7 @@ class RunChecker {
     return int64_t{counter} - result_.parameters.first_drawing;
   }
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
+  const TextFile& text(std::size_t file) const { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
   void report(const Difference& d);
@@ -226,7 +234,9 @@ class RunChecker {
   std::optional<ClockSample> vote_clock();
   int score(const ClockSample& c) const;
 
-  void check_pass(uint32_t index);
+  // False when a run cut at the log's end ends before this pass.
+  bool check_pass(uint32_t index);
+  bool within_cut();
   void check_writes(PassWrite write, uint32_t index, const RebuiltPass& pass);
   void check_unknown_pass(uint32_t index);
   std::optional<uint16_t> check_unknown_records(uint32_t index);
@@ -253,6 +263,10 @@ class RunChecker {
   const RunDirectory& run_;
   DifferenceSink* sink_;
   std::optional<uint32_t> live_passes_;
+  bool cut_ = false;
+  bool cut_read_groups_ = false;  // the pass after the cut had its clock groups read
+  // What the run's model says each file holds up to the pass last checked with its clock.
+  std::array<uint64_t, file_count> expected_lengths_{};
   CheckResult result_;
   std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
   std::array<TextFile, file_count - first_list_file> texts_;
@@ -262,6 +276,7 @@ class RunChecker {
   bool pass_had_found_ = false;
   std::array<int16_t, 256> inverse_spread_2_{};
   TextBuffer expected_;
+  TextBuffer log_text_;  // the pass's log block
   std::array<uint8_t, max_pass_bytes> found_bytes_{};
   std::array<uint8_t, max_pass_bytes> expected_bytes_{};
 };
@@ -451,6 +466,7 @@ void RunChecker::report_block_difference(std::size_t file, const TextBlock& bloc
 // buffer (or in the group read for the clock vote).
 void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
   const std::size_t count = pass_byte_table().bytes(file, clock, expected_bytes_.data());
+  expected_lengths_[file] += count;
   if (count == 0) return;  // this pass adds nothing to the file
   if (is_clock_file(file)) {
     const Group& g = groups_[file];
@@ -499,20 +515,35 @@ void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t cou
              pass_and_counter(result_.parameters, index) + ")");
 }
 
-void RunChecker::check_pass(uint32_t index) {
+bool RunChecker::check_pass(uint32_t index) {
   const int16_t counter = counter_of(result_.parameters, index);
   pass_had_found_ = false;
   read_groups();
   const std::optional<ClockSample> clock = vote_clock();
+  if (clock) format_counter_log(counter, *clock, log_text_);
+  if (cut_ && !within_cut()) {
+    cut_read_groups_ = true;
+    return false;
+  }
   if (!clock) {
     check_unknown_pass(index);
-    return;
+    return true;
   }
   const RebuiltPass pass = draw_pass(result_.screen, result_.parameters, counter, *clock);
   if (!result_.first_time) result_.first_time = *clock;
   result_.last_time = *clock;
   result_.drawn_passes = index + 1;
   for (const PassWrite write : pass_writes) check_writes(write, index, pass);
+  return true;
+}
+
+// Whether the pass whose groups were just read is whole as a resume tells it: all four
+// bytes in the clock file ("tdatheap.da0" is all a resume's rebuild reads), and its log
+// block, in log_text_, within the progress log.
+bool RunChecker::within_cut() {
+  return groups_[clock_file].got == 4 &&
+         expected_lengths_[counter_log_file] + log_text_.view().size() <=
+             text(counter_log_file).reader->size();
 }
 
 // What the pass wrote of one kind, against the rebuilt pass.
@@ -525,8 +556,9 @@ void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass
         ++result_.marks[static_cast<std::size_t>(mark.event_class)];
         format_event_record(event_record_values(pass.clock, counter, mark.after.x, mark.after.y),
                             expected_);
-        check_block(event_class_info(mark.event_class).list_file, index, expected_.view(),
-                    "the record");
+        const std::size_t list = event_class_info(mark.event_class).list_file;
+        expected_lengths_[list] += expected_.view().size();
+        check_block(list, index, expected_.view(), "the record");
       }
       return;
     case PassWrite::bytes:
@@ -534,8 +566,8 @@ void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass
         check_bytes(first_data_file + f, index, pass.clock);
       return;
     case PassWrite::log_block:
-      format_counter_log(counter, pass.clock, expected_);
-      check_block(counter_log_file, index, expected_.view(), "the log block");
+      expected_lengths_[counter_log_file] += log_text_.view().size();
+      check_block(counter_log_file, index, log_text_.view(), "the log block");
       return;
   }
 }
@@ -724,6 +756,10 @@ void RunChecker::check_trailing() {
 }
 
 void RunChecker::finish() {
+  if (cut_) {
+    result_.complete_passes = result_.drawn_passes;
+    return;
+  }
   if (live_passes_ && (!run_.log().complete() || *live_passes_ < result_.planned)) {
     result_.end = RunEnd::InProgress;
     result_.complete_passes =
@@ -750,11 +786,31 @@ CheckResult RunChecker::run() {
   const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
   for (uint32_t index = 0; index < passes; ++index) {
     if (!pending_.empty() && all_at_end()) break;
-    check_pass(index);
+    if (!check_pass(index)) break;
   }
-  if (passes == result_.planned) check_trailing();
+  // A cut run's files go on past the cut: that is what the cut takes away.
+  if (passes == result_.planned && !cut_) check_trailing();
   finish();
   return std::move(result_);
+}
+
+// The folder seen only up to the lengths would show this check every byte it compared,
+// and end where each file's reading ended, if nothing differed, nothing was missing and
+// no file was read a line beyond what it took. The clock files' groups of the pass after
+// the cut were read, but lie beyond it.
+std::optional<std::array<uint64_t, file_count>> RunChecker::cut_lengths() {
+  if (result_.differences > 0 || !pending_.empty()) return std::nullopt;
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    const uint64_t taken =
+        cut_read_groups_ && is_clock_file(f) ? groups_[f].offset : bytes_[f]->offset();
+    if (taken != expected_lengths_[f]) return std::nullopt;
+  }
+  for (std::size_t f = first_list_file; f < file_count; ++f) {
+    const TextFile& t = text(f);
+    if (t.has_next || t.has_block || t.reader->offset() != expected_lengths_[f])
+      return std::nullopt;
+  }
+  return expected_lengths_;
 }
 
 }  // namespace
@@ -775,6 +831,16 @@ std::string pass_label(const RunParameters& p, uint32_t index) {
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
   RunChecker checker(run, sink);
   return checker.run();
+}
+
+std::optional<CutRun> check_cut_run(const RunDirectory& run) {
+  if (!run.log().complete()) return std::nullopt;
+  RunChecker checker(run, nullptr);
+  checker.cut_at_log_end();
+  CheckResult result = checker.run();
+  const std::optional<std::array<uint64_t, file_count>> lengths = checker.cut_lengths();
+  if (!lengths) return std::nullopt;
+  return CutRun{result.complete_passes, *lengths, result.screen};
 }
 
 CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes) {

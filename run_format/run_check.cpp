@@ -10,6 +10,7 @@
 #include "run_format/run_check.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -139,16 +140,16 @@ class PassByteTable {
           const std::optional<uint8_t> byte = sample_byte(f, field, v);
           byte_[f][field][v] = byte ? int16_t{*byte} : none;
         }
-    for (uint16_t v = 0; v < values; ++v)
+    for (uint16_t v = 0; v < values; ++v)  // the run at address v, as the hour's field gives it
       low_memory_[v] = low_memory_runs(ClockSample{v, 0, 0, 0})[0];
   }
 
-  // The bytes the pass of `clock` appends to byte file `file`, into `out`; how many.
+  // The bytes the pass of `clock` appends to byte file `file`, into `out`; how many. The
+  // check's clocks are read from bytes, so no field is above 255.
   std::size_t bytes(std::size_t file, const ClockSample& clock, uint8_t* out) const {
     const std::array<uint16_t, clock_field_count> fields = {clock.hour, clock.minute, clock.second,
                                                             clock.hundredths};
-    for (uint16_t field : fields)
-      if (field >= values) return bytes_outside(file, clock, out);
+    assert(std::all_of(fields.begin(), fields.end(), [](uint16_t field) { return field < values; }));
     std::size_t count = 0;
     if (file == low_memory_file) {
       for (uint16_t field : fields) {
@@ -167,20 +168,6 @@ class PassByteTable {
  private:
   static constexpr uint16_t values = 256;
   static constexpr int16_t none = -1;
-
-  // A clock made of no byte file's bytes: the model itself.
-  static std::size_t bytes_outside(std::size_t file, const ClockSample& clock, uint8_t* out) {
-    std::size_t count = 0;
-    if (file == low_memory_file) {
-      for (std::string_view run : low_memory_runs(clock)) {
-        std::memcpy(out + count, run.data(), run.size());
-        count += run.size();
-      }
-    }
-    const SampleBytes own = sample_bytes(file, clock);
-    std::memcpy(out + count, own.bytes.data(), own.count);
-    return count + own.count;
-  }
 
   std::array<std::array<std::array<int16_t, values>, clock_field_count>, data_file_count> byte_{};
   std::array<std::string_view, values> low_memory_{};

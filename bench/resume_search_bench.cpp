@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "bench/viewer_bench_run.h"
 #include "run_format/model/output_files.h"
 #include "run_format/run_check.h"
@@ -45,10 +45,6 @@ double cpu_ms_of(F&& f) {
   const double start = cpu_ms();
   f();
   return cpu_ms() - start;
-}
-
-bool quick_run(int argc, char** argv) {
-  return argc == 2 && std::string_view(argv[1]) == "--quick";
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // Figures: the median of interleaved rounds for wc -l, cat and the program started the
 // same way (fork and exec, standard output to /dev/null), the check alone in-process,
 // and the peak resident memory of the program on a 10-pass run and on the full-range
-// one, which must be the same (the files are streamed). Ends with status 1 when the
+// one, which must be the same (the files are streamed); the CPU times of each beside, as
+// the wall times take in whatever the host makes a program wait for. Ends with status 1 when the
 // check takes more than four times wc's time, the CSV more than four times cat's, the
 // memory grows with the run, or the full-range run is not found consistent.
 //
@@ -87,20 +88,27 @@ int main(int argc, char** argv) {
   const std::vector<std::string> cat = over_files({"/usr/bin/cat"}, full);
   run_child(wc);  // the page cache holds the files from here on
   std::vector<double> wc_ms, check_ms, cat_ms, csv_ms, in_process_ms;
+  std::vector<double> wc_cpu, check_cpu, cat_cpu, csv_cpu;
   long rss_full = 0;
   long rss_small = 0;
   int status_full = 0;
   CheckResult result;
   for (int i = 0; i < round_count; ++i) {
-    wc_ms.push_back(run_child(wc).ms);
+    const Child w = run_child(wc);
+    wc_ms.push_back(w.ms);
+    wc_cpu.push_back(w.cpu_ms);
     const Child c = run_child(check_full);
     check_ms.push_back(c.ms);
+    check_cpu.push_back(c.cpu_ms);
     rss_full = std::max(rss_full, c.max_rss_kb);
     status_full = std::max(status_full, c.status);
     rss_small = std::max(rss_small, run_child(check_small).max_rss_kb);
-    cat_ms.push_back(run_child(cat).ms);
+    const Child k = run_child(cat);
+    cat_ms.push_back(k.ms);
+    cat_cpu.push_back(k.cpu_ms);
     const Child csv = run_child(csv_full);
     csv_ms.push_back(csv.ms);
+    csv_cpu.push_back(csv.cpu_ms);
     status_full = std::max(status_full, csv.status);
     const auto start = Clock::now();
     result = check_run(RunDirectory(full.string()), nullptr);
@@ -117,6 +125,9 @@ int main(int argc, char** argv) {
   std::printf("cat of the 15 files:            %7.2f ms\n", median(cat_ms));
   std::printf("timeprobe-view --csv - :        %7.2f ms, ratio %.2f (target <= %.0f)\n",
               median(csv_ms), csv_ratio, csv_target_ratio);
+  std::printf("CPU time: wc %.2f ms, check %.2f ms (ratio %.2f); cat %.2f ms, CSV %.2f ms (%.2f)\n",
+              median(wc_cpu), median(check_cpu), median(check_cpu) / median(wc_cpu),
+              median(cat_cpu), median(csv_cpu), median(csv_cpu) / median(cat_cpu));
   std::printf("the check alone, in-process:    %7.2f ms (%llu passes, %llu records, %s)\n",
               median(in_process_ms), static_cast<unsigned long long>(result.complete_passes),
               static_cast<unsigned long long>(result.records),

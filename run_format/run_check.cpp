@@ -156,7 +156,7 @@ class PassByteTable {
     if (file == low_memory_file) {
       for (uint16_t field : fields) {
         const std::string_view run = low_memory_[field];
-        std::memcpy(out + count, run.data(), run.size());
+        std::copy(run.begin(), run.end(), out + count);
         count += run.size();
       }
     }

@@ -191,7 +191,12 @@ class RunChecker {
   void limit_to(uint32_t passes) { live_passes_ = passes; }
   // Checks only the passes whose log block lies whole in the progress log as it is, and
   // reads nothing of the next.
-  void cut_at_log_end() { cut_ = true; }
+  void cut_at_log_end() {
+    cut_ = true;
+    trailing_ = false;  // a cut run's files go on past the cut: that is what the cut takes away
+  }
+  // Leaves out what follows the passes checked, which a salvage does not show.
+  void skip_trailing() { trailing_ = false; }
   CheckResult run();
   // After a run cut at the log's end: the files' lengths at the end of the last pass
   // checked, when the check of the folder seen only up to them is sure to find what this
@@ -207,7 +212,7 @@ class RunChecker {
   const TextFile& text(std::size_t file) const { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
-  void report(const Difference& d);
+  void report(const Difference& d, uint32_t pass);
   // Something of the pass was found in `file`: what was missing before it was not the run's
   // end after all.
   void found(std::size_t file) {
@@ -256,6 +261,8 @@ class RunChecker {
   bool cut_read_groups_ = false;  // the pass after the cut had its clock groups read
   // What the run's model says each file holds up to the pass last checked with its clock.
   std::array<uint64_t, file_count> expected_lengths_{};
+  bool trailing_ = true;
+  uint32_t checking_ = 0;  // the pass a difference found now concerns
   CheckResult result_;
   std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
   std::array<TextFile, file_count - first_list_file> texts_;
@@ -286,18 +293,21 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
 }
 
 void RunChecker::report(std::size_t file, std::string place, std::string text) {
-  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)}, checking_);
 }
 
-void RunChecker::report(const Difference& d) {
+void RunChecker::report(const Difference& d, uint32_t pass) {
   if (result_.differences++ == 0) result_.first_difference = d;
+  result_.clean_passes = std::min(result_.clean_passes, pass);
   if (sink_ != nullptr) sink_->difference(d);
 }
 
 void RunChecker::report_pending() {
   for (Absence& a : pending_) {
     ended_[a.file] = true;
-    report(a.file, a.place, "expected " + a.expected + ", found the end of the file");
+    report(Difference{std::string(output_files[a.file]), a.place,
+                      "expected " + a.expected + ", found the end of the file"},
+           a.pass);
   }
   pending_.clear();
 }
@@ -724,7 +734,8 @@ void RunChecker::check_input_log() {
     const std::string expected = std::string(input_log_captions[field]) + std::to_string(values[field]);
     report(Difference{std::string(input_log_file), std::to_string(field + 1),
                       "expected \"" + expected + "\", found \"" +
-                          printable_text(log.odd_text[field]) + "\""});
+                          printable_text(log.odd_text[field]) + "\""},
+           0);
   }
 }
 
@@ -770,16 +781,19 @@ void RunChecker::finish() {
 }
 
 CheckResult RunChecker::run() {
+  result_.clean_passes = UINT32_MAX;
   check_input_log();
   if (run_.log().complete()) draw_exploration_line(result_.screen);
   const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
   for (uint32_t index = 0; index < passes; ++index) {
     if (!pending_.empty() && all_at_end()) break;
+    checking_ = index;
     if (!check_pass(index)) break;
   }
-  // A cut run's files go on past the cut: that is what the cut takes away.
-  if (passes == result_.planned && !cut_) check_trailing();
+  checking_ = passes;
+  if (passes == result_.planned && trailing_) check_trailing();
   finish();
+  result_.clean_passes = std::min(result_.clean_passes, result_.drawn_passes);
   return std::move(result_);
 }
 
@@ -836,4 +850,20 @@ CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32
   RunChecker checker(run, sink);
   checker.limit_to(passes);
   return checker.run();
+}
+
+CheckResult salvage_run(const RunDirectory& run, const CheckResult& damaged) {
+  RunChecker checker(run, nullptr);
+  checker.limit_to(damaged.clean_passes);
+  checker.skip_trailing();
+  const CheckResult clean = checker.run();
+  CheckResult shown = damaged;
+  shown.salvaged = true;
+  shown.drawn_passes = clean.drawn_passes;
+  shown.screen = clean.screen;
+  shown.marks = clean.marks;
+  shown.records = clean.records;
+  shown.first_time = clean.first_time;
+  shown.last_time = clean.last_time;
+  return shown;
 }

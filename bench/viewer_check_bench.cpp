@@ -58,6 +58,17 @@ uint64_t run_bytes(const std::filesystem::path& dir) {
   return total;
 }
 
+// The wall and CPU times of one command's rounds.
+struct Times {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  Child add(const Child& c) {
+    wall.push_back(c.ms);
+    cpu.push_back(c.cpu_ms);
+    return c;
+  }
+};
+
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
@@ -87,47 +98,38 @@ int main(int argc, char** argv) {
   const std::vector<std::string> wc = over_files({"/usr/bin/wc", "-l"}, full);
   const std::vector<std::string> cat = over_files({"/usr/bin/cat"}, full);
   run_child(wc);  // the page cache holds the files from here on
-  std::vector<double> wc_ms, check_ms, cat_ms, csv_ms, in_process_ms;
-  std::vector<double> wc_cpu, check_cpu, cat_cpu, csv_cpu;
+  Times wc_t, check_t, cat_t, csv_t;
+  std::vector<double> in_process_ms;
   long rss_full = 0;
   long rss_small = 0;
   int status_full = 0;
   CheckResult result;
   for (int i = 0; i < round_count; ++i) {
-    const Child w = run_child(wc);
-    wc_ms.push_back(w.ms);
-    wc_cpu.push_back(w.cpu_ms);
-    const Child c = run_child(check_full);
-    check_ms.push_back(c.ms);
-    check_cpu.push_back(c.cpu_ms);
+    wc_t.add(run_child(wc));
+    const Child c = check_t.add(run_child(check_full));
     rss_full = std::max(rss_full, c.max_rss_kb);
     status_full = std::max(status_full, c.status);
     rss_small = std::max(rss_small, run_child(check_small).max_rss_kb);
-    const Child k = run_child(cat);
-    cat_ms.push_back(k.ms);
-    cat_cpu.push_back(k.cpu_ms);
-    const Child csv = run_child(csv_full);
-    csv_ms.push_back(csv.ms);
-    csv_cpu.push_back(csv.cpu_ms);
-    status_full = std::max(status_full, csv.status);
+    cat_t.add(run_child(cat));
+    status_full = std::max(status_full, csv_t.add(run_child(csv_full)).status);
     const auto start = Clock::now();
     result = check_run(RunDirectory(full.string()), nullptr);
     in_process_ms.push_back(
         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
 
-  const double ratio = median(check_ms) / median(wc_ms);
-  const double csv_ratio = median(csv_ms) / median(cat_ms);
-  std::printf("wc -l over the 15 files:        %7.2f ms (median of %d)\n", median(wc_ms),
+  const double ratio = median(check_t.wall) / median(wc_t.wall);
+  const double csv_ratio = median(csv_t.wall) / median(cat_t.wall);
+  std::printf("wc -l over the 15 files:        %7.2f ms (median of %d)\n", median(wc_t.wall),
               round_count);
   std::printf("timeprobe-view --check:         %7.2f ms, ratio %.2f (target <= %.0f)\n",
-              median(check_ms), ratio, target_ratio);
-  std::printf("cat of the 15 files:            %7.2f ms\n", median(cat_ms));
+              median(check_t.wall), ratio, target_ratio);
+  std::printf("cat of the 15 files:            %7.2f ms\n", median(cat_t.wall));
   std::printf("timeprobe-view --csv - :        %7.2f ms, ratio %.2f (target <= %.0f)\n",
-              median(csv_ms), csv_ratio, csv_target_ratio);
+              median(csv_t.wall), csv_ratio, csv_target_ratio);
   std::printf("CPU time: wc %.2f ms, check %.2f ms (ratio %.2f); cat %.2f ms, CSV %.2f ms (%.2f)\n",
-              median(wc_cpu), median(check_cpu), median(check_cpu) / median(wc_cpu),
-              median(cat_cpu), median(csv_cpu), median(csv_cpu) / median(cat_cpu));
+              median(wc_t.cpu), median(check_t.cpu), median(check_t.cpu) / median(wc_t.cpu),
+              median(cat_t.cpu), median(csv_t.cpu), median(csv_t.cpu) / median(cat_t.cpu));
   std::printf("the check alone, in-process:    %7.2f ms (%llu passes, %llu records, %s)\n",
               median(in_process_ms), static_cast<unsigned long long>(result.complete_passes),
               static_cast<unsigned long long>(result.records),

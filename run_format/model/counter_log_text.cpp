@@ -75,6 +75,7 @@ void format_counter_log(int16_t counter, const ClockSample& clock, TextSink& out
 }
 
 void format_counter_log(int16_t counter, const ClockSample& clock, TextBuffer& out) {
-  out.clear();
-  write_log(counter, clock, out);
+  TextBuffer::Writer text = out.writer();
+  write_log(counter, clock, text);
+  out.finish(text);
 }

@@ -86,6 +86,7 @@ EventRecordValues event_record_values(const ClockSample& clock, int16_t counter,
 void format_event_record(const EventRecordValues& v, TextSink& out) { write_record(v, out); }
 
 void format_event_record(const EventRecordValues& v, TextBuffer& out) {
-  out.clear();
-  write_record(v, out);
+  TextBuffer::Writer text = out.writer();
+  write_record(v, text);
+  out.finish(text);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,13 +48,13 @@ class FileReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
-  // Up to `count` bytes into `out`; fewer only at the end of the file.
-  std::size_t read(uint8_t* out, std::size_t count) {
-    if (end_ - begin_ < count) return read_across(out, count);
-    std::memcpy(out, buffer_.get() + begin_, count);
-    begin_ += count;
-    offset_ += count;
-    return count;
+  // Bytes to fill `out`; fewer only at the end of the file. Returns how many.
+  std::size_t read(std::span<uint8_t> out) {
+    if (end_ - begin_ < out.size()) return read_across(out);
+    std::memcpy(out.data(), buffer_.get() + begin_, out.size());
+    begin_ += out.size();
+    offset_ += out.size();
+    return out.size();
   }
   // The next line; false at the end of the file.
   bool read_line(Line& line);
@@ -78,7 +79,7 @@ class FileReader {
 
  private:
   // read() for bytes that are not all in the buffer.
-  std::size_t read_across(uint8_t* out, std::size_t count);
+  std::size_t read_across(std::span<uint8_t> out);
   // One read into the buffer from `at` to its end; the bytes it got, 0 at the end.
   std::size_t read_more(std::size_t at);
   bool fill();

@@ -3,19 +3,22 @@
 // checked before any is acted on, so a bad one anywhere is refused.
 #include "viewer/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/program/command_line.h"
 #include "docs/help_texts.h"
 #include "viewer/printable_text.h"
+#include "viewer/view_modes.h"
 
 namespace {
 
 constexpr std::string_view program_name = "timeprobe-view";
 
-constexpr std::string_view help_text =
+constexpr std::string_view help_head =
     "Usage: timeprobe-view [OPTIONS] [DIR]\n"
     "\n"
     "Replays, checks and exports a timeprobe run from its fifteen files in DIR (the\n"
@@ -23,14 +26,10 @@ constexpr std::string_view help_text =
     "With no mode option it replays the run on this terminal: the drawing pass by pass,\n"
     "the final screen, then a summary. Any key skips to the final screen, q or Esc ends.\n"
     "\n"
-    "Options:\n"
-    "  --check        cross-check the files; print \"ok: ...\" or each difference\n"
-    "  --summary      print the summary as plain text\n"
-    "  --csv FILE     write one row per mark as CSV (FILE - is standard output)\n"
-    "  --svg FILE     write the final screen as an SVG image (FILE - likewise)\n"
-    "  --report FILE  write a page of charts and tables as HTML (FILE - likewise)\n"
-    "  --follow       watch a run timeprobe is still making, pass by pass as it is\n"
-    "                 written; without a terminal, print one line per pass\n"
+    "Options:\n";
+
+// The options that are not modes, after the modes' lines.
+constexpr std::string_view help_tail =
     "  --speed N      replay N passes per second (default: the run in ten seconds)\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the name and version and exit\n"
@@ -40,6 +39,36 @@ constexpr std::string_view help_text =
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";
 
+// Where an option's help text starts on its line, and on the lines under it.
+constexpr std::size_t help_column = 17;
+
+std::string help_line(const ViewModeRow& row) {
+  std::string name = "  --" + std::string(row.option) + (row.takes_file ? " FILE" : "");
+  name.resize(std::max(name.size() + 2, help_column), ' ');
+  std::string line = name;
+  for (const char c : row.help)
+    line += c == '\n' ? "\n" + std::string(help_column, ' ') : std::string(1, c);
+  return line + "\n";
+}
+
+std::string help_text() {
+  std::string text(help_head);
+  for (const ViewModeRow& row : view_modes())
+    if (!row.option.empty()) text += help_line(row);
+  return text + std::string(help_tail);
+}
+
+// "only one of --check, --summary ... and --follow at a time"
+std::string one_mode_only() {
+  std::vector<std::string> names;
+  for (const ViewModeRow& row : view_modes())
+    if (!row.option.empty()) names.push_back("--" + std::string(row.option));
+  std::string text = "only one of ";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text + " at a time";
+}
+
 ParsedOptions refuse(std::string_view message) {
   ParsedOptions p;
   p.run = false;
@@ -48,7 +77,7 @@ ParsedOptions refuse(std::string_view message) {
   return p;
 }
 
-// The values getopt_long gives each long option; a mode's is its ViewMode, above 0x100.
+// The values getopt_long gives each long option; a mode's is its ViewMode, above 0x200.
 constexpr int speed_code = 0x100;
 constexpr int mode_code = 0x200;
 
@@ -57,23 +86,18 @@ constexpr int code_of(ViewMode mode) { return mode_code + static_cast<int>(mode)
 // The help and version options and the modes without a file take an optional value only
 // to refuse it in our words ("takes no value") or, for help and version, to ignore it, as
 // this program always has; a required one would take the next word.
-// clang-format off
-constexpr option long_options[] = {
-    {"help", optional_argument, nullptr, 'h'},
-    {"version", optional_argument, nullptr, 'V'},
-    {"speed", required_argument, nullptr, speed_code},
-    {"check", optional_argument, nullptr, code_of(ViewMode::Check)},
-    {"summary", optional_argument, nullptr, code_of(ViewMode::Summary)},
-    {"csv", required_argument, nullptr, code_of(ViewMode::Csv)},
-    {"svg", required_argument, nullptr, code_of(ViewMode::Svg)},
-    {"report", required_argument, nullptr, code_of(ViewMode::Report)},
-    {"follow", optional_argument, nullptr, code_of(ViewMode::Follow)},
-    {nullptr, 0, nullptr, 0},
-};
-// clang-format on
-
-bool takes_file(ViewMode mode) {
-  return mode == ViewMode::Csv || mode == ViewMode::Svg || mode == ViewMode::Report;
+std::vector<option> long_options() {
+  std::vector<option> options = {
+      {"help", optional_argument, nullptr, 'h'},
+      {"version", optional_argument, nullptr, 'V'},
+      {"speed", required_argument, nullptr, speed_code},
+  };
+  for (const ViewModeRow& row : view_modes())
+    if (!row.option.empty())
+      options.push_back({row.option.data(), row.takes_file ? required_argument : optional_argument,
+                         nullptr, code_of(row.mode)});
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
 }
 
 // What the arguments have said so far; the first refusal ends the parse.
@@ -105,10 +129,8 @@ void take_speed(ParseState& state, std::string_view value) {
 }
 
 void take_mode(ParseState& state, ViewMode mode, std::string_view name, const char* value) {
-  if (state.mode_set)
-    return state.refuse_with(
-        "only one of --check, --summary, --csv, --svg, --report and --follow at a time");
-  if (takes_file(mode)) {
+  if (state.mode_set) return state.refuse_with(one_mode_only());
+  if (view_mode_row(mode).takes_file) {
     if (value == nullptr || *value == '\0')
       return state.refuse_with("option '" + std::string(name) +
                                "' needs a file name (- for standard output)");
@@ -130,8 +152,8 @@ void take_step(ParseState& state, const OptionScanner::Step& step) {
     case 'V': state.version = true; return;
     case speed_code: return take_speed(state, step.value);
     case ':':
-      if (optopt == speed_code) return state.refuse_with("option '--speed' needs a number");
-      return take_mode(state, static_cast<ViewMode>(optopt - mode_code), step.word, nullptr);
+      if (step.lacking == speed_code) return state.refuse_with("option '--speed' needs a number");
+      return take_mode(state, static_cast<ViewMode>(step.lacking - mode_code), step.word, nullptr);
     case '?': return state.refuse_with("unrecognized option '" + printable_text(step.word) + "'");
     default:
       return take_mode(state, static_cast<ViewMode>(step.code - mode_code), option_name(step.word),
@@ -145,7 +167,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
   ParseState state;
   // '-': operands come back in their place among the options, so the first bad argument
   // is the one refused; ':' tells a missing value from an unknown option.
-  OptionScanner scan(arguments, "-:hV", long_options);
+  const std::vector<option> options = long_options();
+  OptionScanner scan(arguments, "-:hV", options.data());
   for (OptionScanner::Step step = scan.next(); step.code != -1 && !state.refused;
        step = scan.next())
     take_step(state, step);
@@ -156,7 +179,7 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
   if (state.refused) return *state.refused;
   if (state.help || state.version) {
     state.parsed.run = false;
-    state.parsed.out = state.help ? std::string(help_text) : version_text(program_name);
+    state.parsed.out = state.help ? help_text() : version_text(program_name);
   }
   return state.parsed;
 }

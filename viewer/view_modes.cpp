@@ -138,49 +138,116 @@ void note_in_progress(const RunLook& look, std::FILE* err) {
                printable_text(look.run->path()).c_str(), run_end_text(look.result).c_str());
 }
 
+// A mode that shows the run looks at it once and needs it whole and consistent.
+RunLook look_to_show(const ViewOptions& o) {
+  RunLook look = look_at_run(o.directory, nullptr);
+  if (!look.run)
+    throw RunError(o.directory + ": " + run_end_text(look.result) + ": nothing to show yet");
+  return look;
+}
+
+int check_mode(const ViewOptions& o, std::FILE* out, std::FILE*) {
+  PrintingSink sink(out);
+  const RunLook look = look_at_run(o.directory, &sink);
+  return print_check(look.result, sink, out);
+}
+
+int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE*) {
+  const RunLook look = look_at_run(o.directory, nullptr);
+  for (const std::string& line : summary_lines(look.result, o.directory))
+    std::fprintf(out, "%s\n", line.c_str());
+  return look.result.consistent() ? 0 : inconsistent_status;
+}
+
+int replay_mode(const ViewOptions& o, std::FILE*, std::FILE* err) {
+  const RunLook look = look_to_show(o);
+  if (!look.result.consistent()) return refuse_disagreeing(look.result, look.run->path(), err);
+  note_in_progress(look, err);
+  return replay_run(*look.run, look.result, o.speed);
+}
+
+// An export of a consistent run into options.output by `write`.
+template <class Write>
+int export_run(const ViewOptions& o, std::FILE* out, std::FILE* err, Write&& write) {
+  const RunLook look = look_to_show(o);
+  const RunDirectory& run = *look.run;
+  if (!look.result.consistent()) return refuse_disagreeing(look.result, run.path(), err);
+  note_in_progress(look, err);
+  Output file(run, o.output, out);
+  write(run, look.result, file.file);
+  file.finish(o.output);
+  return 0;
+}
+
+void write_text(const std::string& text, std::FILE* file) {
+  std::fwrite(text.data(), 1, text.size(), file);
+}
+
+int csv_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  return export_run(o, out, err, write_csv);
+}
+
+int svg_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  return export_run(o, out, err, [](const RunDirectory&, const CheckResult& r, std::FILE* file) {
+    write_text(screen_svg(r.screen), file);
+  });
+}
+
+int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  return export_run(o, out, err, [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
+    write_text(html_report(r, time_passes(run, r), run.path()), file);
+  });
+}
+
+int follow_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  return follow_run(o.directory, out, err);
+}
+
+// clang-format off
+constexpr ViewModeRow mode_rows[] = {
+    {ViewMode::Replay, "", false, "", replay_mode, true},
+    {ViewMode::Check, "check", false,
+     "cross-check the files; print \"ok: ...\" or each difference", check_mode, false},
+    {ViewMode::Summary, "summary", false, "print the summary as plain text", summary_mode, false},
+    {ViewMode::Csv, "csv", true,
+     "write one row per mark as CSV (FILE - is standard output)", csv_mode, false},
+    {ViewMode::Svg, "svg", true,
+     "write the final screen as an SVG image (FILE - likewise)", svg_mode, false},
+    {ViewMode::Report, "report", true,
+     "write a page of charts and tables as HTML (FILE - likewise)", report_mode, false},
+    {ViewMode::Follow, "follow", false,
+     "watch a run timeprobe is still making, pass by pass as it is\n"
+     "written; without a terminal, print one line per pass", follow_mode, false},
+};
+// clang-format on
+
+constexpr bool rows_in_mode_order() {
+  for (std::size_t i = 0; i < std::size(mode_rows); ++i)
+    if (static_cast<std::size_t>(mode_rows[i].mode) != i) return false;
+  return true;
+}
+static_assert(rows_in_mode_order(), "view_mode_row() finds a mode's row at its value");
+
+// A terminal that cannot place its cursor cannot show a replay.
+bool terminal_can_draw() { return has_terminal() && terminal_look_from_environment().addressable; }
+
 int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   // Before anything is read, so that not even a difference the check prints lands in
   // the run; by path, since a live run in its dialogue has no whole RunDirectory yet.
   if (!run_file_behind(o.directory, fileno(err)).empty()) throw StandardErrorIsRunFile{};
   refuse_run_file(run_file_behind(o.directory, fileno(out)), "standard output");
-  ViewMode mode = o.mode;
-  // A terminal that cannot place its cursor cannot show a replay: it gets the summary.
-  if (mode == ViewMode::Replay &&
-      (!has_terminal() || !terminal_look_from_environment().addressable))
-    mode = ViewMode::Summary;
-  if (mode == ViewMode::Follow) return follow_run(o.directory, out, err);
-  if (mode == ViewMode::Check) {
-    PrintingSink sink(out);
-    const RunLook look = look_at_run(o.directory, &sink);
-    return print_check(look.result, sink, out);
-  }
-  const RunLook look = look_at_run(o.directory, nullptr);
-  const CheckResult& r = look.result;
-  if (mode == ViewMode::Summary) {
-    for (const std::string& line : summary_lines(r, o.directory))
-      std::fprintf(out, "%s\n", line.c_str());
-    return r.consistent() ? 0 : inconsistent_status;
-  }
-  if (!look.run) throw RunError(o.directory + ": " + run_end_text(r) + ": nothing to show yet");
-  const RunDirectory& run = *look.run;
-  if (!r.consistent()) return refuse_disagreeing(r, run.path(), err);
-  note_in_progress(look, err);
-  if (mode == ViewMode::Replay) return replay_run(run, r, o.speed);
-  Output file(run, o.output, out);
-  if (mode == ViewMode::Csv) {
-    write_csv(run, r, file.file);
-  } else if (mode == ViewMode::Report) {
-    const std::string page = html_report(r, time_passes(run, r), run.path());
-    std::fwrite(page.data(), 1, page.size(), file.file);
-  } else {
-    const std::string svg = screen_svg(r.screen);
-    std::fwrite(svg.data(), 1, svg.size(), file.file);
-  }
-  file.finish(o.output);
-  return 0;
+  const ViewModeRow* row = &view_mode_row(o.mode);
+  if (row->needs_terminal && !terminal_can_draw()) row = &view_mode_row(ViewMode::Summary);
+  return row->run(o, out, err);
 }
 
 }  // namespace
+
+std::span<const ViewModeRow> view_modes() { return mode_rows; }
+
+const ViewModeRow& view_mode_row(ViewMode mode) {
+  return mode_rows[static_cast<std::size_t>(mode)];
+}
 
 int refuse_disagreeing(const CheckResult& r, const std::string& path, std::FILE* err) {
   const Difference& d = *r.first_difference;

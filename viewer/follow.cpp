@@ -18,6 +18,7 @@
 #include "console/text_console/console.h"
 #include "timeprobe/model/count_text.h"
 #include "viewer/console_view.h"
+#include "viewer/metrics_export.h"
 #include "viewer/notice_terminal.h"
 #include "viewer/run_error.h"
 #include "viewer/run_follower.h"
@@ -31,13 +32,21 @@ constexpr int inconsistent_status = 1;
 
 // Looks and draws until that leaves the watch with nothing new to tell (the drawing
 // reads the clock file once more).
+// The run's metrics as the follower last saw it, into `file` when there is one.
+void write_metrics(const std::string& file, const RunFollower& follower) {
+  if (file.empty()) return;
+  const RunMetrics metrics = run_metrics(follower.path(), follower.run_look());
+  write_metrics_file(file, metrics_text({&metrics, 1}), {&follower.path(), 1}, nullptr);
+}
+
 template <class Screen, class OnPass>
 void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& screen,
-             OnPass&& on_pass) {
+             OnPass&& on_pass, const std::string& metrics) {
   while ((changes & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
     follower.look((changes & RunWatch::lock_changed) != 0);
     watch.follow_holder(follower.holder());
     follower.draw(screen, on_pass);
+    write_metrics(metrics, follower);
     changes = watch.take_changes();
   }
 }
@@ -68,6 +77,7 @@ struct Follow {
   bool disagree = false;  // the files disagree: refused once the terminal is back
   std::optional<std::string> error;
   std::optional<ClockSample> last_drawn;  // the clock of the pass drawn last, until shown
+  std::string metrics;                    // the metrics file, or empty
 };
 
 // What draws a pass notes its clock, for the progress line.
@@ -99,7 +109,7 @@ bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
     }
     if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
     if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
-      refresh(f, *follow.watch, woke, screen, pass_noter(follow));
+      refresh(f, *follow.watch, woke, screen, pass_noter(follow), follow.metrics);
       show_progress(console, follow);
       console.show();
       if (!f.result().consistent()) {
@@ -116,6 +126,7 @@ int follow_routine(Console& console, Follow& follow) {
   ConsoleScreen screen{console};
   try {
     follow.follower->draw(screen, pass_noter(follow));
+    write_metrics(follow.metrics, *follow.follower);
     show_progress(console, follow);
     console.show();
     if (!follow_on_console(follow, screen)) return follow.disagree ? unreadable_status : 0;
@@ -133,10 +144,11 @@ int follow_routine(Console& console, Follow& follow) {
   return 0;
 }
 
-int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* err) {
+int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const std::string& metrics,
+                       std::FILE* err) {
   TtyTerminal terminal(tty, true, terminal_look_from_environment());
   NoticeTerminal notice(terminal);
-  Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
+  Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt, metrics};
   ConsolePlatform platform{&notice, nullptr, {}};
   platform.alternate_screen = true;
   const int status = run_console_program(
@@ -146,15 +158,17 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FIL
   return status;
 }
 
-int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out) {
+int follow_plainly(RunFollower& follower, RunWatch& watch, const std::string& metrics,
+                   std::FILE* out) {
   ScreenModel screen;
   const auto print = [&](uint32_t index, const RebuiltPass& pass) {
     std::fprintf(out, "%s\n", pass_line(follower.result(), index, pass).c_str());
   };
   follower.draw(screen, print);
+  write_metrics(metrics, follower);
   while (follower.live() && follower.result().consistent()) {
     std::fflush(out);
-    refresh(follower, watch, watch.wait(-1, -1), screen, print);
+    refresh(follower, watch, watch.wait(-1, -1), screen, print, metrics);
   }
   const CheckResult& r = follower.result();
   for (const std::string& line : summary_lines(r, follower.path()))
@@ -164,18 +178,20 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out) {
 
 }  // namespace
 
-int follow_run(const std::string& directory, std::FILE* out, std::FILE* err) {
+int follow_run(const std::string& directory, const std::string& metrics, std::FILE* out,
+               std::FILE* err) {
   RunWatch watch(directory);
   RunFollower follower(directory);
   follower.look();
   watch.follow_holder(follower.holder());
   // A terminal that cannot place its cursor gets the lines a pipe gets.
-  if (!terminal_look_from_environment().addressable) return follow_plainly(follower, watch, out);
+  if (!terminal_look_from_environment().addressable)
+    return follow_plainly(follower, watch, metrics, out);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
-  if (tty < 0) return follow_plainly(follower, watch, out);
+  if (tty < 0) return follow_plainly(follower, watch, metrics, out);
   if (!follower.result().consistent()) {
     ::close(tty);
     return refuse_disagreeing(follower.result(), directory, err);
   }
-  return follow_on_terminal(follower, watch, tty, err);
+  return follow_on_terminal(follower, watch, tty, metrics, err);
 }

@@ -9,6 +9,7 @@
 
 #include "timeprobe/model/count_text.h"
 #include "timeprobe/model/event_classes.h"
+#include "viewer/class_shares.h"
 #include "viewer/html_text.h"
 #include "viewer/pass_clocks.h"
 #include "viewer/report_charts.h"
@@ -53,10 +54,9 @@ std::string cell(std::string_view id, const std::string& text) {
   return "<td class=\"n\" id=\"" + std::string(id) + "\">" + text + "</td>";
 }
 
-std::string percent(uint64_t part, uint64_t whole) {
+std::string one_decimal(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f",
-                whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+  std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
 
@@ -120,19 +120,8 @@ std::string gap_section(const PassTiming& t) {
   return out + "</tr>\n</table>\n";
 }
 
-// The share of the hundredths values each class takes, as a reading spread evenly over
-// 0-99 would give it.
-uint64_t values_of_class(EventClass c) {
-  uint64_t n = 0;
-  for (int v = 0; v < hundredths_values; ++v) n += class_of_hundredths(v) == c;
-  return n;
-}
-
 std::string class_table(const CheckResult& r, const PassTiming& t) {
-  std::array<uint64_t, class_count> passes{};
-  for (int v = 0; v < hundredths_values; ++v)
-    passes[static_cast<std::size_t>(class_of_hundredths(v))] +=
-        t.hundredths()[static_cast<std::size_t>(v)];
+  const std::array<ClassShare, class_count> shares = class_shares(t);
   std::string out =
       "<table id=\"classes\">\n<tr><th>class</th><th class=\"n\">passes</th>"
       "<th class=\"n\">share (%)</th><th class=\"n\">even spread (%)</th>"
@@ -142,9 +131,9 @@ std::string class_table(const CheckResult& r, const PassTiming& t) {
     const std::string name(class_name(ec));
     out += "<tr><th><span class=\"swatch\" style=\"background: " +
            pc_rgb(event_class_info(ec).colour) + "\"></span>" + name + "</th>";
-    out += cell("passes-" + name, std::to_string(passes[c]));
-    out += cell("share-" + name, percent(passes[c], t.passes()));
-    out += cell("even-" + name, percent(values_of_class(ec), hundredths_values));
+    out += cell("passes-" + name, std::to_string(shares[c].passes));
+    out += cell("share-" + name, one_decimal(shares[c].percent));
+    out += cell("even-" + name, one_decimal(shares[c].even_percent));
     out += cell("marks-" + name, std::to_string(r.marks[c])) + "</tr>\n";
   }
   return out + "</table>\n";

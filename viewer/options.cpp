@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view program_name = "timeprobe-view";
 
 constexpr std::string_view help_head =
-    "Usage: timeprobe-view [OPTIONS] [DIR]\n"
+    "Usage: timeprobe-view [OPTIONS] [DIR...]\n"
     "\n"
     "Replays, checks and exports a timeprobe run from its fifteen files in DIR (the\n"
     "current directory by default). It only reads them; it never changes a file.\n"
@@ -29,10 +29,12 @@ constexpr std::string_view help_head =
     "Options:\n";
 
 // The options that are not modes, after the modes' lines.
+constexpr std::string_view help_options =
+    "  --speed N       replay N passes per second (default: the run in ten seconds)\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the name and version and exit\n";
+
 constexpr std::string_view help_tail =
-    "  --speed N      replay N passes per second (default: the run in ten seconds)\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the name and version and exit\n"
     "\n"
     VIEWER_EXIT_STATUS_HELP
     "A run timeprobe is still making is checked as far as it has come.\n"
@@ -40,7 +42,7 @@ constexpr std::string_view help_tail =
     "The manual page timeprobe-view(1) tells more.\n";
 
 // Where an option's help text starts on its line, and on the lines under it.
-constexpr std::size_t help_column = 17;
+constexpr std::size_t help_column = 18;
 
 std::string help_line(const ViewModeRow& row) {
   std::string name = "  --" + std::string(row.option) + (row.takes_file ? " FILE" : "");
@@ -51,22 +53,32 @@ std::string help_line(const ViewModeRow& row) {
   return line + "\n";
 }
 
+// "--a, --b and --c" for the modes `pick` chooses.
+template <class Pick>
+std::string mode_list(Pick&& pick) {
+  std::vector<std::string> names;
+  for (const ViewModeRow& row : view_modes())
+    if (!row.option.empty() && pick(row)) names.push_back("--" + std::string(row.option));
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
 std::string help_text() {
   std::string text(help_head);
   for (const ViewModeRow& row : view_modes())
     if (!row.option.empty()) text += help_line(row);
+  text += help_options;
+  text += "\n" + mode_list([](const ViewModeRow& row) { return row.many_folders; }) +
+          " take several DIRs, one run each.\n";
   return text + std::string(help_tail);
 }
 
-// "only one of --check, --summary ... and --follow at a time"
 std::string one_mode_only() {
-  std::vector<std::string> names;
-  for (const ViewModeRow& row : view_modes())
-    if (!row.option.empty()) names.push_back("--" + std::string(row.option));
-  std::string text = "only one of ";
-  for (std::size_t i = 0; i < names.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  return text + " at a time";
+  return "only one of " + mode_list([](const ViewModeRow&) { return true; }) + " at a time" +
+         " (--follow also with " + mode_list([](const ViewModeRow& row) { return row.with_follow; }) +
+         ")";
 }
 
 ParsedOptions refuse(std::string_view message) {
@@ -104,7 +116,7 @@ std::vector<option> long_options() {
 struct ParseState {
   ParsedOptions parsed;
   bool mode_set = false;
-  bool directory_set = false;
+  std::vector<std::string> directories;
   bool help = false;
   bool version = false;
   std::optional<ParsedOptions> refused;
@@ -112,11 +124,20 @@ struct ParseState {
   void refuse_with(std::string_view message) { refused = refuse(message); }
 };
 
+// One folder, or several for a mode that takes them; a second folder before any mode is
+// judged once the mode is known.
+bool takes_several(const ParseState& state) {
+  return view_mode_row(state.parsed.options.mode).many_folders;
+}
+
+void refuse_second_folder(ParseState& state) {
+  state.refuse_with("unexpected argument '" + printable_text(state.directories[1]) + "'");
+}
+
 void take_directory(ParseState& state, const char* word) {
-  if (state.directory_set)
-    return state.refuse_with("unexpected argument '" + printable_text(word) + "'");
-  state.parsed.options.directory = word;
-  state.directory_set = true;
+  state.directories.emplace_back(word);
+  if (state.directories.size() == 2 && state.mode_set && !takes_several(state))
+    refuse_second_folder(state);
 }
 
 void take_speed(ParseState& state, std::string_view value) {
@@ -128,8 +149,15 @@ void take_speed(ParseState& state, std::string_view value) {
   state.parsed.options.speed = speed;
 }
 
+// --follow and a mode that goes with it make one follow that also writes that mode's file.
+bool follows_with(ViewMode first, ViewMode second) {
+  return (first == ViewMode::Follow && view_mode_row(second).with_follow) ||
+         (second == ViewMode::Follow && view_mode_row(first).with_follow);
+}
+
 void take_mode(ParseState& state, ViewMode mode, std::string_view name, const char* value) {
-  if (state.mode_set) return state.refuse_with(one_mode_only());
+  if (state.mode_set && !follows_with(state.parsed.options.mode, mode))
+    return state.refuse_with(one_mode_only());
   if (view_mode_row(mode).takes_file) {
     if (value == nullptr || *value == '\0')
       return state.refuse_with("option '" + std::string(name) +
@@ -138,8 +166,9 @@ void take_mode(ParseState& state, ViewMode mode, std::string_view name, const ch
   } else if (value != nullptr) {
     return state.refuse_with("option '" + std::string(name) + "' takes no value");
   }
-  state.parsed.options.mode = mode;
+  if (!state.mode_set || mode == ViewMode::Follow) state.parsed.options.mode = mode;
   state.mode_set = true;
+  if (state.directories.size() == 2 && !takes_several(state)) refuse_second_folder(state);
 }
 
 // The option as the user spelt it, without any "=VALUE".
@@ -167,8 +196,8 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
   ParseState state;
   // '-': operands come back in their place among the options, so the first bad argument
   // is the one refused; ':' tells a missing value from an unknown option.
-  const std::vector<option> options = long_options();
-  OptionScanner scan(arguments, "-:hV", options.data());
+  const std::vector<option> long_table = long_options();
+  OptionScanner scan(arguments, "-:hV", long_table.data());
   for (OptionScanner::Step step = scan.next(); step.code != -1 && !state.refused;
        step = scan.next())
     take_step(state, step);
@@ -176,7 +205,18 @@ ParsedOptions parse_view_options(std::span<const char* const> arguments) {
     if (state.refused) break;
     take_directory(state, word);
   }
+  if (!state.refused && state.directories.size() > 1 && !takes_several(state))
+    refuse_second_folder(state);
+  // A follower rewrites its file after every pass, which a stream cannot take back.
+  if (!state.refused && state.parsed.options.mode == ViewMode::Follow &&
+      state.parsed.options.output == "-")
+    state.refuse_with("--follow writes its metrics to a file, not to standard output");
   if (state.refused) return *state.refused;
+  ViewOptions& options = state.parsed.options;
+  if (!state.directories.empty()) {
+    options.directory = state.directories.front();
+    options.more_directories.assign(state.directories.begin() + 1, state.directories.end());
+  }
   if (state.help || state.version) {
     state.parsed.run = false;
     state.parsed.out = state.help ? help_text() : version_text(program_name);

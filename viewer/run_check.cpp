@@ -143,7 +143,11 @@ class RunChecker {
   }
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
 
-  void report(std::size_t file, std::string place, std::string text);
+  void report(std::size_t file, std::string place, std::string text,
+              std::optional<uint32_t> pass);
+  void report(std::size_t file, std::string place, std::string text) {
+    report(file, std::move(place), std::move(text), checking_);
+  }
   void report(const Difference& d);
   void found(std::size_t file);
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
@@ -187,6 +191,7 @@ class RunChecker {
   std::array<bool, file_count> ended_{};  // reported as ending early; silent from then on
   std::vector<Absence> pending_;
   bool pass_had_found_ = false;
+  std::optional<uint32_t> checking_;  // the pass being checked
   std::array<int16_t, 256> inverse_spread_2_{};
   StringSink expected_;
   std::array<uint8_t, max_pass_bytes> found_bytes_{};
@@ -207,8 +212,9 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
   pending_.reserve(file_count);
 }
 
-void RunChecker::report(std::size_t file, std::string place, std::string text) {
-  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
+void RunChecker::report(std::size_t file, std::string place, std::string text,
+                        std::optional<uint32_t> pass) {
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text), pass});
 }
 
 void RunChecker::report(const Difference& d) {
@@ -221,7 +227,7 @@ void RunChecker::found(std::size_t file) {
   pass_had_found_ = true;
   for (Absence& a : pending_) {
     ended_[a.file] = true;
-    report(a.file, a.place, "expected " + a.expected + ", found the end of the file");
+    report(a.file, a.place, "expected " + a.expected + ", found the end of the file", a.pass);
   }
   pending_.clear();
 }
@@ -666,8 +672,10 @@ CheckResult RunChecker::run() {
   const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
   for (uint32_t index = 0; index < passes; ++index) {
     if (!pending_.empty() && all_at_end()) break;
+    checking_ = index;
     check_pass(index);
   }
+  checking_.reset();
   if (passes == result_.planned) check_trailing();
   finish();
   return std::move(result_);

@@ -8,23 +8,31 @@
 // with every file of the run, before the first byte is written. An export's file is
 // opened without being cut, and cut only once it is known not to be a run file.
 // The report reads the clock file once more as well, for the timing of the passes.
+// The JSON and the metrics are for programs: they describe a run whose files disagree
+// too (saying so), and the modes that take several folders go on past one that cannot be
+// read, ending with the worst status of them all.
 #include "viewer/view_modes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/terminal/terminal_look.h"
 #include "timeprobe/model/count_text.h"
 #include "viewer/csv_export.h"
 #include "viewer/follow.h"
+#include "viewer/folder_look.h"
 #include "viewer/html_report.h"
+#include "viewer/json_export.h"
 #include "viewer/live_run.h"
+#include "viewer/metrics_export.h"
 #include "viewer/printable_text.h"
 #include "viewer/replay.h"
 #include "viewer/run_check.h"
@@ -80,7 +88,8 @@ void refuse_run_file(std::string_view name, const std::string& what) {
 struct Output {
   std::FILE* file = nullptr;
   bool owned = false;
-  Output(const RunDirectory& run, const std::string& name, std::FILE* standard) {
+  // `runs`: every run the output must not be a file of.
+  Output(std::span<const RunDirectory* const> runs, const std::string& name, std::FILE* standard) {
     if (name == "-") {
       file = standard;
       return;
@@ -88,7 +97,7 @@ struct Output {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) throw RunError(name + ": " + std::strerror(errno));
     try {
-      refuse_run_file(run.file_behind(fd), name + ":");
+      for (const RunDirectory* run : runs) refuse_run_file(run->file_behind(fd), name + ":");
     } catch (...) {
       ::close(fd);
       throw;
@@ -138,13 +147,15 @@ void note_in_progress(const RunLook& look, std::FILE* err) {
                printable_text(look.run->path()).c_str(), run_end_text(look.result).c_str());
 }
 
-// A mode that shows the run looks at it once and needs it whole and consistent.
-RunLook look_to_show(const ViewOptions& o) {
-  RunLook look = look_at_run(o.directory, nullptr);
+// A mode that shows the run looks at it once and needs its passes readable.
+RunLook look_to_show_in(const std::string& folder) {
+  RunLook look = look_at_run(folder, nullptr);
   if (!look.run)
-    throw RunError(o.directory + ": " + run_end_text(look.result) + ": nothing to show yet");
+    throw RunError(folder + ": " + run_end_text(look.result) + ": nothing to show yet");
   return look;
 }
+
+RunLook look_to_show(const ViewOptions& o) { return look_to_show_in(o.directory); }
 
 int check_mode(const ViewOptions& o, std::FILE* out, std::FILE*) {
   PrintingSink sink(out);
@@ -152,11 +163,79 @@ int check_mode(const ViewOptions& o, std::FILE* out, std::FILE*) {
   return print_check(look.result, sink, out);
 }
 
-int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE*) {
-  const RunLook look = look_at_run(o.directory, nullptr);
-  for (const std::string& line : summary_lines(look.result, o.directory))
-    std::fprintf(out, "%s\n", line.c_str());
-  return look.result.consistent() ? 0 : inconsistent_status;
+// The folders of a mode that takes several, in the order given.
+std::vector<std::string> folders_of(const ViewOptions& o) {
+  std::vector<std::string> folders{o.directory};
+  folders.insert(folders.end(), o.more_directories.begin(), o.more_directories.end());
+  return folders;
+}
+
+int report_run_error(const RunError& e, std::FILE* err) {
+  // The message quotes paths and file texts: escaped as a whole, once, here.
+  std::fprintf(err, "timeprobe-view: %s\n", printable_text(e.what()).c_str());
+  return unreadable_status;
+}
+
+int status_of(const CheckResult& r) { return r.consistent() ? 0 : inconsistent_status; }
+
+// Each folder looked at once. One that cannot be read (or, with `whole`, holds no pass
+// yet) has its message on `err` and is left out; `worst` is the worst status so far.
+std::vector<FolderLook> look_at_folders(const ViewOptions& o, bool whole, std::FILE* err,
+                                        int& worst) {
+  std::vector<FolderLook> looks;
+  for (const std::string& folder : folders_of(o)) {
+    try {
+      RunLook look = whole ? look_to_show_in(folder) : look_at_run(folder, nullptr);
+      worst = std::max(worst, status_of(look.result));
+      looks.push_back({folder, std::move(look)});
+    } catch (const RunError& e) {
+      worst = std::max(worst, report_run_error(e, err));
+    }
+  }
+  return looks;
+}
+
+int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  bool first = true;
+  for (const std::string& folder : folders_of(o)) {
+    try {
+      const RunLook look = look_at_run(folder, nullptr);
+      if (!first) std::fputc('\n', out);
+      first = false;
+      for (const std::string& line : summary_lines(look.result, folder))
+        std::fprintf(out, "%s\n", line.c_str());
+      worst = std::max(worst, status_of(look.result));
+    } catch (const RunError& e) {
+      worst = std::max(worst, report_run_error(e, err));
+    }
+  }
+  return worst;
+}
+
+int json_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  const std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
+  if (looks.empty()) return worst;
+  std::vector<const RunDirectory*> runs;
+  for (const FolderLook& f : looks) runs.push_back(&*f.look.run);
+  Output file(runs, o.output, out);
+  if (o.more_directories.empty())
+    write_run_json(file.file, looks.front());
+  else
+    write_runs_json(file.file, looks);
+  file.finish(o.output);
+  return worst;
+}
+
+int metrics_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  std::vector<RunMetrics> metrics;
+  for (const FolderLook& f : look_at_folders(o, false, err, worst))
+    metrics.push_back(run_metrics(f.folder, f.look));
+  if (metrics.empty()) return worst;
+  write_metrics_file(o.output, metrics_text(metrics), folders_of(o), out);
+  return worst;
 }
 
 int replay_mode(const ViewOptions& o, std::FILE*, std::FILE* err) {
@@ -173,7 +252,8 @@ int export_run(const ViewOptions& o, std::FILE* out, std::FILE* err, Write&& wri
   const RunDirectory& run = *look.run;
   if (!look.result.consistent()) return refuse_disagreeing(look.result, run.path(), err);
   note_in_progress(look, err);
-  Output file(run, o.output, out);
+  const RunDirectory* const runs[] = {&run};
+  Output file(runs, o.output, out);
   write(run, look.result, file.file);
   file.finish(o.output);
   return 0;
@@ -200,24 +280,38 @@ int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 }
 
 int follow_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
-  return follow_run(o.directory, out, err);
+  return follow_run(o.directory, o.output, out, err);
 }
 
 // clang-format off
 constexpr ViewModeRow mode_rows[] = {
-    {ViewMode::Replay, "", false, "", replay_mode, true},
+    {ViewMode::Replay, "", false, "", replay_mode, true, false, false},
     {ViewMode::Check, "check", false,
-     "cross-check the files; print \"ok: ...\" or each difference", check_mode, false},
-    {ViewMode::Summary, "summary", false, "print the summary as plain text", summary_mode, false},
+     "cross-check the files; print \"ok: ...\" or each difference", check_mode,
+     false, false, false},
+    {ViewMode::Summary, "summary", false, "print the summary as plain text", summary_mode,
+     false, true, false},
     {ViewMode::Csv, "csv", true,
-     "write one row per mark as CSV (FILE - is standard output)", csv_mode, false},
+     "write one row per mark as CSV (FILE - is standard output)", csv_mode,
+     false, false, false},
     {ViewMode::Svg, "svg", true,
-     "write the final screen as an SVG image (FILE - likewise)", svg_mode, false},
+     "write the final screen as an SVG image (FILE - likewise)", svg_mode,
+     false, false, false},
     {ViewMode::Report, "report", true,
-     "write a page of charts and tables as HTML (FILE - likewise)", report_mode, false},
+     "write a page of charts and tables as HTML (FILE - likewise)", report_mode,
+     false, false, false},
+    {ViewMode::Json, "json", true,
+     "write the run as one JSON document (FILE - likewise)", json_mode,
+     false, true, false},
+    {ViewMode::Metrics, "metrics", true,
+     "write the run's metrics for Prometheus, whole or not at all\n"
+     "(FILE - likewise)", metrics_mode,
+     false, true, true},
     {ViewMode::Follow, "follow", false,
      "watch a run timeprobe is still making, pass by pass as it is\n"
-     "written; without a terminal, print one line per pass", follow_mode, false},
+     "written; without a terminal, print one line per pass; with\n"
+     "--metrics FILE, rewrite FILE after every pass", follow_mode,
+     false, false, false},
 };
 // clang-format on
 
@@ -234,8 +328,10 @@ bool terminal_can_draw() { return has_terminal() && terminal_look_from_environme
 int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   // Before anything is read, so that not even a difference the check prints lands in
   // the run; by path, since a live run in its dialogue has no whole RunDirectory yet.
-  if (!run_file_behind(o.directory, fileno(err)).empty()) throw StandardErrorIsRunFile{};
-  refuse_run_file(run_file_behind(o.directory, fileno(out)), "standard output");
+  for (const std::string& folder : folders_of(o)) {
+    if (!run_file_behind(folder, fileno(err)).empty()) throw StandardErrorIsRunFile{};
+    refuse_run_file(run_file_behind(folder, fileno(out)), "standard output");
+  }
   const ViewModeRow* row = &view_mode_row(o.mode);
   if (row->needs_terminal && !terminal_can_draw()) row = &view_mode_row(ViewMode::Summary);
   return row->run(o, out, err);
@@ -270,8 +366,6 @@ int run_view(const ViewOptions& options, std::FILE* out, std::FILE* err) {
   } catch (const StandardErrorIsRunFile&) {
     return unreadable_status;
   } catch (const RunError& e) {
-    // The message quotes paths and file texts: escaped as a whole, once, here.
-    std::fprintf(err, "timeprobe-view: %s\n", printable_text(e.what()).c_str());
-    return unreadable_status;
+    return report_run_error(e, err);
   }
 }

@@ -28,6 +28,8 @@ struct ViewModeRow {
   int (*run)(const ViewOptions& options, std::FILE* out, std::FILE* err);
   // Needs a terminal that can place its cursor; without one the summary is printed.
   bool needs_terminal;
+  bool many_folders;  // takes several folders, DIR...
+  bool with_follow;   // goes with --follow, which then writes this mode's file too
 };
 
 // In the order the help lists them; the row of each ViewMode is the one at its value.

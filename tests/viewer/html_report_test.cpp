@@ -166,7 +166,7 @@ TEST_F(HtmlReportTest, ARunCutShortIsToldAsTheSummaryTellsIt) {
             }).status,
             255);
   const std::string page = report("-cut.html");
-  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0, {}});
   ASSERT_EQ(summary.status, 0);
   EXPECT_NE(summary.out.find("Passes done: " + text_of(page, "passes-done") + " of " +
                              text_of(page, "passes-planned") + " planned"),
@@ -190,7 +190,7 @@ TEST_F(HtmlReportTest, ADirectoryNameCannotBreakThePage) {
   ASSERT_EQ(make_timed_run().status, 0);
   const std::string odd = "odd <b>&\"name\"\x01\xff\xc3\xa9";
   std::filesystem::create_directory_symlink(directory_, directory_ / odd);
-  const ModeRun r = run_mode({ViewMode::Report, odd, "-", 0});
+  const ModeRun r = run_mode({ViewMode::Report, odd, "-", 0, {}});
   ASSERT_EQ(r.status, 0) << r.err;
   std::ofstream(directory_ / "odd.html") << r.out;
   EXPECT_TRUE(parses_as_xml(directory_ / "odd.html"));

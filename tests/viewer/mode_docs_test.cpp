@@ -73,13 +73,18 @@ TEST(ModeTable, TheReadmeAndTheManualPageListItsModes) {
   for (const char* other : {"*--speed* _N_", "*-h*, *--help*", "*-V*, *--version*"})
     in_manual.push_back(other);
   EXPECT_EQ(manual_options(), in_manual);
-  // The synopsis offers every mode.
-  const std::vector<std::string> synopsis =
-      section(text_of(SOURCE_DIR "/man/timeprobe-view.1.scd.in"), "# SYNOPSIS", "# ");
-  ASSERT_GE(synopsis.size(), 2u);
+  // The synopsis offers every mode, last on the line of several folders where it takes
+  // them.
+  std::string synopsis;
+  for (const std::string& line :
+       section(text_of(SOURCE_DIR "/man/timeprobe-view.1.scd.in"), "# SYNOPSIS", "# "))
+    synopsis += line + "\n";
   for (const ViewModeRow& row : view_modes()) {
     if (row.option.empty()) continue;
-    EXPECT_NE(synopsis[1].find(manual_spelling(row)), std::string::npos) << row.option;
+    const std::size_t at = synopsis.rfind(manual_spelling(row));
+    ASSERT_NE(at, std::string::npos) << row.option;
+    const std::string line = synopsis.substr(at, synopsis.find('\n', at) - at);
+    EXPECT_EQ(line.ends_with("[_DIR_...]"), row.many_folders) << line;
   }
 }
 

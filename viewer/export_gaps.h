@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 #include "viewer/pass_timing.h"
 
 // The gap from reading `before` to reading `after`.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "viewer/run_files.h"
+#include "run_format/run_files.h"
 
 namespace {
 

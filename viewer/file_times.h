@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 
 // The modification time of the run file `name` in folder `dir`; nothing when it cannot
 // be read.

@@ -3,7 +3,7 @@
 // it, and what one look at it found.
 #include <string>
 
-#include "viewer/live_run.h"
+#include "run_format/live_run.h"
 
 struct FolderLook {
   std::string folder;

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "console/screen/screen_model.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 #include "viewer/class_shares.h"
 #include "viewer/export_gaps.h"
 #include "viewer/file_times.h"
 #include "viewer/json_text.h"
-#include "viewer/pass_clocks.h"
-#include "viewer/pass_rebuild.h"
+#include "run_format/pass_clocks.h"
+#include "run_format/pass_rebuild.h"
 #include "viewer/run_report.h"
 
 namespace {

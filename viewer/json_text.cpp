@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "viewer/printable_text.h"
+#include "console/base/printable_text.h"
 
 std::string json_string(std::string_view text) {
   std::string out = "\"";

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 #include "viewer/export_gaps.h"
 #include "viewer/file_times.h"
 #include "viewer/html_report.h"
-#include "viewer/run_error.h"
-#include "viewer/run_files.h"
+#include "run_format/run_error.h"
+#include "run_format/run_files.h"
 #include "viewer/run_report.h"
 
 namespace {

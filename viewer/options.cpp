@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/base/printable_text.h"
 #include "console/program/command_line.h"
 #include "docs/help_texts.h"
-#include "viewer/printable_text.h"
 #include "viewer/view_modes.h"
 
 namespace {

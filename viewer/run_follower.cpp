@@ -3,7 +3,7 @@
 // second look after the run has ended decides that the folder holds no readable run.
 #include "viewer/run_follower.h"
 
-#include "viewer/run_error.h"
+#include "run_format/run_error.h"
 
 void RunFollower::look(bool lock_changed) {
   try {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "run_format/run_check.h"
 #include "viewer/options.h"
-#include "viewer/run_check.h"
 
 struct ViewModeRow {
   ViewMode mode;

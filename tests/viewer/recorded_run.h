@@ -13,7 +13,7 @@
 
 #include "tests/support/run_file_sizes.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 
 using FileSizes = RunFileSizes;
 

@@ -182,18 +182,21 @@ PassTiming time_passes(const RunDirectory& run, const CheckResult& result) {
   return timing;
 }
 
+std::string html_page_start(std::string_view title, std::string_view more_style) {
+  return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+         "<meta charset=\"utf-8\"/>\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+         "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>" +
+         std::string(title) + "</title>\n<style>" + std::string(style) + std::string(more_style) +
+         "</style>\n</head>\n<body>\n";
+}
+
 std::string html_report(const CheckResult& result, const PassTiming& timing,
                         std::string_view directory) {
   std::string out;
   out.reserve(256 * 1024);
-  out +=
-      "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\"/>\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
-      "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>timeprobe run: " +
-      html_escaped(directory) + "</title>\n<style>" + std::string(style) +
-      "</style>\n</head>\n<body>\n<h1>A timeprobe run</h1>\n<p class=\"where\">" +
-      html_escaped(directory) + "</p>\n";
+  out += html_page_start("timeprobe run: " + html_escaped(directory)) +
+         "<h1>A timeprobe run</h1>\n<p class=\"where\">" + html_escaped(directory) + "</p>\n";
   out += run_section(result, directory);
   out += screen_section(result);
   out += gap_section(timing);

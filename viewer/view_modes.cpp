@@ -31,6 +31,7 @@
 #include "run_format/run_check.h"
 #include "run_format/run_error.h"
 #include "run_format/run_files.h"
+#include "viewer/comparison_report.h"
 #include "viewer/csv_export.h"
 #include "viewer/follow.h"
 #include "viewer/folder_look.h"
@@ -273,7 +274,31 @@ int svg_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   });
 }
 
+// The runs that can be shown side by side; a run whose files disagree is refused, as a
+// report of it alone would be.
+int compare_runs(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  const std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
+  std::vector<ComparedRun> runs;
+  std::vector<const RunDirectory*> folders;
+  for (const FolderLook& f : looks) {
+    if (!f.look.result.consistent()) {
+      worst = std::max(worst, refuse_disagreeing(f.look.result, f.look.run->path(), err));
+      continue;
+    }
+    note_in_progress(f.look, err);
+    runs.push_back({&f, time_passes(*f.look.run, f.look.result)});
+    folders.push_back(&*f.look.run);
+  }
+  if (runs.empty()) return worst;
+  Output file(folders, o.output, out);
+  write_text(comparison_report(runs), file.file);
+  file.finish(o.output);
+  return worst;
+}
+
 int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  if (!o.more_directories.empty()) return compare_runs(o, out, err);
   return export_run(o, out, err, [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
     write_text(html_report(r, time_passes(run, r), run.path()), file);
   });
@@ -298,8 +323,9 @@ constexpr ViewModeRow mode_rows[] = {
      "write the final screen as an SVG image (FILE - likewise)", svg_mode,
      false, false, false},
     {ViewMode::Report, "report", true,
-     "write a page of charts and tables as HTML (FILE - likewise)", report_mode,
-     false, false, false},
+     "write a page of charts and tables as HTML (FILE - likewise);\n"
+     "of several DIRs, one page that compares them", report_mode,
+     false, true, false},
     {ViewMode::Json, "json", true,
      "write the run as one JSON document (FILE - likewise)", json_mode,
      false, true, false},

@@ -298,7 +298,7 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
                                                         {"--follow", "--metrics", "-"},
                                                         {"--follow", "--metrics", "m", "a", "b"},
                                                         {"a", "b", "--check"},
-                                                        {"--report", "r.html", "a", "b"},
+                                                        {"--svg", "s.svg", "a", "b"},
                                                         {"--csv"},
                                                         {"--report"},
                                                         {"--svg", "a.svg", "--report", "b.html"},

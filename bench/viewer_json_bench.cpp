@@ -1,0 +1,71 @@
+// timeprobe-view --json against --csv on the same full-range run (65536 passes), side by
+// side in one run: both check the run, then draw every pass again from the clock file;
+// the JSON writes more per pass and keeps the gaps for their median, so it should take at
+// most twice the CSV's time, in memory that does not grow with the run but for the gaps.
+// The run is made first by the real timeprobe in-process, in a temporary directory
+// removed at the end.
+//
+// Figures: the median of interleaved rounds of both programs started the same way (fork
+// and exec, standard output to /dev/null), and the peak resident memory of both, against
+// the JSON of a 10-pass run. Ends with status 1 when the JSON takes more than twice the
+// CSV's time, or either program fails.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/viewer_bench_run.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+using viewer_bench::Child;
+using viewer_bench::Clock;
+using viewer_bench::make_run;
+using viewer_bench::median;
+using viewer_bench::run_child;
+
+constexpr int rounds = 9;
+constexpr double target_ratio = 2.0;
+
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
+int main() {
+  const ScratchDirectory base("viewer-json-bench");
+  const std::filesystem::path full = base.path() / "full";
+  const std::filesystem::path small = base.path() / "small";
+  const auto made = Clock::now();
+  make_run(full, -32768, 32767);
+  make_run(small, 0, 9);
+  std::printf("full-range run made in %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - made).count());
+
+  const std::vector<std::string> csv = {VIEWER_PATH, "--csv", "-", full.string()};
+  const std::vector<std::string> json = {VIEWER_PATH, "--json", "-", full.string()};
+  run_child(csv);  // the page cache holds the files from here on
+  std::vector<double> csv_ms, json_ms;
+  long csv_rss = 0;
+  long json_rss = 0;
+  int status = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const Child c = run_child(csv);
+    const Child j = run_child(json);
+    csv_ms.push_back(c.ms);
+    json_ms.push_back(j.ms);
+    csv_rss = std::max(csv_rss, c.max_rss_kb);
+    json_rss = std::max(json_rss, j.max_rss_kb);
+    status = std::max({status, c.status, j.status});
+  }
+  const Child small_json = run_child({VIEWER_PATH, "--json", "-", small.string()});
+  status = std::max(status, small_json.status);
+  const double ratio = median(json_ms) / median(csv_ms);
+  std::printf("timeprobe-view --csv:   %7.2f ms (median of %d)\n", median(csv_ms), rounds);
+  std::printf("timeprobe-view --json:  %7.2f ms, ratio %.2f (target <= %.1f)\n", median(json_ms),
+              ratio, target_ratio);
+  std::printf("peak memory: --csv %ld kB, --json %ld kB, --json of 10 passes %ld kB\n", csv_rss,
+              json_rss, small_json.max_rss_kb);
+  const bool ok = ratio <= target_ratio && status == 0;
+  if (!ok) std::printf("FAILED: a figure is off its target\n");
+  return ok ? 0 : 1;
+}

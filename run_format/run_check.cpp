@@ -143,8 +143,7 @@ class RunChecker {
   }
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
 
-  void report(std::size_t file, std::string place, std::string text,
-              std::optional<uint32_t> pass);
+  void report(std::size_t file, std::string place, std::string text, std::optional<uint32_t> pass);
   void report(std::size_t file, std::string place, std::string text) {
     report(file, std::move(place), std::move(text), checking_);
   }

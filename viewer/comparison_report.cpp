@@ -31,8 +31,8 @@ std::string table_head() {
       "<th class=\"n\">gap min</th><th class=\"n\">median</th><th class=\"n\">p99</th>"
       "<th class=\"n\">max</th>";
   for (std::size_t c = 0; c < class_count; ++c)
-    out += "<th class=\"n\">" + std::string(class_name(static_cast<EventClass>(c))) +
-           " % (even)</th>";
+    out +=
+        "<th class=\"n\">" + std::string(class_name(static_cast<EventClass>(c))) + " % (even)</th>";
   return out + "</tr>\n";
 }
 
@@ -45,10 +45,10 @@ std::string table_row(const ComparedRun& c, std::size_t place) {
   out += "<td>" + std::to_string(p.first_drawing) + " to " + std::to_string(p.last_drawing) +
          "</td><td>" + std::to_string(p.left_shift) + ", " + std::to_string(p.right_shift) +
          "</td>";
-  out += number_cell("passes-" + n, std::to_string(r.complete_passes) + " of " +
-                                        std::to_string(r.planned));
-  out += "<td id=\"end-" + n + "\">" + html_escaped(run_end_text(r)) + "</td><td id=\"check-" +
-         n + "\">" + html_escaped(check_verdict(r)) + "</td>";
+  out += number_cell("passes-" + n,
+                     std::to_string(r.complete_passes) + " of " + std::to_string(r.planned));
+  out += "<td id=\"end-" + n + "\">" + html_escaped(run_end_text(r)) + "</td><td id=\"check-" + n +
+         "\">" + html_escaped(check_verdict(r)) + "</td>";
   out += number_cell("irregular-" + n, std::to_string(export_gaps(c.timing).irregular.size()));
   out += number_cell("gap-min-" + n, std::to_string(s.min) + " ms") +
          number_cell("gap-median-" + n, std::to_string(s.median) + " ms") +
@@ -56,9 +56,9 @@ std::string table_row(const ComparedRun& c, std::size_t place) {
          number_cell("gap-max-" + n, std::to_string(s.max) + " ms");
   const std::array<ClassShare, class_count> shares = class_shares(c.timing);
   for (std::size_t k = 0; k < class_count; ++k)
-    out += number_cell("share-" + n + "-" + class_key(static_cast<EventClass>(k)),
-                       one_decimal(shares[k].percent) + " (" +
-                           one_decimal(shares[k].even_percent) + ")");
+    out += number_cell(
+        "share-" + n + "-" + class_key(static_cast<EventClass>(k)),
+        one_decimal(shares[k].percent) + " (" + one_decimal(shares[k].even_percent) + ")");
   return out + "</tr>\n";
 }
 
@@ -66,7 +66,8 @@ std::string table_row(const ComparedRun& c, std::size_t place) {
 double common_top(std::span<const ComparedRun> runs) {
   double top = 1;
   for (const ComparedRun& c : runs)
-    for (int v = 0; v < hundredths_values; ++v) top = std::max(top, hundredths_percent(c.timing, v));
+    for (int v = 0; v < hundredths_values; ++v)
+      top = std::max(top, hundredths_percent(c.timing, v));
   return top;
 }
 
@@ -86,18 +87,20 @@ std::string comparison_report(std::span<const ComparedRun> runs) {
   const double top = common_top(runs);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::string folder = html_escaped(runs[i].run->folder);
-    out += "<figure class=\"chart\">\n" +
-           hundredths_share_chart(runs[i].timing, "hundredths-" + std::to_string(i + 1), folder,
-                                  top) +
-           "<figcaption>" + folder + ": the share of its passes that read each value, on the "
-           "scale all runs share.</figcaption>\n</figure>\n";
+    out +=
+        "<figure class=\"chart\">\n" +
+        hundredths_share_chart(runs[i].timing, "hundredths-" + std::to_string(i + 1), folder, top) +
+        "<figcaption>" + folder +
+        ": the share of its passes that read each value, on the "
+        "scale all runs share.</figcaption>\n</figure>\n";
   }
   out += "<h2>The regularity of the passes</h2>\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::string folder = html_escaped(runs[i].run->folder);
     out += "<figure class=\"chart\">\n" +
            gap_chart(runs[i].timing, runs[i].timing.gap_stats(), "gaps-" + std::to_string(i + 1)) +
-           "<figcaption>" + folder + ": each gap between readings less the pause, in "
+           "<figcaption>" + folder +
+           ": each gap between readings less the pause, in "
            "milliseconds.</figcaption>\n</figure>\n";
   }
   return out + "</body>\n</html>\n";

@@ -42,11 +42,12 @@ std::string iso_local_time(int64_t hundredths, bool with_hundredths) {
   const long offset_minutes = t.tm_gmtoff / 60;
   const long zone = offset_minutes < 0 ? -offset_minutes : offset_minutes;
   char fraction[8] = "";
-  if (with_hundredths) std::snprintf(fraction, sizeof fraction, ".%02lld", static_cast<long long>(rest));
+  if (with_hundredths)
+    std::snprintf(fraction, sizeof fraction, ".%02lld", static_cast<long long>(rest));
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s%c%02ld:%02ld",
-                t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                fraction, offset_minutes < 0 ? '-' : '+', zone / 60, zone % 60);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s%c%02ld:%02ld", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, fraction,
+                offset_minutes < 0 ? '-' : '+', zone / 60, zone % 60);
   return text;
 }
 

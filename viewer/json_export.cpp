@@ -7,12 +7,12 @@
 
 #include "console/screen/screen_model.h"
 #include "run_format/model/output_files.h"
+#include "run_format/pass_clocks.h"
+#include "run_format/pass_rebuild.h"
 #include "viewer/class_shares.h"
 #include "viewer/export_gaps.h"
 #include "viewer/file_times.h"
 #include "viewer/json_text.h"
-#include "run_format/pass_clocks.h"
-#include "run_format/pass_rebuild.h"
 #include "viewer/run_report.h"
 
 namespace {
@@ -48,7 +48,8 @@ std::string one_decimal(double value) {
 std::string difference_place(const Difference& d) {
   constexpr std::string_view byte_offset = "byte offset ";
   if (d.place.starts_with(byte_offset)) {
-    const std::string number = d.place.substr(byte_offset.size(), d.place.find(' ', byte_offset.size()) - byte_offset.size());
+    const std::string number = d.place.substr(
+        byte_offset.size(), d.place.find(' ', byte_offset.size()) - byte_offset.size());
     return "\"offset\": " + number;
   }
   return "\"line\": " + d.place;
@@ -59,9 +60,9 @@ std::string check_object(const CheckResult& r) {
                      ", \"first_difference\": ";
   if (!r.first_difference) return text + "null}";
   const Difference& d = *r.first_difference;
-  return text + "{\"file\": " + json_string(d.file) + ", \"pass\": " +
-         (d.pass ? std::to_string(*d.pass + 1) : "null") + ", \"text\": " + json_string(d.text) +
-         ", " + difference_place(d) + "}}";
+  return text + "{\"file\": " + json_string(d.file) +
+         ", \"pass\": " + (d.pass ? std::to_string(*d.pass + 1) : "null") +
+         ", \"text\": " + json_string(d.text) + ", " + difference_place(d) + "}}";
 }
 
 void write_head(std::FILE* out, const FolderLook& f, const std::string& in) {
@@ -93,7 +94,8 @@ PassTiming write_passes(std::FILE* out, const FolderLook& f, const std::optional
   int64_t at = 0;  // the estimated moment of the pass, hundredths since the epoch
   std::fprintf(out, "%s\"passes\": [", in.c_str());
   for (uint32_t index = 0; index < r.drawn_passes && clocks.next(clock); ++index) {
-    const RebuiltPass pass = draw_pass(screen, r.parameters, counter_of(r.parameters, index), clock);
+    const RebuiltPass pass =
+        draw_pass(screen, r.parameters, counter_of(r.parameters, index), clock);
     std::string gap = "null";
     if (index == 0) {
       if (started) at = *started + whole_gap_ms(local_time_of_day(*started), clock) / 10;
@@ -143,7 +145,8 @@ void write_tail(std::FILE* out, const CheckResult& r, const PassTiming& timing,
                  c == 0 ? "" : ",", in.c_str(), json_class(static_cast<EventClass>(c)).c_str(),
                  static_cast<unsigned long long>(r.marks[c]),
                  static_cast<unsigned long long>(shares[c].passes),
-                 one_decimal(shares[c].percent).c_str(), one_decimal(shares[c].even_percent).c_str());
+                 one_decimal(shares[c].percent).c_str(),
+                 one_decimal(shares[c].even_percent).c_str());
   std::fprintf(out, "\n%s}\n", in.c_str());
 }
 

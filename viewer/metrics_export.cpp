@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "run_format/model/output_files.h"
+#include "run_format/run_error.h"
+#include "run_format/run_files.h"
 #include "viewer/export_gaps.h"
 #include "viewer/file_times.h"
 #include "viewer/html_report.h"
-#include "run_format/run_error.h"
-#include "run_format/run_files.h"
 #include "viewer/run_report.h"
 
 namespace {
@@ -41,10 +41,14 @@ constexpr Family gap_histogram{"timeprobe_pass_gap_seconds", "histogram", "Regul
 std::string label_value(std::string_view text) {
   std::string out;
   for (const char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '"')
+      out += "\\\"";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -57,8 +61,17 @@ std::string milliseconds_as_seconds(int64_t ms) {
   return text;
 }
 
+// One sample: NAME{LABELS} VALUE.
+void sample(std::string& out, std::string_view name, std::string_view labels,
+            std::string_view value) {
+  out.append(name).append("{").append(labels).append("} ").append(value).append("\n");
+}
+
+std::string run_label(const RunMetrics& m) { return "run=\"" + label_value(m.run) + "\""; }
+
 void head(std::string& out, const Family& f) {
-  out += std::string("# HELP ") + f.name + " " + f.help + "\n# TYPE " + f.name + " " + f.type + "\n";
+  out +=
+      std::string("# HELP ") + f.name + " " + f.help + "\n# TYPE " + f.name + " " + f.type + "\n";
 }
 
 // One sample per run of a family with one value a run (none where `value` gives none).
@@ -66,8 +79,7 @@ template <class Value>
 void gauge(std::string& out, const Family& f, std::span<const RunMetrics> runs, Value&& value) {
   head(out, f);
   for (const RunMetrics& m : runs)
-    if (const std::optional<std::string> v = value(m))
-      out += std::string(f.name) + "{run=\"" + label_value(m.run) + "\"} " + *v + "\n";
+    if (const std::optional<std::string> v = value(m)) sample(out, f.name, run_label(m), *v);
 }
 
 template <class Number>
@@ -79,22 +91,23 @@ void marks_family(std::string& out, std::span<const RunMetrics> runs) {
   head(out, marks);
   for (const RunMetrics& m : runs)
     for (std::size_t c = 0; c < class_count; ++c)
-      out += std::string(marks.name) + "{run=\"" + label_value(m.run) + "\",class=\"" +
-             class_key(static_cast<EventClass>(c)) + "\"} " + std::to_string(m.marks[c]) +
-             "\n";
+      sample(out, marks.name,
+             run_label(m) + ",class=\"" + class_key(static_cast<EventClass>(c)) + "\"",
+             std::to_string(m.marks[c]));
 }
 
 void histogram_family(std::string& out, std::span<const RunMetrics> runs) {
   head(out, gap_histogram);
   const std::string name = gap_histogram.name;
+  const std::string bucket = name + "_bucket";
   for (const RunMetrics& m : runs) {
-    const std::string run = "run=\"" + label_value(m.run) + "\"";
+    const std::string run = run_label(m);
     for (std::size_t b = 0; b < gap_bounds.size(); ++b)
-      out += name + "_bucket{" + run + ",le=\"" + gap_bounds[b].label + "\"} " +
-             std::to_string(m.gaps_within[b]) + "\n";
-    out += name + "_bucket{" + run + ",le=\"+Inf\"} " + std::to_string(m.gap_count) + "\n";
-    out += name + "_sum{" + run + "} " + milliseconds_as_seconds(m.gap_sum_ms) + "\n";
-    out += name + "_count{" + run + "} " + std::to_string(m.gap_count) + "\n";
+      sample(out, bucket, run + ",le=\"" + gap_bounds[b].label + "\"",
+             std::to_string(m.gaps_within[b]));
+    sample(out, bucket, run + ",le=\"+Inf\"", std::to_string(m.gap_count));
+    sample(out, name + "_sum", run, milliseconds_as_seconds(m.gap_sum_ms));
+    sample(out, name + "_count", run, std::to_string(m.gap_count));
   }
 }
 

@@ -46,7 +46,7 @@ struct RunMetrics {
   uint64_t irregular_gaps = 0;
   std::array<uint64_t, class_count> marks{};
   std::optional<uint16_t> last_hundredths;
-  std::optional<int64_t> last_write_seconds;  // bcounter.lst's modification time
+  std::optional<int64_t> last_write_seconds;              // bcounter.lst's modification time
   std::array<uint64_t, gap_bounds.size()> gaps_within{};  // regular gaps <= each bound
   uint64_t gap_count = 0;
   int64_t gap_sum_ms = 0;

@@ -35,8 +35,7 @@ constexpr std::string_view help_options =
     "  -V, --version   show the name and version and exit\n";
 
 constexpr std::string_view help_tail =
-    "\n"
-    VIEWER_EXIT_STATUS_HELP
+    "\n" VIEWER_EXIT_STATUS_HELP
     "A run timeprobe is still making is checked as far as it has come.\n"
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";
@@ -77,8 +76,8 @@ std::string help_text() {
 
 std::string one_mode_only() {
   return "only one of " + mode_list([](const ViewModeRow&) { return true; }) + " at a time" +
-         " (--follow also with " + mode_list([](const ViewModeRow& row) { return row.with_follow; }) +
-         ")";
+         " (--follow also with " +
+         mode_list([](const ViewModeRow& row) { return row.with_follow; }) + ")";
 }
 
 ParsedOptions refuse(std::string_view message) {

@@ -1,7 +1,8 @@
 #pragma once
 // The command line of timeprobe-view: at most one mode option (or --follow with one that
-// goes with it), a replay speed, and one directory, or several for a mode that takes them. Parsing is pure: it builds the options or the text to show and the
-// status to end with, and touches no file and no terminal.
+// goes with it), a replay speed, and one directory, or several for a mode that takes them. Parsing
+// is pure: it builds the options or the text to show and the status to end with, and touches no
+// file and no terminal.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -33,8 +33,8 @@
 #include "run_format/run_files.h"
 #include "viewer/comparison_report.h"
 #include "viewer/csv_export.h"
-#include "viewer/follow.h"
 #include "viewer/folder_look.h"
+#include "viewer/follow.h"
 #include "viewer/html_report.h"
 #include "viewer/json_export.h"
 #include "viewer/metrics_export.h"
@@ -219,6 +219,7 @@ int json_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   const std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
   if (looks.empty()) return worst;
   std::vector<const RunDirectory*> runs;
+  runs.reserve(looks.size());
   for (const FolderLook& f : looks) runs.push_back(&*f.look.run);
   Output file(runs, o.output, out);
   if (o.more_directories.empty())
@@ -299,9 +300,10 @@ int compare_runs(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 
 int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   if (!o.more_directories.empty()) return compare_runs(o, out, err);
-  return export_run(o, out, err, [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
-    write_text(html_report(r, time_passes(run, r), run.path()), file);
-  });
+  return export_run(o, out, err,
+                    [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
+                      write_text(html_report(r, time_passes(run, r), run.path()), file);
+                    });
 }
 
 int follow_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {

@@ -277,7 +277,8 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
   EXPECT_FALSE(version.run);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("timeprobe-view ", 0), 0u);
-  EXPECT_NE(parse({"--help"}).out.find("Usage: timeprobe-view [OPTIONS] [DIR...]"), std::string::npos);
+  EXPECT_NE(parse({"--help"}).out.find("Usage: timeprobe-view [OPTIONS] [DIR...]"),
+            std::string::npos);
   EXPECT_NE(parse({"--help"}).out.find(VIEWER_EXIT_STATUS_HELP), std::string::npos);
   // Several folders for the modes that take them, in order, wherever they stand.
   const ParsedOptions several = parse({"a", "--json", "-", "b", "c"});
@@ -287,7 +288,7 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
   EXPECT_EQ(several.options.more_directories, (std::vector<std::string>{"b", "c"}));
   // --follow with --metrics, in either order, is a follow that writes the metrics.
   for (auto follow : std::vector<std::vector<const char*>>{{"--follow", "--metrics", "m.prom"},
-                                                            {"--metrics=m.prom", "--follow"}}) {
+                                                           {"--metrics=m.prom", "--follow"}}) {
     const ParsedOptions p = parse_view_options(follow);
     ASSERT_TRUE(p.run) << p.err;
     EXPECT_EQ(p.options.mode, ViewMode::Follow);

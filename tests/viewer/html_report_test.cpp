@@ -372,13 +372,14 @@ TEST_F(BrowserTest, ChromiumDrawsTheScreenAndTheBarsInBothSchemes) {
 // parses as XML, and chromium draws each run's histogram in its classes' colours.
 TEST_F(BrowserTest, AComparisonPageShowsEachRunAsItsOwnReportDoes) {
   std::vector<RunFileSizes> sizes;
-  ASSERT_EQ(make_timed_run([&](std::size_t) { sizes.push_back(run_file_sizes(directory_)); }).status,
-            0);
+  ASSERT_EQ(
+      make_timed_run([&](std::size_t) { sizes.push_back(run_file_sizes(directory_)); }).status, 0);
   std::filesystem::create_directory("a");
   std::filesystem::create_directory("b");
   for (const auto& entry : std::filesystem::directory_iterator("."))
     if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(), std::filesystem::path("a") / entry.path().filename());
+      std::filesystem::copy_file(entry.path(),
+                                 std::filesystem::path("a") / entry.path().filename());
   PassWriter cut(".", "b", sizes);
   for (std::size_t pass = 1; pass <= 10; ++pass) cut.write_pass(pass);
   const std::vector<const char*> arguments = {"--report", "compare.html", "a", "b"};
@@ -391,7 +392,8 @@ TEST_F(BrowserTest, AComparisonPageShowsEachRunAsItsOwnReportDoes) {
     EXPECT_EQ(page.find(loads), std::string::npos) << loads;
   EXPECT_EQ(text_of(page, "passes-1"), "24 of 24");
   EXPECT_EQ(text_of(page, "passes-2"), "10 of 24");
-  EXPECT_TRUE(text_of(page, "end-2").starts_with("cut short after pass 10")) << text_of(page, "end-2");
+  EXPECT_TRUE(text_of(page, "end-2").starts_with("cut short after pass 10"))
+      << text_of(page, "end-2");
   for (const auto& [n, folder] : {std::pair{"1", "a"}, std::pair{"2", "b"}}) {
     const ModeRun own = run_mode({ViewMode::Report, folder, "-", 0, {}});
     ASSERT_EQ(own.status, 0) << own.err;
@@ -413,7 +415,8 @@ TEST_F(BrowserTest, AComparisonPageShowsEachRunAsItsOwnReportDoes) {
   const PngPixels image = screenshot(directory_ / "compare.html", light);
   ASSERT_TRUE(image.ok()) << failure;
   std::vector<int> tops;
-  for (const auto& [folder, passes] : {std::pair{"a", std::size_t{24}}, std::pair{"b", std::size_t{10}}}) {
+  for (const auto& [folder, passes] :
+       {std::pair{"a", std::size_t{24}}, std::pair{"b", std::size_t{10}}}) {
     const Expected e = from_clock_file(read_all(std::string(folder) + "/tdatheap.da0"), passes);
     const auto bars = find_in(image, plot_width, plot_height, [&](int ox, int oy) {
       return bar_row(image, ox, oy + plot_height - 1, e.hundredths, rgb_from_hex(light.plot));

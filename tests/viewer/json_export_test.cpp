@@ -33,10 +33,11 @@ TEST(JsonText, EveryTextIsOneValidJsonString) {
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {std::string("\x01\n\x1f\x7f", 4), "\"\\u0001\\u000a\\u001f\\u007f\""},
       {std::string(1, '\0'), "\"\\u0000\""},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
       {"\xff", "\"" + replacement + "\""},
-      {"\xC3", "\"" + replacement + "\""},                       // cut short
-      {"\xC0\xAF", "\"" + replacement + replacement + "\""},     // overlong
+      {"\xC3", "\"" + replacement + "\""},                                      // cut short
+      {"\xC0\xAF", "\"" + replacement + replacement + "\""},                    // overlong
       {"\xED\xA0\x80", "\"" + replacement + replacement + replacement + "\""},  // surrogate
       {"\xC2\x85", "\"\xC2\x85\""},  // a C1 control is a character in JSON
   };
@@ -71,20 +72,21 @@ TEST_F(JsonExportTest, ARunIsValidAndItsRecordsAreTheCsvRows) {
   EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
   std::ifstream in("run.json");
   const std::string document{std::istreambuf_iterator<char>(in), {}};
+  const char* first_pass =
+      "{\"pass\": 1, \"counter\": -3, \"clock\": \"00:00:43.27\", \"hundredths\": 27, "
+      "\"gap_ms\": null, \"time\": \"2027-01-01T00:00:43.27+00:00\", \"records\": [{\"class\": "
+      "\"green\",";
   for (const char* field :
        {"\"format\": \"timeprobe-run\",\n", "\"folder\": \".\",\n",
         "\"parameters\": {\"first\": -3, \"last\": 20, \"left_shift\": 0, \"right_shift\": 1},\n",
         "\"passes_planned\": 24,\n", "\"passes_done\": 24,\n", "\"state\": \"complete\",\n",
         "\"started\": \"2027-01-01T00:00:40+00:00\",\n",
-        "\"check\": {\"consistent\": true, \"first_difference\": null},\n",
-        "{\"pass\": 1, \"counter\": -3, \"clock\": \"00:00:43.27\", \"hundredths\": 27, "
-        "\"gap_ms\": null, \"time\": \"2027-01-01T00:00:43.27+00:00\", \"records\": [{\"class\": "
-        "\"green\","})
+        "\"check\": {\"consistent\": true, \"first_difference\": null},\n", first_pass})
     EXPECT_NE(document.find(field), std::string::npos) << field << "\n" << document;
 }
 
-// Several folders make one document of several runs (and several summaries), the damaged one told as such, and
-// the status is the worst of them; a folder that holds no run is left out with its
+// Several folders make one document of several runs (and several summaries), the damaged one told
+// as such, and the status is the worst of them; a folder that holds no run is left out with its
 // message.
 TEST_F(JsonExportTest, SeveralRunsInOneDocumentWithTheWorstStatus) {
   ASSERT_EQ(make_run(-3, 2).status, 0);
@@ -92,7 +94,8 @@ TEST_F(JsonExportTest, SeveralRunsInOneDocumentWithTheWorstStatus) {
   for (const char* copy : {"whole", "damaged"}) {
     fs::create_directory(copy);
     for (const auto& entry : fs::directory_iterator("."))
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(copy) / entry.path().filename());
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), fs::path(copy) / entry.path().filename());
   }
   {
     std::fstream f("damaged/tdatheap.da3", std::ios::in | std::ios::out | std::ios::binary);
@@ -102,9 +105,11 @@ TEST_F(JsonExportTest, SeveralRunsInOneDocumentWithTheWorstStatus) {
   fs::create_directory("empty");
   const ModeRun whole = run_mode(options(ViewMode::Csv, "whole.csv", {"whole"}));
   ASSERT_EQ(whole.status, 0) << whole.err;
-  const ModeRun several = run_mode(options(ViewMode::Json, "runs.json", {"whole", "empty", "damaged"}));
+  const ModeRun several =
+      run_mode(options(ViewMode::Json, "runs.json", {"whole", "empty", "damaged"}));
   EXPECT_EQ(several.status, 2);
-  EXPECT_EQ(several.err, "timeprobe-view: empty/Inputval.lst: missing: not a complete run directory\n");
+  EXPECT_EQ(several.err,
+            "timeprobe-view: empty/Inputval.lst: missing: not a complete run directory\n");
   const PlainRun checked = json_check("runs.json", {"whole.csv"});
   EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
   std::ifstream in("runs.json");

@@ -76,6 +76,7 @@ class ServerProcess {
   // Starts `argv` with standard input on /dev/null and its output appended to `log`.
   ServerProcess(const std::vector<std::string>& argv, const std::string& log) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -76,7 +76,8 @@ std::map<std::string, double> samples(const std::string& text) {
     }
     if (!labels.empty()) {
       key += "{";
-      for (const auto& [name, value] : labels) key += name + "=\"" + value + "\",";
+      for (const auto& [name, value] : labels)
+        key.append(name).append("=\"").append(value).append("\",");
       key.back() = '}';
     }
     found[key] = std::stod(line.substr(space + 1));
@@ -109,7 +110,8 @@ class MetricsTest : public RecordedRunTest {
     make_recorded_run(1, 7, {}, regular_readings);
     for (const char* folder : {"a", "b"}) fs::create_directory(folder);
     for (const auto& entry : fs::directory_iterator("."))
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path("a") / entry.path().filename());
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), fs::path("a") / entry.path().filename());
     PassWriter cut(".", "b", sizes);
     for (std::size_t pass = 1; pass <= 3; ++pass) cut.write_pass(pass);
     a = fs::absolute("a").string();
@@ -121,17 +123,18 @@ class MetricsTest : public RecordedRunTest {
     std::vector<Expected> all;
     const std::vector<double> a_buckets = {0, 1, 2, 3, 3, 3, 3, 4, 4, 5, 6, 6};
     const std::vector<double> b_buckets = {0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-    const char* bounds[] = {"18.37", "18.38", "18.39", "18.4", "18.41", "18.45",
+    const char* bounds[] = {"18.37", "18.38", "18.39", "18.4", "18.41",  "18.45",
                             "18.5",  "19",    "20",    "30",   "78.384", "+Inf"};
     struct Run {
       const std::string& path;
       double done, complete, last_hundredths, count, sum;
       const std::vector<double>& buckets;
     };
-    for (const Run& r : {Run{a, 7, 1, 55, 6, 177.55, a_buckets}, Run{b, 3, 0, 77, 2, 36.77, b_buckets}}) {
+    for (const Run& r :
+         {Run{a, 7, 1, 55, 6, 177.55, a_buckets}, Run{b, 3, 0, 77, 2, 36.77, b_buckets}}) {
       const std::string run = "run=\"" + r.path + "\"";
-      const auto at = [&](const std::string& name, double value) {
-        all.push_back({name + "{" + run + "}", value});
+      const auto at = [&](std::string name, double value) {
+        all.push_back({name.append("{").append(run).append("}"), value});
       };
       at("timeprobe_passes_planned", 7);
       at("timeprobe_passes_done", r.done);
@@ -145,12 +148,16 @@ class MetricsTest : public RecordedRunTest {
       at("timeprobe_last_pass_timestamp_seconds", static_cast<double>(st.st_mtim.tv_sec));
       at("timeprobe_pass_gap_seconds_count", r.count);
       at("timeprobe_pass_gap_seconds_sum", r.sum);
-      for (std::size_t i = 0; i < r.buckets.size(); ++i)
-        all.push_back({"timeprobe_pass_gap_seconds_bucket{le=\"" + std::string(bounds[i]) +
-                           "\"," + run + "}",
-                       r.buckets[i]});
-      for (const auto& [name, count] : marks_in_csv(r.path))
-        all.push_back({"timeprobe_marks{class=\"" + name + "\"," + run + "}", count});
+      for (std::size_t i = 0; i < r.buckets.size(); ++i) {
+        std::string key = "timeprobe_pass_gap_seconds_bucket{le=\"";
+        key.append(bounds[i]).append("\",").append(run).append("}");
+        all.push_back({key, r.buckets[i]});
+      }
+      for (const auto& [name, count] : marks_in_csv(r.path)) {
+        std::string key = "timeprobe_marks{class=\"";
+        key.append(name).append("\",").append(run).append("}");
+        all.push_back({key, count});
+      }
     }
     return all;
   }
@@ -190,7 +197,8 @@ TEST_F(MetricsTest, EveryValueOfTwoRunsInTheTextFormat) {
   const std::string text = text_of("both.prom");
   expect_samples(samples(text), both_runs(), "both.prom");
   // HELP and TYPE once per family, before its samples; no timestamps.
-  EXPECT_EQ(text.find("# HELP timeprobe_passes_done "), text.rfind("# HELP timeprobe_passes_done "));
+  EXPECT_EQ(text.find("# HELP timeprobe_passes_done "),
+            text.rfind("# HELP timeprobe_passes_done "));
   EXPECT_TRUE(text.starts_with("# HELP timeprobe_passes_planned "));
   EXPECT_EQ(samples(text).size(), 2u * (8 + 5 + 14)) << text;
 }
@@ -219,15 +227,17 @@ TEST_F(MetricsTest, WrittenWholeOrNotAtAll) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old_reader), {}), first);
   EXPECT_NE(text_of("collect/runs.prom"), first);
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator("collect")) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator("collect"))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"runs.prom"});
   expect_promtool_clean("collect/runs.prom");
 
   const std::string counter_log = text_of("a/bcounter.lst");
   const ModeRun onto_run = metrics("a/bcounter.lst", {"a"});
   EXPECT_EQ(onto_run.status, 2);
-  EXPECT_EQ(onto_run.err, "timeprobe-view: a/bcounter.lst: is the run's own bcounter.lst; the "
-                          "viewer never writes a run's files\n");
+  EXPECT_EQ(onto_run.err,
+            "timeprobe-view: a/bcounter.lst: is the run's own bcounter.lst; the "
+            "viewer never writes a run's files\n");
   EXPECT_EQ(text_of("a/bcounter.lst"), counter_log);
   const ModeRun nowhere = metrics("missing/runs.prom", {"a"});
   EXPECT_EQ(nowhere.status, 2);
@@ -280,14 +290,17 @@ class MetricsEngineTest : public MetricsTest {
 
   // Waits until the exporter serves every value of `want`, then checks them all.
   void expect_served(const std::vector<Expected>& want, const std::string& where) {
-    EXPECT_TRUE(eventually([&] {
-      const auto got = served();
-      for (const Expected& e : want) {
-        const auto it = got.find(e.key);
-        if (it == got.end() || std::abs(it->second - e.value) > 1e-9) return false;
-      }
-      return true;
-    }, std::chrono::seconds(20))) << where;
+    EXPECT_TRUE(eventually(
+        [&] {
+          const auto got = served();
+          for (const Expected& e : want) {
+            const auto it = got.find(e.key);
+            if (it == got.end() || std::abs(it->second - e.value) > 1e-9) return false;
+          }
+          return true;
+        },
+        std::chrono::seconds(20)))
+        << where;
     const auto got = served();
     expect_samples(got, want, where);
     const auto error = got.find("node_textfile_scrape_error");
@@ -341,7 +354,8 @@ TEST_F(MetricsEngineTest, TheExporterAndPrometheusServeTwoRunsFromOneFileAndFrom
   const std::string config = fs::absolute("prometheus.yml").string();
   std::ofstream(config) << "global:\n  scrape_interval: 1s\n"
                            "scrape_configs:\n  - job_name: timeprobe\n    static_configs:\n"
-                           "      - targets: ['127.0.0.1:" + std::to_string(exporter_port) + "']\n";
+                           "      - targets: ['127.0.0.1:" +
+                               std::to_string(exporter_port) + "']\n";
   int port = 0;
   const auto server = start_listening(
       [&](int p) {

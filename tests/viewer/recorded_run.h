@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "run_format/model/output_files.h"
 #include "tests/support/run_file_sizes.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "run_format/model/output_files.h"
 
 using FileSizes = RunFileSizes;
 

@@ -19,11 +19,8 @@
 
 namespace {
 
-using viewer_bench::Child;
 using viewer_bench::Clock;
 using viewer_bench::make_run;
-using viewer_bench::median;
-using viewer_bench::run_child;
 
 constexpr int rounds = 9;
 constexpr double target_ratio = 2.0;
@@ -43,25 +40,16 @@ int main() {
 
   const std::vector<std::string> csv = {VIEWER_PATH, "--csv", "-", full.string()};
   const std::vector<std::string> json = {VIEWER_PATH, "--json", "-", full.string()};
-  run_child(csv);  // the page cache holds the files from here on
-  std::vector<double> csv_ms, json_ms;
-  long csv_rss = 0;
-  long json_rss = 0;
-  int status = 0;
-  for (int i = 0; i < rounds; ++i) {
-    const Child c = run_child(csv);
-    const Child j = run_child(json);
-    csv_ms.push_back(c.ms);
-    json_ms.push_back(j.ms);
-    csv_rss = std::max(csv_rss, c.max_rss_kb);
-    json_rss = std::max(json_rss, j.max_rss_kb);
-    status = std::max({status, c.status, j.status});
-  }
-  const Child small_json = run_child({VIEWER_PATH, "--json", "-", small.string()});
+  const viewer_bench::Pair pair = viewer_bench::run_pair(csv, json, rounds);
+  int status = pair.status;
+  const long csv_rss = pair.first_rss_kb;
+  const long json_rss = pair.second_rss_kb;
+  const viewer_bench::Child small_json =
+      viewer_bench::run_child({VIEWER_PATH, "--json", "-", small.string()});
   status = std::max(status, small_json.status);
-  const double ratio = median(json_ms) / median(csv_ms);
-  std::printf("timeprobe-view --csv:   %7.2f ms (median of %d)\n", median(csv_ms), rounds);
-  std::printf("timeprobe-view --json:  %7.2f ms, ratio %.2f (target <= %.1f)\n", median(json_ms),
+  const double ratio = pair.second_ms / pair.first_ms;
+  std::printf("timeprobe-view --csv:   %7.2f ms (median of %d)\n", pair.first_ms, rounds);
+  std::printf("timeprobe-view --json:  %7.2f ms, ratio %.2f (target <= %.1f)\n", pair.second_ms,
               ratio, target_ratio);
   std::printf("peak memory: --csv %ld kB, --json %ld kB, --json of 10 passes %ld kB\n", csv_rss,
               json_rss, small_json.max_rss_kb);

@@ -19,11 +19,8 @@
 
 namespace {
 
-using viewer_bench::Child;
 using viewer_bench::Clock;
 using viewer_bench::make_run;
-using viewer_bench::median;
-using viewer_bench::run_child;
 
 constexpr int rounds = 9;
 constexpr double target_ratio = 1.5;
@@ -43,26 +40,15 @@ int main() {
 
   const std::vector<std::string> check = {VIEWER_PATH, "--check", full.string()};
   const std::vector<std::string> report = {VIEWER_PATH, "--report", page.string(), full.string()};
-  run_child(check);  // the page cache holds the files from here on
-  std::vector<double> check_ms, report_ms;
-  long check_rss = 0;
-  long report_rss = 0;
-  int status = 0;
-  for (int i = 0; i < rounds; ++i) {
-    const Child c = run_child(check);
-    const Child r = run_child(report);
-    check_ms.push_back(c.ms);
-    report_ms.push_back(r.ms);
-    check_rss = std::max(check_rss, c.max_rss_kb);
-    report_rss = std::max(report_rss, r.max_rss_kb);
-    status = std::max({status, c.status, r.status});
-  }
+  const viewer_bench::Pair pair = viewer_bench::run_pair(check, report, rounds);
+  const int status = pair.status;
+  const long check_rss = pair.first_rss_kb;
+  const long report_rss = pair.second_rss_kb;
   const uintmax_t bytes = std::filesystem::exists(page) ? std::filesystem::file_size(page) : 0;
-  const double ratio = median(report_ms) / median(check_ms);
-  std::printf("timeprobe-view --check:         %7.2f ms (median of %d)\n", median(check_ms),
-              rounds);
+  const double ratio = pair.second_ms / pair.first_ms;
+  std::printf("timeprobe-view --check:         %7.2f ms (median of %d)\n", pair.first_ms, rounds);
   std::printf("timeprobe-view --report:        %7.2f ms, ratio %.2f (target <= %.1f)\n",
-              median(report_ms), ratio, target_ratio);
+              pair.second_ms, ratio, target_ratio);
   std::printf("the page: %ju bytes (limit %ju)\n", bytes, page_limit);
   std::printf("peak memory: --check %ld kB, --report %ld kB\n", check_rss, report_rss);
   const bool ok = ratio <= target_ratio && status == 0 && bytes > 0 && bytes <= page_limit;

@@ -5,7 +5,8 @@
 // from one file for both and from one file each, with no scrape error and nothing in its
 // log; a Prometheus server scraping it every second answers the passes done from its
 // query API; and a run followed while its passes are written goes up pass by pass in
-// what the exporter serves, then shows its end. Every process is stopped by its id.
+// what the exporter serves, then shows its end, as it does in a file when it is followed
+// on a terminal. Every process is stopped by its id.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -242,6 +243,41 @@ TEST_F(MetricsTest, WrittenWholeOrNotAtAll) {
   const ModeRun nowhere = metrics("missing/runs.prom", {"a"});
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_EQ(nowhere.err, "timeprobe-view: missing/runs.prom: No such file or directory\n");
+}
+
+// On a terminal the follower draws the run and writes its metrics after every pass, the
+// same as without one, and the run's end once the lock is free.
+TEST_F(MetricsTest, OnATerminalTheFollowerWritesTheMetricsToo) {
+  fs::create_directory("live");
+  const std::string live = fs::absolute("live").string();
+  const std::string file = fs::absolute("live.prom").string();
+  PassWriter writer(".", live, sizes);
+  ChildFolderLock lock(live);
+  Pty pty(VIEWER_PATH, live, {80, 26}, {"--follow", "--metrics", file});
+  const auto holds = [&](const std::vector<Expected>& want) {
+    const auto got = samples(text_of(file));
+    for (const Expected& e : want)
+      if (const auto it = got.find(e.key); it == got.end() || it->second != e.value) return false;
+    return true;
+  };
+  const std::string run = "{run=\"" + live + "\"}";
+  for (std::size_t pass = 0; pass < sizes.size(); ++pass) {
+    if (pass > 0) writer.write_pass(pass);
+    ASSERT_TRUE(pty.wait_for_state([&] {
+      return holds({{"timeprobe_passes_done" + run, static_cast<double>(pass)},
+                    {"timeprobe_run_live" + run, 1}});
+    })) << "after pass "
+        << pass << ": " << text_of(file) << pty.screen_dump();
+  }
+  lock.release();
+  ASSERT_TRUE(pty.wait_for_state([&] {
+    return holds({{"timeprobe_run_live" + run, 0}, {"timeprobe_run_complete" + run, 1}}) &&
+           pty.screen().row_text(26).starts_with("timeprobe has ended after 7 of 7 passes.");
+  })) << text_of(file)
+      << pty.screen_dump();
+  expect_promtool_clean(file);
+  pty.type("q");
+  EXPECT_EQ(pty.wait_exit(), 0);
 }
 
 // A server that listens on a free port: started again on another when the port was

@@ -4,6 +4,8 @@ no NaN), it is valid against docs/timeprobe-run.schema.json, and each run agrees
 itself and with the CSV of the same run, row for row.
 
 json_check.py SCHEMA DOCUMENT [CSV...]: one CSV per run, in the order of the runs.
+json_check.py --fields SCHEMA README: the README's table of the fields names exactly the
+schema's fields of a run, each once.
 Prints each problem found and exits 1, or exits 0."""
 import csv
 import json
@@ -67,7 +69,32 @@ def check_run(run, rows, problems):
         expect(marks == from_csv, "the records are the CSV's rows:\n%s\n%s" % (marks, from_csv))
 
 
+def documented_fields(readme):
+    """The names in the first column of the table under "### JSON for programs"."""
+    section = readme.split("### JSON for programs", 1)[1].split("\n###", 1)[0]
+    names = []
+    for line in section.splitlines():
+        if line.startswith("| `"):
+            names += [n.strip().strip("`") for n in line.split(" | ", 1)[0][2:].split(",")]
+    return names
+
+
+def check_fields(schema_path, readme_path):
+    with open(schema_path, encoding="utf-8") as f:
+        fields = list(json.load(f)["$defs"]["run"]["properties"])
+    with open(readme_path, encoding="utf-8") as f:
+        documented = documented_fields(f.read())
+    problems = []
+    if sorted(documented) != sorted(fields):
+        problems.append("the README documents %s, the schema has %s" % (documented, fields))
+    for p in problems:
+        print(p)
+    sys.exit(1 if problems else 0)
+
+
 def main():
+    if sys.argv[1] == "--fields":
+        check_fields(sys.argv[2], sys.argv[3])
     schema_path, document_path, csv_paths = sys.argv[1], sys.argv[2], sys.argv[3:]
     with open(schema_path, encoding="utf-8") as f:
         schema = json.load(f)

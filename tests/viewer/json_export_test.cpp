@@ -57,6 +57,13 @@ ViewOptions options(ViewMode mode, const std::string& output, std::vector<std::s
   return o;
 }
 
+// The README's table of the fields and the schema name the same fields.
+TEST(JsonFields, TheReadmeDocumentsEveryFieldOfTheSchema) {
+  const PlainRun checked = run_without_terminal(
+      python, ".", "", {.arguments = {checker, "--fields", schema, SOURCE_DIR "/README.md"}});
+  EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
+}
+
 using JsonExportTest = ViewerRunTest;
 
 TEST_F(JsonExportTest, ARunIsValidAndItsRecordsAreTheCsvRows) {

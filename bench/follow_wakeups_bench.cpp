@@ -10,7 +10,8 @@
 // per pass or misses a pass.
 //
 // The follower runs without a terminal (its standard output a pipe the benchmark reads),
-// so it prints one line per pass; on a terminal it waits the same way.
+// so it prints one line per pass; on a terminal it waits the same way. With --quick the
+// run has 5 passes 100 ms apart: the count of wake-ups is judged the same way.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -29,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "bench/viewer_bench_run.h"
 #include "console/program/program.h"
 #include "console/terminal/console_clock.h"
@@ -45,8 +47,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int passes = 12;
-constexpr auto idle = std::chrono::milliseconds(400);
 
 // Keeps the files' sizes at every pause: after the exploration line, then after each pass.
 class SizeKeepingPauses : public ConsoleClock {
@@ -63,7 +63,7 @@ class SizeKeepingPauses : public ConsoleClock {
   std::filesystem::path dir_;
 };
 
-std::vector<RunFileSizes> make_run(const std::filesystem::path& dir) {
+std::vector<RunFileSizes> make_run(const std::filesystem::path& dir, int passes) {
   SizeKeepingPauses pauses(dir);
   viewer_bench::make_run(dir, 1, passes, &pauses);
   return pauses.sizes;
@@ -146,12 +146,15 @@ double median(std::vector<double> v) {
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
-int main() {
+int main(int argc, char** argv) {
   alarm(120);  // a follower that never answers ends the benchmark, and its children with it
+  const bool quick = quick_run(argc, argv);
+  const int passes = quick ? 5 : 12;
+  const auto idle = std::chrono::milliseconds(quick ? 100 : 400);
   ScratchDirectory made("follow_bench_run");
   ScratchDirectory live("follow_bench_live");
-  const std::vector<RunFileSizes> sizes = make_run(made.path());
-  if (sizes.size() != passes + 1) {
+  const std::vector<RunFileSizes> sizes = make_run(made.path(), passes);
+  if (sizes.size() != static_cast<std::size_t>(passes) + 1) {
     std::fprintf(stderr, "the run made %zu pauses, not %d\n", sizes.size(), passes + 1);
     return 1;
   }

@@ -8,12 +8,14 @@
 // Figures: the median of interleaved rounds of both programs started the same way (fork
 // and exec, standard output to /dev/null), and the peak resident memory of both, against
 // the JSON of a 10-pass run. Ends with status 1 when the JSON takes more than twice the
-// CSV's time, or either program fails.
+// CSV's time, or either program fails. With --quick: one round on a run of 600 passes,
+// the statuses only.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "bench/viewer_bench_run.h"
 #include "tests/support/scratch_directory.h"
 
@@ -28,19 +30,20 @@ constexpr double target_ratio = 2.0;
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
-int main() {
+int main(int argc, char** argv) {
+  const bool quick = quick_run(argc, argv);
+  const int round_count = quick ? 1 : rounds;
   const ScratchDirectory base("viewer-json-bench");
   const std::filesystem::path full = base.path() / "full";
   const std::filesystem::path small = base.path() / "small";
   const auto made = Clock::now();
-  make_run(full, -32768, 32767);
+  make_run(full, quick ? 0 : -32768, quick ? 599 : 32767);
   make_run(small, 0, 9);
-  std::printf("full-range run made in %.1f s\n",
-              std::chrono::duration<double>(Clock::now() - made).count());
+  std::printf("runs made in %.1f s\n", std::chrono::duration<double>(Clock::now() - made).count());
 
   const std::vector<std::string> csv = {VIEWER_PATH, "--csv", "-", full.string()};
   const std::vector<std::string> json = {VIEWER_PATH, "--json", "-", full.string()};
-  const viewer_bench::Pair pair = viewer_bench::run_pair(csv, json, rounds);
+  const viewer_bench::Pair pair = viewer_bench::run_pair(csv, json, round_count);
   int status = pair.status;
   const long csv_rss = pair.first_rss_kb;
   const long json_rss = pair.second_rss_kb;
@@ -48,12 +51,13 @@ int main() {
       viewer_bench::run_child({VIEWER_PATH, "--json", "-", small.string()});
   status = std::max(status, small_json.status);
   const double ratio = pair.second_ms / pair.first_ms;
-  std::printf("timeprobe-view --csv:   %7.2f ms (median of %d)\n", pair.first_ms, rounds);
+  std::printf("timeprobe-view --csv:   %7.2f ms (median of %d)\n", pair.first_ms, round_count);
   std::printf("timeprobe-view --json:  %7.2f ms, ratio %.2f (target <= %.1f)\n", pair.second_ms,
               ratio, target_ratio);
   std::printf("peak memory: --csv %ld kB, --json %ld kB, --json of 10 passes %ld kB\n", csv_rss,
               json_rss, small_json.max_rss_kb);
-  const bool ok = ratio <= target_ratio && status == 0;
+  const bool ok = (quick || ratio <= target_ratio) && status == 0;
+  if (quick) std::printf("a quick run: its times are not judged\n");
   if (!ok) std::printf("FAILED: a figure is off its target\n");
   return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
-// Every wake-up is answered in one order: a signal (the break key, a resize), then a key,
-// then the run. After each look the watch is asked again at once, without waiting, for
-// changes made while the files were read: the viewer's own reading makes the folder
-// report closes, and those are dropped there, so a pass costs exactly one wake-up.
+// Every wake-up is answered in one order: a signal (the break key, a resize), room on a
+// terminal that had fallen behind, then a key, then the run. No frame is waited for: a
+// terminal that stops reading holds the follower up no more than it does timeprobe. After each look
+// the watch is asked again at once, without waiting, for changes made while the files were read:
+// the viewer's own reading makes the folder report closes, and those are dropped there, so a pass
+// costs exactly one wake-up.
 #include "viewer/follow.h"
 
 #include <fcntl.h>
@@ -12,7 +14,6 @@
 
 #include "console/program/program.h"
 #include "console/screen/screen_model.h"
-#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
@@ -64,8 +65,10 @@ std::string end_notice(const CheckResult& r) {
 std::string pass_line(const CheckResult& r, uint32_t index, const RebuiltPass& pass) {
   std::string line = pass_label(r.parameters, index) + ": " + time_of_day_text(pass.clock);
   if (pass.mark_count == 0) line += " no mark";
-  for (std::size_t m = 0; m < pass.mark_count; ++m)
-    line += " " + std::string(class_name(pass.marks[m].event_class));
+  for (std::size_t m = 0; m < pass.mark_count; ++m) {
+    line += ' ';
+    line += class_name(pass.marks[m].event_class);
+  }
   return line;
 }
 
@@ -101,12 +104,15 @@ bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
   Console& console = screen.console;
   RunFollower& f = *follow.follower;
   while (f.live()) {
-    const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd());
+    const int held = follow.terminal->pending_output_fd();
+    const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd(), held);
     if ((woke & RunWatch::second_ready) != 0) {
       drain_signal_wakeup();
       console.write({});  // carries out a break
       console.show();     // shows a resize
     }
+    // The terminal had fallen behind and has room again: the rest, then what changed.
+    if ((woke & RunWatch::output_ready) != 0) console.show();
     if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
     if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
       refresh(f, *follow.watch, woke, screen, pass_noter(follow), follow.metrics);
@@ -144,13 +150,14 @@ int follow_routine(Console& console, Follow& follow) {
   return 0;
 }
 
-int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const std::string& metrics,
-                       std::FILE* err) {
-  TtyTerminal terminal(tty, true, terminal_look_from_environment());
+int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const TerminalLook& look,
+                       const std::string& metrics, std::FILE* err) {
+  TtyTerminal terminal(tty, true, look);
   NoticeTerminal notice(terminal);
   Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt, metrics};
   ConsolePlatform platform{&notice, nullptr, {}};
   platform.alternate_screen = true;
+  platform.look = look;
   const int status = run_console_program(
       [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
@@ -178,20 +185,19 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, const std::string& me
 
 }  // namespace
 
-int follow_run(const std::string& directory, const std::string& metrics, std::FILE* out,
-               std::FILE* err) {
+int follow_run(const std::string& directory, const TerminalLook& look, const std::string& metrics,
+               std::FILE* out, std::FILE* err) {
   RunWatch watch(directory);
   RunFollower follower(directory);
   follower.look();
   watch.follow_holder(follower.holder());
   // A terminal that cannot place its cursor gets the lines a pipe gets.
-  if (!terminal_look_from_environment().addressable)
-    return follow_plainly(follower, watch, metrics, out);
+  if (!look.addressable) return follow_plainly(follower, watch, metrics, out);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
   if (tty < 0) return follow_plainly(follower, watch, metrics, out);
   if (!follower.result().consistent()) {
     ::close(tty);
     return refuse_disagreeing(follower.result(), directory, err);
   }
-  return follow_on_terminal(follower, watch, tty, metrics, err);
+  return follow_on_terminal(follower, watch, tty, look, metrics, err);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal/terminal_look.h"
+
 enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report, Json, Metrics, Follow };
 
 struct ViewOptions {
@@ -17,7 +19,8 @@ struct ViewOptions {
   // rewrites after every pass (--follow --metrics FILE), or empty.
   std::string output;
   uint32_t speed = 0;  // passes per second; 0: a whole run in about ten seconds
-  std::vector<std::string> more_directories;  // the folders after `directory`, in order
+  std::vector<std::string> more_directories{};  // the folders after `directory`, in order
+  TerminalLook look{};  // what the terminal can do: not from the command line, main sets it
 };
 
 struct ParsedOptions {

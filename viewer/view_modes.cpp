@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "console/base/printable_text.h"
-#include "console/terminal/terminal_look.h"
 #include "run_format/live_run.h"
 #include "run_format/model/count_text.h"
 #include "run_format/run_check.h"
@@ -244,7 +243,7 @@ int replay_mode(const ViewOptions& o, std::FILE*, std::FILE* err) {
   const RunLook look = look_to_show(o);
   if (!look.result.consistent()) return refuse_disagreeing(look.result, look.run->path(), err);
   note_in_progress(look, err);
-  return replay_run(*look.run, look.result, o.speed);
+  return replay_run(*look.run, look.result, o.speed, o.look);
 }
 
 // An export of a consistent run into options.output by `write`.
@@ -307,7 +306,7 @@ int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 }
 
 int follow_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
-  return follow_run(o.directory, o.output, out, err);
+  return follow_run(o.directory, o.look, o.output, out, err);
 }
 
 // clang-format off
@@ -351,7 +350,7 @@ constexpr bool rows_in_mode_order() {
 static_assert(rows_in_mode_order(), "view_mode_row() finds a mode's row at its value");
 
 // A terminal that cannot place its cursor cannot show a replay.
-bool terminal_can_draw() { return has_terminal() && terminal_look_from_environment().addressable; }
+bool terminal_can_draw(const ViewOptions& o) { return has_terminal() && o.look.addressable; }
 
 int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   // Before anything is read, so that not even a difference the check prints lands in
@@ -361,7 +360,7 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
     refuse_run_file(run_file_behind(folder, fileno(out)), "standard output");
   }
   const ViewModeRow* row = &view_mode_row(o.mode);
-  if (row->needs_terminal && !terminal_can_draw()) row = &view_mode_row(ViewMode::Summary);
+  if (row->needs_terminal && !terminal_can_draw(o)) row = &view_mode_row(ViewMode::Summary);
   return row->run(o, out, err);
 }
 

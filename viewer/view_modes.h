@@ -1,9 +1,11 @@
 #pragma once
 // What timeprobe-view does with its options, apart from reading the command line: the
-// mode's work on the run in options.directory, its text on `out` and messages on `err`.
-// Returns the exit status: 0 consistent, 1 the files disagree (check and summary, and
-// follow without a terminal), 2 the run cannot be read, or a replay, export or follow was
-// asked of a run whose files disagree; follow on a terminal ends as the replay does.
+// mode's work on the run in options.directory (and the folders after it, for a mode that
+// takes several), its text on `out` and messages on `err`. Returns the exit status: 0
+// consistent, 1 the files disagree (check, summary, JSON and metrics, and follow without
+// a terminal), 2 the run cannot be read, or a replay, export or follow was asked of a run
+// whose files disagree; follow on a terminal ends as the replay does. Of several folders,
+// the worst of theirs.
 //
 // Every mode is one row of view_modes(): the option that asks for it, the help line, the
 // function that carries it out. The option parser, its refusals and the help are made

@@ -47,6 +47,10 @@ struct RunLook {
   CheckResult result;
 };
 
+// What the views show of a run looked at: its check, or of a run whose files disagree
+// the salvage of the passes before the first difference (run_check.h).
+CheckResult shown_result(const RunLook& look);
+
 // Throws RunError as RunDirectory does.
 RunLook look_at_run(const std::string& path, DifferenceSink* sink);
 // The same with the lock's holder already known (nothing: not live). Reading /proc/locks

@@ -37,11 +37,11 @@ std::string table_head() {
 }
 
 std::string table_row(const ComparedRun& c, std::size_t place) {
-  const CheckResult& r = c.run->look.result;
+  const CheckResult& r = c.result;
   const RunParameters& p = r.parameters;
   const std::string n = std::to_string(place);
   const GapStats s = c.timing.gap_stats();
-  std::string out = "<tr id=\"run-" + n + "\"><th>" + html_escaped(c.run->folder) + "</th>";
+  std::string out = "<tr id=\"run-" + n + "\"><th>" + html_escaped(c.folder) + "</th>";
   out += "<td>" + std::to_string(p.first_drawing) + " to " + std::to_string(p.last_drawing) +
          "</td><td>" + std::to_string(p.left_shift) + ", " + std::to_string(p.right_shift) +
          "</td>";
@@ -86,7 +86,7 @@ std::string comparison_report(std::span<const ComparedRun> runs) {
   out += "<h2>The hundredths</h2>\n";
   const double top = common_top(runs);
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::string folder = html_escaped(runs[i].run->folder);
+    const std::string folder = html_escaped(runs[i].folder);
     out +=
         "<figure class=\"chart\">\n" +
         hundredths_share_chart(runs[i].timing, "hundredths-" + std::to_string(i + 1), folder, top) +
@@ -96,7 +96,7 @@ std::string comparison_report(std::span<const ComparedRun> runs) {
   }
   out += "<h2>The regularity of the passes</h2>\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::string folder = html_escaped(runs[i].run->folder);
+    const std::string folder = html_escaped(runs[i].folder);
     out += "<figure class=\"chart\">\n" +
            gap_chart(runs[i].timing, runs[i].timing.gap_stats(), "gaps-" + std::to_string(i + 1)) +
            "<figcaption>" + folder +

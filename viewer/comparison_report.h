@@ -1,5 +1,5 @@
 #pragma once
-// Several consistent runs side by side on one self-contained HTML page, as the single
+// Several runs side by side on one self-contained HTML page, as the single
 // run's report is made (the same style, the same rules: it loads nothing and parses as
 // XML): a table with one row per run (its folder, the four numbers, passes done of
 // those planned, how it ended, the check, its irregular gaps, the regular gaps'
@@ -9,11 +9,14 @@
 #include <span>
 #include <string>
 
-#include "viewer/folder_look.h"
+#include "run_format/run_check.h"
 #include "viewer/pass_timing.h"
 
+// A run as its own report shows it: its folder as given, what the views show of its check
+// (shown_result), and the timing of those passes.
 struct ComparedRun {
-  const FolderLook* run;
+  std::string folder;
+  CheckResult result;
   PassTiming timing;
 };
 

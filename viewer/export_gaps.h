@@ -28,5 +28,5 @@ ExportGaps export_gaps(const PassTiming& timing);
 // Calls f(gap_ms) with every regular gap, whole, in the order of the passes.
 template <class F>
 void for_each_regular_gap(const PassTiming& timing, F&& f) {
-  for (const int64_t less_pause : timing.gaps()) f(less_pause + sample_pause_ms);
+  for (const RegularGap& gap : timing.gaps()) f(int64_t{gap.delay_ms} + sample_pause_ms);
 }

@@ -29,16 +29,15 @@
 
 namespace {
 
-constexpr int inconsistent_status = 1;
-
-// Looks and draws until that leaves the watch with nothing new to tell (the drawing
-// reads the clock file once more).
 // The run's metrics as the follower last saw it, into `file` when there is one.
 void write_metrics(const std::string& file, const RunFollower& follower) {
   if (file.empty()) return;
   const RunMetrics metrics = run_metrics(follower.path(), follower.run_look());
   write_metrics_file(file, metrics_text({&metrics, 1}), {&follower.path(), 1}, nullptr);
 }
+
+// Looks and draws until that leaves the watch with nothing new to tell (the drawing
+// reads the clock file once more).
 
 template <class Screen, class OnPass>
 void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& screen,
@@ -53,6 +52,11 @@ void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& s
 }
 
 std::string end_notice(const CheckResult& r) {
+  if (!r.consistent())
+    return (r.clean_passes == 0 ? std::string("The files disagree before the first pass.")
+                                : "The files disagree after pass " +
+                                      std::to_string(r.clean_passes) + ": shown up to it.") +
+           " Any key: the summary; q: end.";
   std::string text = "timeprobe has ended";
   if (r.planned == 0)
     text += ", no pass recorded.";
@@ -77,7 +81,7 @@ struct Follow {
   RunWatch* watch = nullptr;
   NoticeTerminal* terminal = nullptr;
   int tty = -1;
-  bool disagree = false;  // the files disagree: refused once the terminal is back
+  bool disagree = false;  // the files disagree: said once the terminal is back
   std::optional<std::string> error;
   std::optional<ClockSample> last_drawn;  // the clock of the pass drawn last, until shown
   std::string metrics;                    // the metrics file, or empty
@@ -99,11 +103,12 @@ void show_progress(Console& console, Follow& follow) {
   if (f.live()) console.show_status_line(line.view());
 }
 
-// Follows the run until it ends; false when the user ended the program.
+// Follows the run until it ends or its files disagree; false when the user ended the
+// program.
 bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
   Console& console = screen.console;
   RunFollower& f = *follow.follower;
-  while (f.live()) {
+  while (f.live() && f.result().consistent()) {
     const int held = follow.terminal->pending_output_fd();
     const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd(), held);
     if ((woke & RunWatch::second_ready) != 0) {
@@ -118,13 +123,18 @@ bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
       refresh(f, *follow.watch, woke, screen, pass_noter(follow), follow.metrics);
       show_progress(console, follow);
       console.show();
-      if (!f.result().consistent()) {
-        follow.disagree = true;
-        return false;
-      }
     }
   }
   return true;
+}
+
+// A difference found in a pass shown already: the screen is drawn again up to it.
+void show_salvage(Follow& follow, ConsoleScreen& screen) {
+  RunFollower& f = *follow.follower;
+  follow.disagree = true;
+  if (f.drawn() <= f.result().drawn_passes) return;
+  f.draw_anew();
+  f.draw(screen, [](uint32_t, const RebuiltPass&) {});
 }
 
 int follow_routine(Console& console, Follow& follow) {
@@ -135,7 +145,8 @@ int follow_routine(Console& console, Follow& follow) {
     write_metrics(follow.metrics, *follow.follower);
     show_progress(console, follow);
     console.show();
-    if (!follow_on_console(follow, screen)) return follow.disagree ? unreadable_status : 0;
+    if (!follow_on_console(follow, screen)) return 0;
+    if (!follow.follower->result().consistent()) show_salvage(follow, screen);
   } catch (const RunError& e) {
     follow.error = e.what();
     return unreadable_status;
@@ -145,7 +156,7 @@ int follow_routine(Console& console, Follow& follow) {
   follow.terminal->show_notice(end_notice(r));
   if (take_key(console) == KeyAnswer::Quit) return 0;
   follow.terminal->show_notice({});
-  show_summary(console, r, follow.follower->path());
+  show_summary(console, r, follow.follower->timing(), follow.follower->path());
   take_key(console);
   return 0;
 }
@@ -161,12 +172,13 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const Te
   const int status = run_console_program(
       [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
-  if (follow.disagree) return refuse_disagreeing(follower.result(), follower.path(), err);
+  if (follow.disagree && status == 0)
+    return report_salvage(follower.result(), follower.path(), err);
   return status;
 }
 
 int follow_plainly(RunFollower& follower, RunWatch& watch, const std::string& metrics,
-                   std::FILE* out) {
+                   std::FILE* out, std::FILE* err) {
   ScreenModel screen;
   const auto print = [&](uint32_t index, const RebuiltPass& pass) {
     std::fprintf(out, "%s\n", pass_line(follower.result(), index, pass).c_str());
@@ -178,9 +190,11 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, const std::string& me
     refresh(follower, watch, watch.wait(-1, -1), screen, print, metrics);
   }
   const CheckResult& r = follower.result();
-  for (const std::string& line : summary_lines(r, follower.path()))
+  for (const std::string& line : summary_lines(r, follower.timing(), follower.path()))
     std::fprintf(out, "%s\n", line.c_str());
-  return r.consistent() ? 0 : inconsistent_status;
+  if (r.consistent()) return 0;
+  std::fflush(out);
+  return report_salvage(r, follower.path(), err);
 }
 
 }  // namespace
@@ -192,12 +206,8 @@ int follow_run(const std::string& directory, const TerminalLook& look, const std
   follower.look();
   watch.follow_holder(follower.holder());
   // A terminal that cannot place its cursor gets the lines a pipe gets.
-  if (!look.addressable) return follow_plainly(follower, watch, metrics, out);
+  if (!look.addressable) return follow_plainly(follower, watch, metrics, out, err);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
-  if (tty < 0) return follow_plainly(follower, watch, metrics, out);
-  if (!follower.result().consistent()) {
-    ::close(tty);
-    return refuse_disagreeing(follower.result(), directory, err);
-  }
+  if (tty < 0) return follow_plainly(follower, watch, metrics, out, err);
   return follow_on_terminal(follower, watch, tty, look, metrics, err);
 }

@@ -13,7 +13,6 @@
 #include "run_format/run_files.h"
 #include "viewer/export_gaps.h"
 #include "viewer/file_times.h"
-#include "viewer/html_report.h"
 #include "viewer/run_report.h"
 
 namespace {
@@ -148,7 +147,7 @@ RunMetrics run_metrics(const std::string& folder, const RunLook& look) {
   m.run = absolute_folder(folder);
   m.live = look.live;
   if (!look.run) return m;
-  const CheckResult& r = look.result;
+  const CheckResult r = shown_result(look);
   m.planned = r.planned;
   m.done = r.complete_passes;
   m.complete = r.end == RunEnd::Complete;
@@ -157,7 +156,7 @@ RunMetrics run_metrics(const std::string& folder, const RunLook& look) {
   if (r.last_time) m.last_hundredths = r.last_time->hundredths;
   if (const auto at = modified_hundredths(look.run->path(), output_files[counter_log_file]))
     m.last_write_seconds = *at / 100;
-  const PassTiming timing = time_passes(*look.run, r);
+  const PassTiming timing = time_passes(*look.run, r.drawn_passes);
   m.irregular_gaps = export_gaps(timing).irregular.size();
   for_each_regular_gap(timing, [&m](int64_t gap_ms) {
     for (std::size_t b = 0; b < gap_bounds.size(); ++b)

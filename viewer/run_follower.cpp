@@ -11,6 +11,7 @@ void RunFollower::look(bool lock_changed) {
       look_ = look_at_run(path_, nullptr);
     else
       look_ = look_at_run(path_, nullptr, look_.holder);
+    look_.result = shown_result(look_);
     return;
   } catch (const RunError&) {
     if (const std::optional<pid_t> holder = run_lock_holder(path_)) {
@@ -20,4 +21,5 @@ void RunFollower::look(bool lock_changed) {
     }
   }
   look_ = look_at_run(path_, nullptr);
+  look_.result = shown_result(look_);
 }

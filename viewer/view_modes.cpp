@@ -1,8 +1,10 @@
 // Every mode but the follow looks at the run once (live_run.h: the lock, then the check,
 // one streaming pass over the files, of a live run over the passes it has done): the
 // summary and the SVG need nothing more, the CSV and the replay draw the passes once
-// more from the clock file. A replay or export shows only a run the check found
-// consistent, so that what it shows is what the run did. No output goes onto one of the
+// more from the clock file. A replay or export shows only what the check found
+// consistent, or of a run whose files disagree the passes before the first difference
+// (which a second check finds consistent), so that what it shows is what the run did.
+// No output goes onto one of the
 // run's own files, so that the viewer never changes a run: standard output, standard
 // error and an export's file are each compared, on the descriptor actually written to,
 // with every file of the run, before the first byte is written. An export's file is
@@ -42,8 +44,6 @@
 #include "viewer/svg_export.h"
 
 namespace {
-
-constexpr int inconsistent_status = 1;
 // Differences shown per file; the rest are counted, as one damage often repeats.
 constexpr uint64_t shown_per_file = 20;
 
@@ -201,11 +201,13 @@ int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   for (const std::string& folder : folders_of(o)) {
     try {
       const RunLook look = look_at_run(folder, nullptr);
+      const CheckResult r = shown_result(look);
+      const PassTiming timing = look.run ? time_passes(*look.run, r.drawn_passes) : PassTiming{};
       if (!first) std::fputc('\n', out);
       first = false;
-      for (const std::string& line : summary_lines(look.result, folder))
+      for (const std::string& line : summary_lines(r, timing, folder))
         std::fprintf(out, "%s\n", line.c_str());
-      worst = std::max(worst, status_of(look.result));
+      worst = std::max(worst, status_of(r));
     } catch (const RunError& e) {
       worst = std::max(worst, report_run_error(e, err));
     }
@@ -215,8 +217,11 @@ int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 
 int json_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   int worst = 0;
-  const std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
+  std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
   if (looks.empty()) return worst;
+  // The document tells the whole check, and of a run whose files disagree the passes
+  // before the first difference, as every view shows them.
+  for (FolderLook& f : looks) f.look.result = shown_result(f.look);
   std::vector<const RunDirectory*> runs;
   runs.reserve(looks.size());
   for (const FolderLook& f : looks) runs.push_back(&*f.look.run);
@@ -239,25 +244,36 @@ int metrics_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   return worst;
 }
 
-int replay_mode(const ViewOptions& o, std::FILE*, std::FILE* err) {
-  const RunLook look = look_to_show(o);
-  if (!look.result.consistent()) return refuse_disagreeing(look.result, look.run->path(), err);
+// What a replay or an export shows of the run: of one whose files disagree the passes
+// before the first difference, said on `err`; `status` is the status to end with.
+CheckResult shown_and_said(const RunLook& look, int& status, std::FILE* err) {
+  CheckResult r = shown_result(look);
+  status = status_of(r);
+  if (!r.consistent()) report_salvage(r, look.run->path(), err);
   note_in_progress(look, err);
-  return replay_run(*look.run, look.result, o.speed, o.look);
+  return r;
 }
 
-// An export of a consistent run into options.output by `write`.
+int replay_mode(const ViewOptions& o, std::FILE*, std::FILE* err) {
+  const RunLook look = look_to_show(o);
+  int status = 0;
+  const CheckResult r = shown_and_said(look, status, err);
+  const int replayed = replay_run(*look.run, r, o.speed, o.look);
+  return replayed == 0 ? status : replayed;
+}
+
+// An export of what the run shows into options.output by `write`.
 template <class Write>
 int export_run(const ViewOptions& o, std::FILE* out, std::FILE* err, Write&& write) {
   const RunLook look = look_to_show(o);
   const RunDirectory& run = *look.run;
-  if (!look.result.consistent()) return refuse_disagreeing(look.result, run.path(), err);
-  note_in_progress(look, err);
+  int status = 0;
+  const CheckResult r = shown_and_said(look, status, err);
   const RunDirectory* const runs[] = {&run};
   Output file(runs, o.output, out);
-  write(run, look.result, file.file);
+  write(run, r, file.file);
   file.finish(o.output);
-  return 0;
+  return status;
 }
 
 void write_text(const std::string& text, std::FILE* file) {
@@ -274,20 +290,17 @@ int svg_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   });
 }
 
-// The runs that can be shown side by side; a run whose files disagree is refused, as a
-// report of it alone would be.
+// The runs side by side, each as its own report shows it.
 int compare_runs(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   int worst = 0;
   const std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
   std::vector<ComparedRun> runs;
   std::vector<const RunDirectory*> folders;
   for (const FolderLook& f : looks) {
-    if (!f.look.result.consistent()) {
-      worst = std::max(worst, refuse_disagreeing(f.look.result, f.look.run->path(), err));
-      continue;
-    }
-    note_in_progress(f.look, err);
-    runs.push_back({&f, time_passes(*f.look.run, f.look.result)});
+    int status = 0;
+    CheckResult r = shown_and_said(f.look, status, err);
+    const uint32_t drawn = r.drawn_passes;
+    runs.push_back({f.folder, std::move(r), time_passes(*f.look.run, drawn)});
     folders.push_back(&*f.look.run);
   }
   if (runs.empty()) return worst;
@@ -299,10 +312,10 @@ int compare_runs(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 
 int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   if (!o.more_directories.empty()) return compare_runs(o, out, err);
-  return export_run(o, out, err,
-                    [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
-                      write_text(html_report(r, time_passes(run, r), run.path()), file);
-                    });
+  return export_run(
+      o, out, err, [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
+        write_text(html_report(r, time_passes(run, r.drawn_passes), run.path()), file);
+      });
 }
 
 int follow_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
@@ -372,15 +385,15 @@ const ViewModeRow& view_mode_row(ViewMode mode) {
   return mode_rows[static_cast<std::size_t>(mode)];
 }
 
-int refuse_disagreeing(const CheckResult& r, const std::string& path, std::FILE* err) {
+int report_salvage(const CheckResult& r, const std::string& path, std::FILE* err) {
   const Difference& d = *r.first_difference;
   const std::string shown = printable_text(path);
   std::fprintf(err,
-               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); "
+               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); %s; "
                "'timeprobe-view --check %s' lists them\n",
                shown.c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
-               d.text.c_str(), shown.c_str());
-  return unreadable_status;
+               d.text.c_str(), salvage_text(r).c_str(), shown.c_str());
+  return inconsistent_status;
 }
 
 // A run file behind standard error is told apart from the rest: the refusal is then

@@ -33,7 +33,11 @@ def check_run(run, rows, problems):
     passes = run["passes"]
     first = run["parameters"]["first"]
     expect([p["pass"] for p in passes] == list(range(1, len(passes) + 1)), "passes numbered 1..n")
-    expect(len(passes) >= run["passes_done"], "every pass done is listed")
+    difference = run["check"]["first_difference"]
+    if difference is None:
+        expect(len(passes) >= run["passes_done"], "every pass done is listed")
+    elif difference["pass"] is not None:
+        expect(len(passes) < difference["pass"], "only the passes before the first difference")
     expect(run["passes_done"] <= run["passes_planned"], "no more passes done than planned")
     expect((run["state"] == "complete") == (run["passes_done"] == run["passes_planned"]
                                              and run["end"] == "complete"), "complete when all done")

@@ -141,4 +141,32 @@ TEST_F(JsonExportTest, SeveralRunsInOneDocumentWithTheWorstStatus) {
       << summaries.out;
 }
 
+// A clock set back an hour between two passes is an irregular gap for both exports: listed
+// with its whole gap and left out of the regular gaps' figures and the histogram.
+TEST_F(JsonExportTest, AClockSetBackIsAnIrregularGapInBothExports) {
+  const std::vector<ClockSample> set_back = {
+      {10, 0, 0, 0}, {10, 0, 18, 38}, {9, 0, 36, 77}, {9, 0, 55, 15}, {9, 1, 13, 53}};
+  ASSERT_EQ(make_run(1, 5, {}, set_back).status, 0);
+  ASSERT_EQ(run_mode(options(ViewMode::Json, "run.json", {"."})).status, 0);
+  ASSERT_EQ(run_mode(options(ViewMode::Csv, "run.csv", {"."})).status, 0);
+  const PlainRun checked = json_check("run.json", {"run.csv"});
+  EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
+  std::ifstream in("run.json");
+  const std::string document{std::istreambuf_iterator<char>(in), {}};
+  for (const char* field :
+       {"\"gaps\": {\"count\": 3, \"min_ms\": 18380, \"median_ms\": 18380, \"p99_ms\": 18380, "
+        "\"max_ms\": 18380},\n",
+        "\"irregular_gaps\": [{\"pass\": 3, \"gap_ms\": -3581610}],\n", "\"gap_ms\": -3581610, "})
+    EXPECT_NE(document.find(field), std::string::npos) << field << "\n" << document;
+  const ModeRun metrics = run_mode(options(ViewMode::Metrics, "-", {"."}));
+  ASSERT_EQ(metrics.status, 0) << metrics.err;
+  const std::string run = "{run=\"" + std::filesystem::current_path().string();
+  for (const std::string& sample : {run + "\",le=\"18.37\"} 0\n", run + "\",le=\"18.38\"} 3\n",
+                                    run + "\",le=\"+Inf\"} 3\n", run + "\"} 55.140\n"})
+    EXPECT_NE(metrics.out.find(sample), std::string::npos) << sample << "\n" << metrics.out;
+  EXPECT_NE(metrics.out.find("timeprobe_irregular_gaps" + run + "\"} 1\n"), std::string::npos);
+  EXPECT_NE(metrics.out.find("timeprobe_pass_gap_seconds_count" + run + "\"} 3\n"),
+            std::string::npos);
+}
+
 }  // namespace

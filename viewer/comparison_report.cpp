@@ -80,9 +80,10 @@ std::string comparison_report(std::span<const ComparedRun> runs) {
   out += "<h2>The runs</h2>\n" + table_head();
   for (std::size_t i = 0; i < runs.size(); ++i) out += table_row(runs[i], i + 1);
   out +=
-      "</table>\n<p>Gaps are those between consecutive clock readings less the 18.384 s "
-      "pause, in milliseconds; a class's share is of the run's passes, against the share of "
-      "the 100 hundredths values it takes.</p>\n";
+      "</table>\n<p>The gap figures are those of the regular gaps between consecutive clock "
+      "readings less the 18.384 s pause, in milliseconds, the irregular ones counted apart; "
+      "a class's share is of the run's passes, against the share of the 100 hundredths "
+      "values it takes.</p>\n";
   out += "<h2>The hundredths</h2>\n";
   const double top = common_top(runs);
   for (std::size_t i = 0; i < runs.size(); ++i) {

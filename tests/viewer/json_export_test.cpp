@@ -64,7 +64,19 @@ TEST(JsonFields, TheReadmeDocumentsEveryFieldOfTheSchema) {
   EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
 }
 
-using JsonExportTest = ViewerRunTest;
+class JsonExportTest : public ViewerRunTest {
+ protected:
+  // The JSON of the run in the test's folder, once the checker has found it valid and in
+  // agreement with the run's CSV.
+  static std::string checked_document() {
+    EXPECT_EQ(run_mode(options(ViewMode::Json, "run.json", {"."})).status, 0);
+    EXPECT_EQ(run_mode(options(ViewMode::Csv, "run.csv", {"."})).status, 0);
+    const PlainRun checked = json_check("run.json", {"run.csv"});
+    EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
+    std::ifstream in("run.json");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
 
 TEST_F(JsonExportTest, ARunIsValidAndItsRecordsAreTheCsvRows) {
   const UtcTimeZone utc;
@@ -73,12 +85,7 @@ TEST_F(JsonExportTest, ARunIsValidAndItsRecordsAreTheCsvRows) {
   // 00:00:43.27, came 3.27 s later.
   const timespec ended[2] = {{1'798'761'640, 0}, {1'798'761'640, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, "Inputval.lst", ended, 0), 0);
-  ASSERT_EQ(run_mode(options(ViewMode::Json, "run.json", {"."})).status, 0);
-  ASSERT_EQ(run_mode(options(ViewMode::Csv, "run.csv", {"."})).status, 0);
-  const PlainRun checked = json_check("run.json", {"run.csv"});
-  EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
-  std::ifstream in("run.json");
-  const std::string document{std::istreambuf_iterator<char>(in), {}};
+  const std::string document = checked_document();
   const char* first_pass =
       "{\"pass\": 1, \"counter\": -3, \"clock\": \"00:00:43.27\", \"hundredths\": 27, "
       "\"gap_ms\": null, \"time\": \"2027-01-01T00:00:43.27+00:00\", \"records\": [{\"class\": "
@@ -147,12 +154,7 @@ TEST_F(JsonExportTest, AClockSetBackIsAnIrregularGapInBothExports) {
   const std::vector<ClockSample> set_back = {
       {10, 0, 0, 0}, {10, 0, 18, 38}, {9, 0, 36, 77}, {9, 0, 55, 15}, {9, 1, 13, 53}};
   ASSERT_EQ(make_run(1, 5, {}, set_back).status, 0);
-  ASSERT_EQ(run_mode(options(ViewMode::Json, "run.json", {"."})).status, 0);
-  ASSERT_EQ(run_mode(options(ViewMode::Csv, "run.csv", {"."})).status, 0);
-  const PlainRun checked = json_check("run.json", {"run.csv"});
-  EXPECT_EQ(checked.status, 0) << checked.output << checked.error;
-  std::ifstream in("run.json");
-  const std::string document{std::istreambuf_iterator<char>(in), {}};
+  const std::string document = checked_document();
   for (const char* field :
        {"\"gaps\": {\"count\": 3, \"min_ms\": 18380, \"median_ms\": 18380, \"p99_ms\": 18380, "
         "\"max_ms\": 18380},\n",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "docs/help_texts.h"
 #include "viewer/class_shares.h"
 #include "viewer/export_gaps.h"
 #include "viewer/html_report.h"
@@ -81,7 +82,8 @@ std::string comparison_report(std::span<const ComparedRun> runs) {
   for (std::size_t i = 0; i < runs.size(); ++i) out += table_row(runs[i], i + 1);
   out +=
       "</table>\n<p>The gap figures are those of the regular gaps between consecutive clock "
-      "readings less the 18.384 s pause, in milliseconds, the irregular ones counted apart; "
+      "readings less the " SAMPLE_PAUSE_SECONDS
+      " s pause, in milliseconds, the irregular ones counted apart; "
       "a class's share is of the run's passes, against the share of the 100 hundredths "
       "values it takes.</p>\n";
   out += "<h2>The hundredths</h2>\n";

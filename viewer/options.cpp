@@ -45,11 +45,13 @@ constexpr std::string_view help_tail =
 constexpr std::size_t help_column = 18;
 
 std::string help_line(const ViewModeRow& row) {
-  std::string name = "  --" + std::string(row.option) + (row.takes_file ? " FILE" : "");
-  name.resize(std::max(name.size() + 2, help_column), ' ');
-  std::string line = name;
-  for (const char c : row.help)
-    line += c == '\n' ? "\n" + std::string(help_column, ' ') : std::string(1, c);
+  std::string line = "  --";
+  line.append(row.option).append(row.takes_file ? " FILE" : "");
+  line.resize(std::max(line.size() + 2, help_column), ' ');
+  for (const char c : row.help) {
+    line += c;
+    if (c == '\n') line.append(help_column, ' ');
+  }
   return line + "\n";
 }
 
@@ -58,10 +60,10 @@ template <class Pick>
 std::string mode_list(Pick&& pick) {
   std::vector<std::string> names;
   for (const ViewModeRow& row : view_modes())
-    if (!row.option.empty() && pick(row)) names.push_back("--" + std::string(row.option));
+    if (!row.option.empty() && pick(row)) names.push_back(std::string(row.option));
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    text.append(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ").append("--").append(names[i]);
   return text;
 }
 
@@ -69,16 +71,19 @@ std::string help_text() {
   std::string text(help_head);
   for (const ViewModeRow& row : view_modes())
     if (!row.option.empty()) text += help_line(row);
-  text += help_options;
-  text += "\n" + mode_list([](const ViewModeRow& row) { return row.many_folders; }) +
-          " take several DIRs, one run each.\n";
-  return text + std::string(help_tail);
+  text.append(help_options).append("\n");
+  text.append(mode_list([](const ViewModeRow& row) { return row.many_folders; }));
+  text.append(" take several DIRs, one run each.\n").append(help_tail);
+  return text;
 }
 
 std::string one_mode_only() {
-  return "only one of " + mode_list([](const ViewModeRow&) { return true; }) + " at a time" +
-         " (--follow also with " +
-         mode_list([](const ViewModeRow& row) { return row.with_follow; }) + ")";
+  std::string text = "only one of ";
+  text.append(mode_list([](const ViewModeRow&) { return true; })).append(" at a time");
+  text.append(" (--follow also with ")
+      .append(mode_list([](const ViewModeRow& row) { return row.with_follow; }))
+      .append(")");
+  return text;
 }
 
 ParsedOptions refuse(std::string_view message) {

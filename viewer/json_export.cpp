@@ -5,11 +5,10 @@
 
 #include <string>
 
-#include "console/screen/screen_model.h"
 #include "run_format/model/output_files.h"
-#include "run_format/pass_clocks.h"
 #include "run_format/pass_rebuild.h"
 #include "viewer/class_shares.h"
+#include "viewer/drawn_passes.h"
 #include "viewer/export_gaps.h"
 #include "viewer/file_times.h"
 #include "viewer/json_text.h"
@@ -86,16 +85,14 @@ PassTiming write_passes(std::FILE* out, const FolderLook& f, const std::optional
                         const std::string& in) {
   const CheckResult& r = f.look.result;
   PassTiming timing;
-  ScreenModel screen;
-  draw_exploration_line(screen);
-  PassClocks clocks(*f.look.run);
-  ClockSample clock;
+  DrawnPasses passes(*f.look.run, r);
+  RebuiltPass pass;
   ClockSample before;
   int64_t at = 0;  // the estimated moment of the pass, hundredths since the epoch
   std::fprintf(out, "%s\"passes\": [", in.c_str());
-  for (uint32_t index = 0; index < r.drawn_passes && clocks.next(clock); ++index) {
-    const RebuiltPass pass =
-        draw_pass(screen, r.parameters, counter_of(r.parameters, index), clock);
+  while (passes.next(pass)) {
+    const uint32_t index = passes.index();
+    const ClockSample& clock = pass.clock;
     std::string gap = "null";
     if (index == 0) {
       if (started) at = *started + whole_gap_ms(local_time_of_day(*started), clock) / 10;

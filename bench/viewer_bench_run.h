@@ -104,4 +104,33 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Two programs measured side by side: `first` once to fill the page cache, then `rounds`
+// rounds of `first` and `second` in turn, so that both see the same load.
+struct Pair {
+  double first_ms;  // medians
+  double second_ms;
+  long first_rss_kb;  // peaks
+  long second_rss_kb;
+  int status;  // the worst exit status
+};
+
+inline Pair run_pair(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                     int rounds) {
+  run_child(first);
+  std::vector<double> first_ms, second_ms;
+  Pair pair{};
+  for (int i = 0; i < rounds; ++i) {
+    const Child a = run_child(first);
+    const Child b = run_child(second);
+    first_ms.push_back(a.ms);
+    second_ms.push_back(b.ms);
+    pair.first_rss_kb = std::max(pair.first_rss_kb, a.max_rss_kb);
+    pair.second_rss_kb = std::max(pair.second_rss_kb, b.max_rss_kb);
+    pair.status = std::max({pair.status, a.status, b.status});
+  }
+  pair.first_ms = median(first_ms);
+  pair.second_ms = median(second_ms);
+  return pair;
+}
+
 }  // namespace viewer_bench

@@ -270,6 +270,7 @@ class RunChecker {
   std::array<bool, file_count> ended_{};  // reported as ending early; silent from then on
   std::vector<Absence> pending_;
   bool pass_had_found_ = false;
+  bool past_passes_ = false;  // checking what lies after the last pass, in no pass
   std::array<int16_t, 256> inverse_spread_2_{};
   TextBuffer expected_;
   TextBuffer log_text_;  // the pass's log block
@@ -293,7 +294,10 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
 }
 
 void RunChecker::report(std::size_t file, std::string place, std::string text) {
-  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)}, checking_);
+  std::optional<uint32_t> in_pass;
+  if (!past_passes_) in_pass = checking_;
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text), in_pass},
+         checking_);
 }
 
 void RunChecker::report(const Difference& d, uint32_t pass) {
@@ -306,7 +310,7 @@ void RunChecker::report_pending() {
   for (Absence& a : pending_) {
     ended_[a.file] = true;
     report(Difference{std::string(output_files[a.file]), a.place,
-                      "expected " + a.expected + ", found the end of the file"},
+                      "expected " + a.expected + ", found the end of the file", a.pass},
            a.pass);
   }
   pending_.clear();
@@ -792,6 +796,7 @@ CheckResult RunChecker::run() {
     if (!check_pass(index)) break;
   }
   checking_ = passes;
+  past_passes_ = true;
   if (passes == result_.planned && trailing_) check_trailing();
   finish();
   result_.clean_passes = std::min(result_.clean_passes, result_.drawn_passes);

@@ -25,6 +25,9 @@ struct Difference {
   std::string file;   // the file's name
   std::string place;  // a line number (from 1), or "byte offset N (from 0)"
   std::string text;   // "expected ..., found ..."
+  // The pass (from 0) whose part of the file it is in; none in the input log or after
+  // the last pass.
+  std::optional<uint32_t> pass = std::nullopt;
 };
 
 class DifferenceSink {

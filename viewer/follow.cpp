@@ -1,8 +1,9 @@
 // Every wake-up is answered in one order: a signal (the break key, a resize), room on a
 // terminal that had fallen behind, then a key, then the run. No frame is waited for: a
-// terminal that stops reading holds the follower up no more than it does timeprobe. After each look the watch is asked again at once, without waiting, for
-// changes made while the files were read: the viewer's own reading makes the folder
-// report closes, and those are dropped there, so a pass costs exactly one wake-up.
+// terminal that stops reading holds the follower up no more than it does timeprobe. After each look
+// the watch is asked again at once, without waiting, for changes made while the files were read:
+// the viewer's own reading makes the folder report closes, and those are dropped there, so a pass
+// costs exactly one wake-up.
 #include "viewer/follow.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include "run_format/model/count_text.h"
 #include "run_format/run_error.h"
 #include "viewer/console_view.h"
+#include "viewer/metrics_export.h"
 #include "viewer/notice_terminal.h"
 #include "viewer/run_follower.h"
 #include "viewer/run_report.h"
@@ -27,15 +29,24 @@
 
 namespace {
 
+// The run's metrics as the follower last saw it, into `file` when there is one.
+void write_metrics(const std::string& file, const RunFollower& follower) {
+  if (file.empty()) return;
+  const RunMetrics metrics = run_metrics(follower.path(), follower.run_look());
+  write_metrics_file(file, metrics_text({&metrics, 1}), {&follower.path(), 1}, nullptr);
+}
+
 // Looks and draws until that leaves the watch with nothing new to tell (the drawing
 // reads the clock file once more).
+
 template <class Screen, class OnPass>
 void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& screen,
-             OnPass&& on_pass) {
+             OnPass&& on_pass, const std::string& metrics) {
   while ((changes & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
     follower.look((changes & RunWatch::lock_changed) != 0);
     watch.follow_holder(follower.holder());
     follower.draw(screen, on_pass);
+    write_metrics(metrics, follower);
     changes = watch.take_changes();
   }
 }
@@ -73,6 +84,7 @@ struct Follow {
   bool disagree = false;  // the files disagree: said once the terminal is back
   std::optional<std::string> error;
   std::optional<ClockSample> last_drawn;  // the clock of the pass drawn last, until shown
+  std::string metrics;                    // the metrics file, or empty
 };
 
 // What draws a pass notes its clock, for the progress line.
@@ -108,7 +120,7 @@ bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
     if ((woke & RunWatch::output_ready) != 0) console.show();
     if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
     if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
-      refresh(f, *follow.watch, woke, screen, pass_noter(follow));
+      refresh(f, *follow.watch, woke, screen, pass_noter(follow), follow.metrics);
       show_progress(console, follow);
       console.show();
     }
@@ -130,6 +142,7 @@ int follow_routine(Console& console, Follow& follow) {
   ConsoleScreen screen{console};
   try {
     follow.follower->draw(screen, pass_noter(follow));
+    write_metrics(follow.metrics, *follow.follower);
     show_progress(console, follow);
     console.show();
     if (!follow_on_console(follow, screen)) return 0;
@@ -149,10 +162,10 @@ int follow_routine(Console& console, Follow& follow) {
 }
 
 int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const TerminalLook& look,
-                       std::FILE* err) {
+                       const std::string& metrics, std::FILE* err) {
   TtyTerminal terminal(tty, true, look);
   NoticeTerminal notice(terminal);
-  Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
+  Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt, metrics};
   ConsolePlatform platform{&notice, nullptr, {}};
   platform.alternate_screen = true;
   platform.look = look;
@@ -164,15 +177,17 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const Te
   return status;
 }
 
-int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out, std::FILE* err) {
+int follow_plainly(RunFollower& follower, RunWatch& watch, const std::string& metrics,
+                   std::FILE* out, std::FILE* err) {
   ScreenModel screen;
   const auto print = [&](uint32_t index, const RebuiltPass& pass) {
     std::fprintf(out, "%s\n", pass_line(follower.result(), index, pass).c_str());
   };
   follower.draw(screen, print);
+  write_metrics(metrics, follower);
   while (follower.live() && follower.result().consistent()) {
     std::fflush(out);
-    refresh(follower, watch, watch.wait(-1, -1), screen, print);
+    refresh(follower, watch, watch.wait(-1, -1), screen, print, metrics);
   }
   const CheckResult& r = follower.result();
   for (const std::string& line : summary_lines(r, follower.timing(), follower.path()))
@@ -184,15 +199,15 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out, std::
 
 }  // namespace
 
-int follow_run(const std::string& directory, const TerminalLook& look, std::FILE* out,
-               std::FILE* err) {
+int follow_run(const std::string& directory, const TerminalLook& look, const std::string& metrics,
+               std::FILE* out, std::FILE* err) {
   RunWatch watch(directory);
   RunFollower follower(directory);
   follower.look();
   watch.follow_holder(follower.holder());
   // A terminal that cannot place its cursor gets the lines a pipe gets.
-  if (!look.addressable) return follow_plainly(follower, watch, out, err);
+  if (!look.addressable) return follow_plainly(follower, watch, metrics, out, err);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
-  if (tty < 0) return follow_plainly(follower, watch, out, err);
-  return follow_on_terminal(follower, watch, tty, look, err);
+  if (tty < 0) return follow_plainly(follower, watch, metrics, out, err);
+  return follow_on_terminal(follower, watch, tty, look, metrics, err);
 }

@@ -19,6 +19,8 @@
 // Returns the exit status: as the replay's on a terminal, as --summary's without one;
 // 1 for files that disagree, either way. Throws RunError when the run cannot be read at
 // the start. `look` is what the terminal can do: one that cannot place its cursor gets
-// the lines a pipe gets.
-int follow_run(const std::string& directory, const TerminalLook& look, std::FILE* out,
-               std::FILE* err);
+// the lines a pipe gets. With `metrics` (a file name, else empty), the run's metrics are
+// written there whole after the first look and after every look that follows, so that a
+// collector sees each pass, and the values that hold once the run has ended.
+int follow_run(const std::string& directory, const TerminalLook& look, const std::string& metrics,
+               std::FILE* out, std::FILE* err);

@@ -11,6 +11,7 @@
 #include "run_format/model/count_text.h"
 #include "run_format/model/event_classes.h"
 #include "run_format/pass_clocks.h"
+#include "viewer/class_shares.h"
 #include "viewer/html_text.h"
 #include "viewer/report_charts.h"
 #include "viewer/run_report.h"
@@ -68,10 +69,9 @@ std::string cell(std::string_view id, const std::string& text) {
   return "<td class=\"n\" id=\"" + std::string(id) + "\">" + text + "</td>";
 }
 
-std::string percent(uint64_t part, uint64_t whole) {
+std::string one_decimal(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f",
-                whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+  std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
 
@@ -191,19 +191,8 @@ std::string gap_section(const CheckResult& r, const PassTiming& t) {
   return out + scrolling(table + "</tr>\n</table>\n") + irregular_table(r, t);
 }
 
-// The share of the hundredths values each class takes, as a reading spread evenly over
-// 0-99 would give it.
-uint64_t values_of_class(EventClass c) {
-  uint64_t n = 0;
-  for (int v = 0; v < hundredths_values; ++v) n += class_of_hundredths(v) == c;
-  return n;
-}
-
 std::string class_table(const CheckResult& r, const PassTiming& t) {
-  std::array<uint64_t, class_count> passes{};
-  for (int v = 0; v < hundredths_values; ++v)
-    passes[static_cast<std::size_t>(class_of_hundredths(v))] +=
-        t.hundredths()[static_cast<std::size_t>(v)];
+  const std::array<ClassShare, class_count> shares = class_shares(t);
   std::string out =
       "<table id=\"classes\">\n<tr><th>class</th><th class=\"n\">passes</th>"
       "<th class=\"n\">share (%)</th><th class=\"n\">even spread (%)</th>"
@@ -213,9 +202,9 @@ std::string class_table(const CheckResult& r, const PassTiming& t) {
     const std::string name(class_name(ec));
     out += "<tr><th><span class=\"swatch\" style=\"background: " +
            pc_rgb(event_class_info(ec).colour) + "\"></span>" + name + "</th>";
-    out += cell("passes-" + name, std::to_string(passes[c]));
-    out += cell("share-" + name, percent(passes[c], t.passes()));
-    out += cell("even-" + name, percent(values_of_class(ec), hundredths_values));
+    out += cell("passes-" + name, std::to_string(shares[c].passes));
+    out += cell("share-" + name, one_decimal(shares[c].percent));
+    out += cell("even-" + name, one_decimal(shares[c].even_percent));
     out += cell("marks-" + name, std::to_string(r.marks[c])) + "</tr>\n";
   }
   return scrolling(out + "</table>\n");
@@ -261,18 +250,21 @@ std::string hourly_section(const PassTiming& t) {
 
 }  // namespace
 
+std::string html_page_start(std::string_view title, std::string_view more_style) {
+  return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+         "<meta charset=\"utf-8\"/>\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+         "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>" +
+         std::string(title) + "</title>\n<style>" + std::string(style) + std::string(more_style) +
+         "</style>\n</head>\n<body>\n";
+}
+
 std::string html_report(const CheckResult& result, const PassTiming& timing,
                         std::string_view directory) {
   std::string out;
   out.reserve(256 * 1024);
-  out +=
-      "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\"/>\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
-      "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>timeprobe run: " +
-      html_escaped(directory) + "</title>\n<style>" + std::string(style) +
-      "</style>\n</head>\n<body>\n<h1>A timeprobe run</h1>\n<p class=\"where\">" +
-      html_escaped(directory) + "</p>\n";
+  out += html_page_start("timeprobe run: " + html_escaped(directory)) +
+         "<h1>A timeprobe run</h1>\n<p class=\"where\">" + html_escaped(directory) + "</p>\n";
   out += run_section(result, directory);
   out += screen_section(result);
   out += gap_section(result, timing);

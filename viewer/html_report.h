@@ -14,3 +14,7 @@
 
 std::string html_report(const CheckResult& result, const PassTiming& timing,
                         std::string_view directory);
+
+// A page's start up to its <body>, with the report's style and `more_style` after it;
+// `title` is HTML already.
+std::string html_page_start(std::string_view title, std::string_view more_style = {});

@@ -1,20 +1,25 @@
 #pragma once
-// The command line of timeprobe-view: at most one mode option, a replay speed and at most
-// one directory. Parsing is pure: it builds the options or the text to show and the
-// status to end with, and touches no file and no terminal.
+// The command line of timeprobe-view: at most one mode option (or --follow with one that
+// goes with it), a replay speed, and one directory, or several for a mode that takes them. Parsing
+// is pure: it builds the options or the text to show and the status to end with, and touches no
+// file and no terminal.
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console/terminal/terminal_look.h"
 
-enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report, Follow };
+enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report, Json, Metrics, Follow };
 
 struct ViewOptions {
   ViewMode mode = ViewMode::Replay;
   std::string directory = ".";
-  std::string output;  // the file for --csv, --svg and --report; "-" is standard output
+  // The mode's output file, "-" for standard output; for --follow, the metrics file it
+  // rewrites after every pass (--follow --metrics FILE), or empty.
+  std::string output;
   uint32_t speed = 0;  // passes per second; 0: a whole run in about ten seconds
+  std::vector<std::string> more_directories{};  // the folders after `directory`, in order
   TerminalLook look{};  // what the terminal can do: not from the command line, main sets it
 };
 

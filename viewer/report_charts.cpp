@@ -5,6 +5,7 @@
 #include "viewer/report_charts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -33,6 +34,12 @@ struct Scale {
 };
 
 std::string number(int64_t v) { return std::to_string(v); }
+
+std::string one_decimal(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  return text;
+}
 
 // Every quantity the charts count is whole (passes, marks, milliseconds of whole
 // hundredths), so no tick step is below 1.
@@ -261,10 +268,10 @@ EventClass class_of_hundredths(int value) {
   return EventClass::Black;
 }
 
-std::string gap_chart(const PassTiming& timing, const GapStats& st) {
+std::string gap_chart(const PassTiming& timing, const GapStats& st, std::string_view id) {
   const std::vector<GapBucket> buckets = timing.gap_buckets(max_chart_buckets);
   std::string out;
-  open_chart(out, "gaps", "Regularity of the passes", gap_description(timing, st, buckets.size()));
+  open_chart(out, id, "Regularity of the passes", gap_description(timing, st, buckets.size()));
   const double lo = static_cast<double>(std::min<int64_t>(st.min, 0));
   double hi = static_cast<double>(std::max<int64_t>(st.max, 0));
   if (hi - lo < 10) hi = lo + 10;
@@ -287,25 +294,24 @@ std::string gap_chart(const PassTiming& timing, const GapStats& st) {
   return out;
 }
 
-std::string hundredths_chart(const PassTiming& timing) {
-  const auto& counts = timing.hundredths();
-  const uint64_t most = *std::max_element(counts.begin(), counts.end());
-  std::string out;
-  open_chart(out, "hundredths", "The hundredths of the passes",
-             "How many passes read each hundredths value from 0 to 99, one bar per value in "
-             "its class's colour, outlined; the most frequent value was read " +
-                 count_text(most, "time", "times") + ".");
-  const Scale s{0, hundredths_values, 0, static_cast<double>(std::max<uint64_t>(most, 1))};
-  y_axis(out, s, "passes");
+namespace {
+
+// The bars of `heights` (one per hundredths value, in the y scale's unit), each outlined,
+// on a plot whose y axis runs from 0 to `top`.
+void hundredths_bars(std::string& out, const std::array<double, hundredths_values>& heights,
+                     double top, std::string_view y_title) {
+  const Scale s{0, hundredths_values, 0, std::max(top, 1e-9)};
+  y_axis(out, s, y_title);
   std::string outline;
   for (int v = 0; v < hundredths_values; ++v) {
-    if (counts[static_cast<std::size_t>(v)] == 0) continue;
-    const double top = s.y(static_cast<double>(counts[static_cast<std::size_t>(v)]));
+    const double height = heights[static_cast<std::size_t>(v)];
+    if (height <= 0) continue;
+    const double y = s.y(height);
     const int x = plot_left + v * bar_step;
-    append(out, "<rect x=\"%d\" y=\"%.1f\" width=\"%d\" height=\"%.1f\" fill=\"%s\"/>\n", x, top,
-           bar_width, plot_top + plot_height - top, class_colour(class_of_hundredths(v)).c_str());
-    append(outline, "M%d.5 %dV%.1fH%d.5V%d", x, plot_top + plot_height, top + 0.5,
-           x + bar_width - 1, plot_top + plot_height);
+    append(out, "<rect x=\"%d\" y=\"%.1f\" width=\"%d\" height=\"%.1f\" fill=\"%s\"/>\n", x, y,
+           bar_width, plot_top + plot_height - y, class_colour(class_of_hundredths(v)).c_str());
+    append(outline, "M%d.5 %dV%.1fH%d.5V%d", x, plot_top + plot_height, y + 0.5, x + bar_width - 1,
+           plot_top + plot_height);
   }
   if (!outline.empty()) out += "<path class=\"outline\" d=\"" + outline + "\"/>\n";
   std::vector<std::pair<double, std::string>> labels;
@@ -314,6 +320,42 @@ std::string hundredths_chart(const PassTiming& timing) {
   labels.emplace_back(plot_left + 99 * bar_step + bar_width / 2.0, "99");
   x_axis(out, labels, "hundredths of the clock reading");
   out += "</svg>\n";
+}
+
+}  // namespace
+
+std::string hundredths_chart(const PassTiming& timing) {
+  const auto& counts = timing.hundredths();
+  const uint64_t most = *std::max_element(counts.begin(), counts.end());
+  std::string out;
+  open_chart(out, "hundredths", "The hundredths of the passes",
+             "How many passes read each hundredths value from 0 to 99, one bar per value in "
+             "its class's colour, outlined; the most frequent value was read " +
+                 count_text(most, "time", "times") + ".");
+  std::array<double, hundredths_values> heights{};
+  for (std::size_t v = 0; v < heights.size(); ++v) heights[v] = static_cast<double>(counts[v]);
+  hundredths_bars(out, heights, static_cast<double>(std::max<uint64_t>(most, 1)), "passes");
+  return out;
+}
+
+double hundredths_percent(const PassTiming& timing, int value) {
+  const uint64_t n = timing.hundredths()[static_cast<std::size_t>(value)];
+  return timing.passes() ? 100.0 * static_cast<double>(n) / timing.passes() : 0.0;
+}
+
+std::string hundredths_share_chart(const PassTiming& timing, std::string_view id,
+                                   std::string_view run, double top_percent) {
+  std::string out;
+  open_chart(
+      out, id, "The hundredths of " + std::string(run),
+      "The share of " + std::string(run) + "'s " + count_text(timing.passes(), "pass", "passes") +
+          " that read each hundredths value from 0 to 99, in percent, one bar per value "
+          "in its class's colour, outlined, on the scale every run of the page shares (0 to " +
+          one_decimal(top_percent) + " %).");
+  std::array<double, hundredths_values> heights{};
+  for (int v = 0; v < hundredths_values; ++v)
+    heights[static_cast<std::size_t>(v)] = hundredths_percent(timing, v);
+  hundredths_bars(out, heights, top_percent, "share of passes (%)");
   return out;
 }
 

@@ -8,6 +8,7 @@
 // from the page's style (custom properties, so they follow its colour scheme), except
 // the classes' own PC colours.
 #include <string>
+#include <string_view>
 
 #include "run_format/model/event_classes.h"
 #include "viewer/pass_timing.h"
@@ -24,9 +25,18 @@ inline constexpr int bar_width = bar_step - 1;
 // Gaps and hours are shown in at most this many stretches.
 inline constexpr std::size_t max_chart_buckets = 300;
 
-// `stats` are timing.gap_stats(), which the caller has already worked out for its table.
-std::string gap_chart(const PassTiming& timing, const GapStats& stats);
+// `stats` are timing.gap_stats(), which the caller has already worked out for its table;
+// `id` names the chart on its page.
+std::string gap_chart(const PassTiming& timing, const GapStats& stats,
+                      std::string_view id = "gaps");
 std::string hundredths_chart(const PassTiming& timing);
+// The share of the passes that read each value, in percent, 0 at the bottom and
+// `top_percent` at the top, so that several runs' charts compare on one page; `run`
+// names the run in the chart's title and description, already escaped for HTML.
+std::string hundredths_share_chart(const PassTiming& timing, std::string_view id,
+                                   std::string_view run, double top_percent);
+// The share of `timing`'s passes that read hundredths `value`, in percent.
+double hundredths_percent(const PassTiming& timing, int value);
 std::string hourly_chart(const PassTiming& timing);
 
 // The class whose colour a hundredths value's bar has: the first class test it meets.

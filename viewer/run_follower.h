@@ -28,6 +28,7 @@ class RunFollower {
   bool live() const { return look_.live; }
   pid_t holder() const { return look_.holder; }
   const CheckResult& result() const { return look_.result; }
+  const RunLook& run_look() const { return look_; }
   const std::string& path() const { return path_; }
   // The passes drawn so far.
   uint32_t drawn() const { return drawn_; }

@@ -26,6 +26,12 @@ std::string cut(std::string text, std::size_t width) {
 
 std::string_view class_name(EventClass c) { return class_names[static_cast<std::size_t>(c)]; }
 
+std::string class_key(EventClass c) {
+  std::string key(class_name(c));
+  for (char& ch : key) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  return key;
+}
+
 std::string time_of_day_text(const ClockSample& c) {
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", c.hour % 100u, c.minute % 100u,

@@ -14,6 +14,8 @@
 #include "viewer/pass_timing.h"
 
 std::string_view class_name(EventClass c);
+// The name in lower case ("white"), as the JSON and the metrics write a class.
+std::string class_key(EventClass c);
 std::string time_of_day_text(const ClockSample& clock);
 
 // "ok: N passes, M records" or the count of differences, and how the run ended.

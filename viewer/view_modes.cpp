@@ -10,16 +10,21 @@
 // with every file of the run, before the first byte is written. An export's file is
 // opened without being cut, and cut only once it is known not to be a run file.
 // The report reads the clock file once more as well, for the timing of the passes.
+// The JSON and the metrics are for programs: they describe a run whose files disagree
+// too (saying so), and the modes that take several folders go on past one that cannot be
+// read, ending with the worst status of them all.
 #include "viewer/view_modes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "console/base/printable_text.h"
 #include "run_format/live_run.h"
@@ -27,9 +32,13 @@
 #include "run_format/run_check.h"
 #include "run_format/run_error.h"
 #include "run_format/run_files.h"
+#include "viewer/comparison_report.h"
 #include "viewer/csv_export.h"
+#include "viewer/folder_look.h"
 #include "viewer/follow.h"
 #include "viewer/html_report.h"
+#include "viewer/json_export.h"
+#include "viewer/metrics_export.h"
 #include "viewer/replay.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
@@ -79,7 +88,8 @@ void refuse_run_file(std::string_view name, const std::string& what) {
 struct Output {
   std::FILE* file = nullptr;
   bool owned = false;
-  Output(const RunDirectory& run, const std::string& name, std::FILE* standard) {
+  // `runs`: every run the output must not be a file of.
+  Output(std::span<const RunDirectory* const> runs, const std::string& name, std::FILE* standard) {
     if (name == "-") {
       file = standard;
       return;
@@ -87,7 +97,7 @@ struct Output {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) throw RunError(name + ": " + std::strerror(errno));
     try {
-      refuse_run_file(run.file_behind(fd), name + ":");
+      for (const RunDirectory* run : runs) refuse_run_file(run->file_behind(fd), name + ":");
     } catch (...) {
       ::close(fd);
       throw;
@@ -137,54 +147,243 @@ void note_in_progress(const RunLook& look, std::FILE* err) {
                printable_text(look.run->path()).c_str(), run_end_text(look.result).c_str());
 }
 
-int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
-  // Before anything is read, so that not even a difference the check prints lands in
-  // the run; by path, since a live run in its dialogue has no whole RunDirectory yet.
-  if (!run_file_behind(o.directory, fileno(err)).empty()) throw StandardErrorIsRunFile{};
-  refuse_run_file(run_file_behind(o.directory, fileno(out)), "standard output");
-  ViewMode mode = o.mode;
-  // A terminal that cannot place its cursor cannot show a replay: it gets the summary.
-  if (mode == ViewMode::Replay &&
-      (!has_terminal() || !o.look.addressable))
-    mode = ViewMode::Summary;
-  if (mode == ViewMode::Follow) return follow_run(o.directory, o.look, out, err);
-  if (mode == ViewMode::Check) {
-    PrintingSink sink(out);
-    const RunLook look = look_at_run(o.directory, &sink);
-    return print_check(look.result, sink, out);
+// A mode that shows the run looks at it once and needs its passes readable.
+RunLook look_to_show_in(const std::string& folder) {
+  RunLook look = look_at_run(folder, nullptr);
+  if (!look.run)
+    throw RunError(folder + ": " + run_end_text(look.result) + ": nothing to show yet");
+  return look;
+}
+
+RunLook look_to_show(const ViewOptions& o) { return look_to_show_in(o.directory); }
+
+int check_mode(const ViewOptions& o, std::FILE* out, std::FILE*) {
+  PrintingSink sink(out);
+  const RunLook look = look_at_run(o.directory, &sink);
+  return print_check(look.result, sink, out);
+}
+
+// The folders of a mode that takes several, in the order given.
+std::vector<std::string> folders_of(const ViewOptions& o) {
+  std::vector<std::string> folders{o.directory};
+  folders.insert(folders.end(), o.more_directories.begin(), o.more_directories.end());
+  return folders;
+}
+
+int report_run_error(const RunError& e, std::FILE* err) {
+  // The message quotes paths and file texts: escaped as a whole, once, here.
+  std::fprintf(err, "timeprobe-view: %s\n", printable_text(e.what()).c_str());
+  return unreadable_status;
+}
+
+int status_of(const CheckResult& r) { return r.consistent() ? 0 : inconsistent_status; }
+
+// Each folder looked at once. One that cannot be read (or, with `whole`, holds no pass
+// yet) has its message on `err` and is left out; `worst` is the worst status so far.
+std::vector<FolderLook> look_at_folders(const ViewOptions& o, bool whole, std::FILE* err,
+                                        int& worst) {
+  std::vector<FolderLook> looks;
+  for (const std::string& folder : folders_of(o)) {
+    try {
+      RunLook look = whole ? look_to_show_in(folder) : look_at_run(folder, nullptr);
+      worst = std::max(worst, status_of(look.result));
+      looks.push_back({folder, std::move(look)});
+    } catch (const RunError& e) {
+      worst = std::max(worst, report_run_error(e, err));
+    }
   }
-  const RunLook look = look_at_run(o.directory, nullptr);
-  const CheckResult r = shown_result(look);
-  const int status = r.consistent() ? 0 : inconsistent_status;
-  if (mode == ViewMode::Summary) {
-    const PassTiming timing = look.run ? time_passes(*look.run, r.drawn_passes) : PassTiming{};
-    for (const std::string& line : summary_lines(r, timing, o.directory))
-      std::fprintf(out, "%s\n", line.c_str());
-    return status;
+  return looks;
+}
+
+int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  bool first = true;
+  for (const std::string& folder : folders_of(o)) {
+    try {
+      const RunLook look = look_at_run(folder, nullptr);
+      const CheckResult r = shown_result(look);
+      const PassTiming timing = look.run ? time_passes(*look.run, r.drawn_passes) : PassTiming{};
+      if (!first) std::fputc('\n', out);
+      first = false;
+      for (const std::string& line : summary_lines(r, timing, folder))
+        std::fprintf(out, "%s\n", line.c_str());
+      worst = std::max(worst, status_of(r));
+    } catch (const RunError& e) {
+      worst = std::max(worst, report_run_error(e, err));
+    }
   }
-  if (!look.run) throw RunError(o.directory + ": " + run_end_text(r) + ": nothing to show yet");
-  const RunDirectory& run = *look.run;
-  if (!r.consistent()) report_salvage(r, run.path(), err);
+  return worst;
+}
+
+int json_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
+  if (looks.empty()) return worst;
+  // The document tells the whole check, and of a run whose files disagree the passes
+  // before the first difference, as every view shows them.
+  for (FolderLook& f : looks) f.look.result = shown_result(f.look);
+  std::vector<const RunDirectory*> runs;
+  runs.reserve(looks.size());
+  for (const FolderLook& f : looks) runs.push_back(&*f.look.run);
+  Output file(runs, o.output, out);
+  if (o.more_directories.empty())
+    write_run_json(file.file, looks.front());
+  else
+    write_runs_json(file.file, looks);
+  file.finish(o.output);
+  return worst;
+}
+
+int metrics_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  std::vector<RunMetrics> metrics;
+  for (const FolderLook& f : look_at_folders(o, false, err, worst))
+    metrics.push_back(run_metrics(f.folder, f.look));
+  if (metrics.empty()) return worst;
+  write_metrics_file(o.output, metrics_text(metrics), folders_of(o), out);
+  return worst;
+}
+
+// What a replay or an export shows of the run: of one whose files disagree the passes
+// before the first difference, said on `err`; `status` is the status to end with.
+CheckResult shown_and_said(const RunLook& look, int& status, std::FILE* err) {
+  CheckResult r = shown_result(look);
+  status = status_of(r);
+  if (!r.consistent()) report_salvage(r, look.run->path(), err);
   note_in_progress(look, err);
-  if (mode == ViewMode::Replay) {
-    const int replayed = replay_run(run, r, o.speed, o.look);
-    return replayed == 0 ? status : replayed;
-  }
-  Output file(run, o.output, out);
-  if (mode == ViewMode::Csv) {
-    write_csv(run, r, file.file);
-  } else if (mode == ViewMode::Report) {
-    const std::string page = html_report(r, time_passes(run, r.drawn_passes), run.path());
-    std::fwrite(page.data(), 1, page.size(), file.file);
-  } else {
-    const std::string svg = screen_svg(r.screen);
-    std::fwrite(svg.data(), 1, svg.size(), file.file);
-  }
+  return r;
+}
+
+int replay_mode(const ViewOptions& o, std::FILE*, std::FILE* err) {
+  const RunLook look = look_to_show(o);
+  int status = 0;
+  const CheckResult r = shown_and_said(look, status, err);
+  const int replayed = replay_run(*look.run, r, o.speed, o.look);
+  return replayed == 0 ? status : replayed;
+}
+
+// An export of what the run shows into options.output by `write`.
+template <class Write>
+int export_run(const ViewOptions& o, std::FILE* out, std::FILE* err, Write&& write) {
+  const RunLook look = look_to_show(o);
+  const RunDirectory& run = *look.run;
+  int status = 0;
+  const CheckResult r = shown_and_said(look, status, err);
+  const RunDirectory* const runs[] = {&run};
+  Output file(runs, o.output, out);
+  write(run, r, file.file);
   file.finish(o.output);
   return status;
 }
 
+void write_text(const std::string& text, std::FILE* file) {
+  std::fwrite(text.data(), 1, text.size(), file);
+}
+
+int csv_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  return export_run(o, out, err, write_csv);
+}
+
+int svg_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  return export_run(o, out, err, [](const RunDirectory&, const CheckResult& r, std::FILE* file) {
+    write_text(screen_svg(r.screen), file);
+  });
+}
+
+// The runs side by side, each as its own report shows it.
+int compare_runs(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  int worst = 0;
+  const std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
+  std::vector<ComparedRun> runs;
+  std::vector<const RunDirectory*> folders;
+  for (const FolderLook& f : looks) {
+    int status = 0;
+    CheckResult r = shown_and_said(f.look, status, err);
+    const uint32_t drawn = r.drawn_passes;
+    runs.push_back({f.folder, std::move(r), time_passes(*f.look.run, drawn)});
+    folders.push_back(&*f.look.run);
+  }
+  if (runs.empty()) return worst;
+  Output file(folders, o.output, out);
+  write_text(comparison_report(runs), file.file);
+  file.finish(o.output);
+  return worst;
+}
+
+int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  if (!o.more_directories.empty()) return compare_runs(o, out, err);
+  return export_run(
+      o, out, err, [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
+        write_text(html_report(r, time_passes(run, r.drawn_passes), run.path()), file);
+      });
+}
+
+int follow_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  return follow_run(o.directory, o.look, o.output, out, err);
+}
+
+// clang-format off
+constexpr ViewModeRow mode_rows[] = {
+    {ViewMode::Replay, "", false, "", replay_mode, true, false, false},
+    {ViewMode::Check, "check", false,
+     "cross-check the files; print \"ok: ...\" or each difference", check_mode,
+     false, false, false},
+    {ViewMode::Summary, "summary", false, "print the summary as plain text", summary_mode,
+     false, true, false},
+    {ViewMode::Csv, "csv", true,
+     "write one row per mark as CSV (FILE - is standard output)", csv_mode,
+     false, false, false},
+    {ViewMode::Svg, "svg", true,
+     "write the final screen as an SVG image (FILE - likewise)", svg_mode,
+     false, false, false},
+    {ViewMode::Report, "report", true,
+     "write a page of charts and tables as HTML (FILE - likewise);\n"
+     "of several DIRs, one page that compares them", report_mode,
+     false, true, false},
+    {ViewMode::Json, "json", true,
+     "write the run as one JSON document (FILE - likewise)", json_mode,
+     false, true, false},
+    {ViewMode::Metrics, "metrics", true,
+     "write the run's metrics for Prometheus, whole or not at all\n"
+     "(FILE - likewise)", metrics_mode,
+     false, true, true},
+    {ViewMode::Follow, "follow", false,
+     "watch a run timeprobe is still making, pass by pass as it is\n"
+     "written; without a terminal, print one line per pass; with\n"
+     "--metrics FILE, rewrite FILE after every pass", follow_mode,
+     false, false, false},
+};
+// clang-format on
+
+constexpr bool rows_in_mode_order() {
+  for (std::size_t i = 0; i < std::size(mode_rows); ++i)
+    if (static_cast<std::size_t>(mode_rows[i].mode) != i) return false;
+  return true;
+}
+static_assert(rows_in_mode_order(), "view_mode_row() finds a mode's row at its value");
+
+// A terminal that cannot place its cursor cannot show a replay.
+bool terminal_can_draw(const ViewOptions& o) { return has_terminal() && o.look.addressable; }
+
+int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
+  // Before anything is read, so that not even a difference the check prints lands in
+  // the run; by path, since a live run in its dialogue has no whole RunDirectory yet.
+  for (const std::string& folder : folders_of(o)) {
+    if (!run_file_behind(folder, fileno(err)).empty()) throw StandardErrorIsRunFile{};
+    refuse_run_file(run_file_behind(folder, fileno(out)), "standard output");
+  }
+  const ViewModeRow* row = &view_mode_row(o.mode);
+  if (row->needs_terminal && !terminal_can_draw(o)) row = &view_mode_row(ViewMode::Summary);
+  return row->run(o, out, err);
+}
+
 }  // namespace
+
+std::span<const ViewModeRow> view_modes() { return mode_rows; }
+
+const ViewModeRow& view_mode_row(ViewMode mode) {
+  return mode_rows[static_cast<std::size_t>(mode)];
+}
 
 int report_salvage(const CheckResult& r, const std::string& path, std::FILE* err) {
   const Difference& d = *r.first_difference;
@@ -207,8 +406,6 @@ int run_view(const ViewOptions& options, std::FILE* out, std::FILE* err) {
   } catch (const StandardErrorIsRunFile&) {
     return unreadable_status;
   } catch (const RunError& e) {
-    // The message quotes paths and file texts: escaped as a whole, once, here.
-    std::fprintf(err, "timeprobe-view: %s\n", printable_text(e.what()).c_str());
-    return unreadable_status;
+    return report_run_error(e, err);
   }
 }

@@ -81,8 +81,9 @@ OptionScanner::Step OptionScanner::next() {
   int code = getopt_long(argc, argv_.data(), short_options_, long_options_, nullptr);
   if (code == -1) return {-1, {}, nullptr};
   const std::string_view word = argv_[static_cast<std::size_t>(at)];
-  if (code != '?' && code != 1 && !written_in_full(code == ':' ? optopt : code, word)) code = '?';
-  return {code, word, optarg};
+  const int lacking = code == ':' ? optopt : 0;
+  if (code != '?' && code != 1 && !written_in_full(code == ':' ? lacking : code, word)) code = '?';
+  return {code, word, optarg, code == ':' ? lacking : 0};
 }
 
 std::span<const char* const> OptionScanner::rest() const {

@@ -64,6 +64,7 @@ class OptionScanner {
     int code;
     std::string_view word;  // the argument the result came from
     const char* value;      // the option's value (or the word, for code 1), or null
+    int lacking = 0;        // for code ':', the value of the option whose value is missing
   };
 
   OptionScanner(std::span<const char* const> arguments, const char* short_options,

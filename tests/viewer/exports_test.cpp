@@ -33,7 +33,7 @@ using ExportTest = ViewerRunTest;
 // file, so the rows and the records agree one for one.
 TEST_F(ExportTest, CsvRowsMatchTheRecordsTimeprobeWrote) {
   ASSERT_EQ(make_run(-3, 20).status, 0);
-  const ModeRun csv = run_mode({ViewMode::Csv, ".", "-", 0});
+  const ModeRun csv = run_mode({ViewMode::Csv, ".", "-", 0, {}});
   ASSERT_EQ(csv.status, 0) << csv.err;
   const std::vector<std::string> rows = split(csv.out, '\n');
   ASSERT_EQ(rows.size(), 1u + 28u);
@@ -130,7 +130,7 @@ TEST(SvgExport, RendererDrawsBlocksAsShapesAndTextAsText) {
 
 TEST_F(ExportTest, SvgOfARunShowsItsFinalScreen) {
   ASSERT_EQ(make_run(-3, 20).status, 0);
-  const ModeRun svg = run_mode({ViewMode::Svg, ".", "final.svg", 0});
+  const ModeRun svg = run_mode({ViewMode::Svg, ".", "final.svg", 0, {}});
   ASSERT_EQ(svg.status, 0) << svg.err;
   const RenderedSvg image((directory_ / "final.svg").string());
   ASSERT_TRUE(image.ok());
@@ -155,7 +155,7 @@ TEST_F(ExportTest, SummaryOfARunCutShort) {
                      })
                 .status,
             255);
-  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0, {}});
   EXPECT_EQ(summary.status, 0) << summary.err;
   // Longer than the screen's 80 columns, and whole.
   const std::string end_line =
@@ -168,7 +168,7 @@ TEST_F(ExportTest, SummaryOfARunCutShort) {
         std::string("Black         2   40.0 %"), std::string("Blue          2   40.0 %"),
         std::string("Check: ok: 4 passes, 5 records")})
     EXPECT_NE(summary.out.find(piece), std::string::npos) << piece << "\n" << summary.out;
-  const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
+  const ModeRun check = run_mode({ViewMode::Check, ".", "", 0, {}});
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out,
             "ok: 4 passes, 5 records\ncut short after pass 4 (counter 0), the last complete pass "
@@ -180,7 +180,7 @@ TEST_F(ExportTest, CheckPrintsDifferencesAndExportsStopBeforeTheFirst) {
   std::string log = file("bcounter.lst");
   log[log.find("...FFFE")] = ',';  // the hexadecimal counter of pass 2
   write_file("bcounter.lst", log);
-  const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
+  const ModeRun check = run_mode({ViewMode::Check, ".", "", 0, {}});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out,
             "bcounter.lst:6: expected \"Counter progress value in hexa: ...FFFE\", found "
@@ -205,7 +205,7 @@ TEST_F(ExportTest, CheckPrintsDifferencesAndExportsStopBeforeTheFirst) {
             std::string::npos);
   // Plain text keeps its whole lines: the difference the summary quotes is longer than
   // the screen's 80 columns, and none of it is lost.
-  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0, {}});
   EXPECT_EQ(summary.status, 1);
   const std::string first =
       "    the first: bcounter.lst:6: expected \"Counter progress value in hexa: ...FFFE\", "
@@ -215,7 +215,7 @@ TEST_F(ExportTest, CheckPrintsDifferencesAndExportsStopBeforeTheFirst) {
   // An export never writes over one of the run's files.
   write_file("bcounter.lst", file("bcounter.lst").replace(log.find(",..FFFE"), 1, "."));
   const std::string before = file("tdatheap.da4");
-  const ModeRun over = run_mode({ViewMode::Svg, ".", "tdatheap.da4", 0});
+  const ModeRun over = run_mode({ViewMode::Svg, ".", "tdatheap.da4", 0, {}});
   EXPECT_EQ(over.status, 2);
   EXPECT_EQ(file("tdatheap.da4"), before);
 }
@@ -291,17 +291,17 @@ TEST_F(ExportTest, WhatIsNotAReadableRunGetsStatusTwoAndAMessage) {
     restore_run();
     c.spoil();
     for (ViewMode mode : {ViewMode::Check, ViewMode::Summary, ViewMode::Csv}) {
-      const ModeRun r = run_mode({mode, directory_.string(), "-", 0});
+      const ModeRun r = run_mode({mode, directory_.string(), "-", 0, {}});
       EXPECT_EQ(r.status, 2);
       EXPECT_EQ(r.out, "");
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
   }
-  const ModeRun not_a_directory = run_mode({ViewMode::Check, "Inputval.lst", "", 0});
+  const ModeRun not_a_directory = run_mode({ViewMode::Check, "Inputval.lst", "", 0, {}});
   EXPECT_EQ(not_a_directory.status, 2);
   EXPECT_NE(not_a_directory.err.find("not a directory"), std::string::npos);
   std::filesystem::create_directory("empty");
-  const ModeRun empty = run_mode({ViewMode::Check, "empty", "", 0});
+  const ModeRun empty = run_mode({ViewMode::Check, "empty", "", 0, {}});
   EXPECT_EQ(empty.status, 2);
   EXPECT_EQ(empty.err,
             "timeprobe-view: empty/Inputval.lst: missing: not a complete run directory\n");
@@ -325,9 +325,29 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
   EXPECT_FALSE(version.run);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("timeprobe-view ", 0), 0u);
-  EXPECT_NE(parse({"--help"}).out.find("Usage: timeprobe-view [OPTIONS] [DIR]"), std::string::npos);
+  EXPECT_NE(parse({"--help"}).out.find("Usage: timeprobe-view [OPTIONS] [DIR...]"),
+            std::string::npos);
   EXPECT_NE(parse({"--help"}).out.find(VIEWER_EXIT_STATUS_HELP), std::string::npos);
+  // Several folders for the modes that take them, in order, wherever they stand.
+  const ParsedOptions several = parse({"a", "--json", "-", "b", "c"});
+  ASSERT_TRUE(several.run) << several.err;
+  EXPECT_EQ(several.options.mode, ViewMode::Json);
+  EXPECT_EQ(several.options.directory, "a");
+  EXPECT_EQ(several.options.more_directories, (std::vector<std::string>{"b", "c"}));
+  // --follow with --metrics, in either order, is a follow that writes the metrics.
+  for (auto follow : std::vector<std::vector<const char*>>{{"--follow", "--metrics", "m.prom"},
+                                                           {"--metrics=m.prom", "--follow"}}) {
+    const ParsedOptions p = parse_view_options(follow);
+    ASSERT_TRUE(p.run) << p.err;
+    EXPECT_EQ(p.options.mode, ViewMode::Follow);
+    EXPECT_EQ(p.options.output, "m.prom");
+  }
   for (auto bad : std::vector<std::vector<const char*>>{{"--check", "--summary"},
+                                                        {"--follow", "--csv", "x"},
+                                                        {"--follow", "--metrics", "-"},
+                                                        {"--follow", "--metrics", "m", "a", "b"},
+                                                        {"a", "b", "--check"},
+                                                        {"--svg", "s.svg", "a", "b"},
                                                         {"--csv"},
                                                         {"--report"},
                                                         {"--svg", "a.svg", "--report", "b.html"},

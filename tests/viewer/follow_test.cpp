@@ -22,6 +22,7 @@
 #include "tests/support/run_file_sizes.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/folder_lock.h"
+#include "tests/viewer/recorded_run.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/run_follower.h"
 #include "viewer/run_report.h"
@@ -103,32 +104,7 @@ TEST(LiveRunText, NamesThePassesDoneOfThosePlanned) {
   }
 }
 
-using FileSizes = RunFileSizes;
-
-// Where a file comes in the order a pass writes its files: the records, the eight byte
-// files, the progress log.
-std::size_t write_rank(std::size_t file) {
-  if (file >= first_list_file && file < counter_log_file) return file - first_list_file;
-  if (file == counter_log_file) return counter_log_file;
-  return counter_log_file - first_list_file + file;
-}
-
-class FollowTest : public ViewerRunTest {
- protected:
-  // The run, with the files' sizes at every pause: after the exploration line, then
-  // after each pass.
-  void make_recorded_run(int first, int last, const std::function<void(std::size_t)>& hook = {}) {
-    ASSERT_EQ(make_run(first, last,
-                       [&, hook](std::size_t pause) {
-                         sizes.push_back(run_file_sizes(directory_));
-                         if (hook) hook(pause);
-                       })
-                  .status,
-              0);
-  }
-
-  std::vector<FileSizes> sizes;
-};
+using FollowTest = RecordedRunTest;
 
 TEST_F(FollowTest, FollowerShowsTimeprobesScreenAfterEveryPassAndTheEnd) {
   FolderLock lock(directory_.string());
@@ -208,10 +184,10 @@ TEST_P(LiveCutTest, HalfWrittenPassIsInProgressNotADifference) {
   }
   {
     FolderLock lock(directory_.string());
-    const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
+    const ModeRun check = run_mode({ViewMode::Check, ".", "", 0, {}});
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "ok: 4 passes, 5 records\nin progress: 4 of 24 passes done\n");
-    const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+    const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0, {}});
     EXPECT_EQ(summary.status, 0) << summary.out;
     EXPECT_NE(
         summary.out.find("  Passes done: 4 of 24 planned\n  in progress: 4 of 24 passes done\n"),
@@ -223,13 +199,13 @@ TEST_P(LiveCutTest, HalfWrittenPassIsInProgressNotADifference) {
     follower.draw(screen, [](uint32_t, const RebuiltPass&) {});
     EXPECT_EQ(follower.drawn(), done);
     expect_same_screen(screen, screens[done]);
-    const ModeRun svg = run_mode({ViewMode::Svg, ".", "-", 0});
+    const ModeRun svg = run_mode({ViewMode::Svg, ".", "-", 0, {}});
     EXPECT_EQ(svg.status, 0);
     EXPECT_EQ(svg.err,
               "timeprobe-view: .: in progress: 4 of 24 passes done: the passes done so far only\n");
   }
   if (!c.status_once_ended) return;
-  const ModeRun ended = run_mode({ViewMode::Check, ".", "", 0});
+  const ModeRun ended = run_mode({ViewMode::Check, ".", "", 0, {}});
   EXPECT_EQ(ended.status, *c.status_once_ended) << ended.out;
 }
 
@@ -244,11 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
   FolderLock lock(directory_.string());
-  const ModeRun dialogue = run_mode({ViewMode::Check, ".", "", 0});
+  const ModeRun dialogue = run_mode({ViewMode::Check, ".", "", 0, {}});
   EXPECT_EQ(dialogue.status, 0);
   EXPECT_EQ(dialogue.out,
             "ok: 0 passes, 0 records\nin progress: the run's dialogue has not ended\n");
-  const ModeRun csv = run_mode({ViewMode::Csv, ".", "-", 0});
+  const ModeRun csv = run_mode({ViewMode::Csv, ".", "-", 0, {}});
   EXPECT_EQ(csv.status, 2);
   EXPECT_EQ(csv.err,
             "timeprobe-view: .: in progress: the run's dialogue has not ended: nothing to show "
@@ -258,46 +234,6 @@ TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
 }  // namespace
 
 namespace {
-
-std::string whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void append(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::app)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A run's files written into another folder pass by pass, each file of a pass in the
-// order timeprobe writes them, the progress log last.
-class PassWriter {
- public:
-  PassWriter(const std::filesystem::path& from, std::filesystem::path to,
-             const std::vector<FileSizes>& sizes)
-      : to_(std::move(to)), sizes_(sizes) {
-    for (std::size_t f = 0; f < output_files.size(); ++f)
-      files_[f] = whole_file(from / output_files[f]);
-    std::filesystem::copy_file(from / input_log_file, to_ / input_log_file);
-    for (std::size_t f = 0; f < output_files.size(); ++f)
-      append(to_ / output_files[f], std::string_view(files_[f]).substr(0, sizes_[0][f]));
-  }
-  void write_pass(std::size_t pass) {
-    std::array<std::size_t, output_files.size()> order{};
-    for (std::size_t f = 0; f < order.size(); ++f) order[write_rank(f)] = f;
-    for (std::size_t f : order) {
-      const uint64_t from = sizes_[pass - 1][f];
-      const uint64_t to = sizes_[pass][f];
-      if (to > from)
-        append(to_ / output_files[f], std::string_view(files_[f]).substr(from, to - from));
-    }
-  }
-
- private:
-  std::filesystem::path to_;
-  const std::vector<FileSizes>& sizes_;
-  std::array<std::string, output_files.size()> files_;
-};
 
 TEST_F(FollowTest, FollowInAPseudoTerminal) {
   constexpr std::size_t run_passes = 7;

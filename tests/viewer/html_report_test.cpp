@@ -14,10 +14,12 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/chromium_page.h"
 #include "tests/viewer/png_pixels.h"
+#include "tests/viewer/recorded_run.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/html_text.h"
 #include "viewer/options.h"
 #include "viewer/report_charts.h"
+#include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 #include "viewer/view_modes.h"
 
@@ -156,7 +158,7 @@ TEST_F(HtmlReportTest, ARunCutShortIsToldAsTheSummaryTellsIt) {
             }).status,
             255);
   const std::string page = report("-cut.html");
-  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+  const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0, {}});
   ASSERT_EQ(summary.status, 0);
   EXPECT_NE(summary.out.find("Passes done: " + text_of(page, "passes-done") + " of " +
                              text_of(page, "passes-planned") + " planned"),
@@ -180,7 +182,7 @@ TEST_F(HtmlReportTest, ADirectoryNameCannotBreakThePage) {
   ASSERT_EQ(make_timed_run().status, 0);
   const std::string odd = "odd <b>&\"name\"\x01\xff\xc3\xa9";
   std::filesystem::create_directory_symlink(directory_, directory_ / odd);
-  const ModeRun r = run_mode({ViewMode::Report, odd, "-", 0});
+  const ModeRun r = run_mode({ViewMode::Report, odd, "-", 0, {}});
   ASSERT_EQ(r.status, 0) << r.err;
   std::ofstream(directory_ / "odd.html") << r.out;
   EXPECT_TRUE(parses_as_xml(directory_ / "odd.html"));
@@ -324,6 +326,66 @@ TEST_F(BrowserTest, ChromiumDrawsTheScreenAndTheBarsInBothSchemes) {
     EXPECT_EQ(image.at(x, bottom - plot_height - 3), rgb_from_hex(s.page))
         << "the tallest bar is too tall";
   }
+}
+
+// Two runs compared on one page: the whole run and the same run cut short after ten
+// passes. Each row says what the run's own report says, the page loads nothing and
+// parses as XML, and chromium draws each run's histogram in its classes' colours.
+TEST_F(BrowserTest, AComparisonPageShowsEachRunAsItsOwnReportDoes) {
+  std::vector<RunFileSizes> sizes;
+  ASSERT_EQ(
+      make_timed_run([&](std::size_t) { sizes.push_back(run_file_sizes(directory_)); }).status, 0);
+  std::filesystem::create_directory("a");
+  std::filesystem::create_directory("b");
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(),
+                                 std::filesystem::path("a") / entry.path().filename());
+  PassWriter cut(".", "b", sizes);
+  for (std::size_t pass = 1; pass <= 10; ++pass) cut.write_pass(pass);
+  const std::vector<const char*> arguments = {"--report", "compare.html", "a", "b"};
+  const ParsedOptions parsed = parse_view_options(arguments);
+  ASSERT_TRUE(parsed.run) << parsed.err;
+  ASSERT_EQ(run_mode(parsed.options).status, 0);
+  const std::string page = read_all("compare.html");
+  EXPECT_TRUE(parses_as_xml(directory_ / "compare.html"));
+  for (const char* loads : {"src=", "href=", "url(", "@import"})
+    EXPECT_EQ(page.find(loads), std::string::npos) << loads;
+  EXPECT_EQ(text_of(page, "passes-1"), "24 of 24");
+  EXPECT_EQ(text_of(page, "passes-2"), "10 of 24");
+  EXPECT_TRUE(text_of(page, "end-2").starts_with("cut short after pass 10"))
+      << text_of(page, "end-2");
+  for (const auto& [n, folder] : {std::pair{"1", "a"}, std::pair{"2", "b"}}) {
+    const ModeRun own = run_mode({ViewMode::Report, folder, "-", 0, {}});
+    ASSERT_EQ(own.status, 0) << own.err;
+    for (const char* figure : {"gap-min", "gap-median", "gap-p99", "gap-max"})
+      EXPECT_EQ(text_of(page, std::string(figure) + "-" + n), text_of(own.out, figure))
+          << folder << " " << figure;
+    for (int c = 0; c < 5; ++c) {
+      const auto ec = static_cast<EventClass>(c);
+      EXPECT_EQ(text_of(page, "share-" + std::string(n) + "-" + class_key(ec)),
+                text_of(own.out, "share-" + std::string(class_name(ec))) + " (" +
+                    text_of(own.out, "even-" + std::string(class_name(ec))) + ")")
+          << folder << " " << class_name(ec);
+    }
+  }
+  if (!has_program("chromium"))
+    GTEST_SKIP() << "chromium is not installed (tools/install-deps.sh installs it): the page "
+                    "was not drawn by a browser";
+  const Scheme& light = schemes[0];
+  const PngPixels image = screenshot(directory_ / "compare.html", light);
+  ASSERT_TRUE(image.ok()) << chromium->failure;
+  std::vector<int> tops;
+  for (const auto& [folder, passes] :
+       {std::pair{"a", std::size_t{24}}, std::pair{"b", std::size_t{10}}}) {
+    const Expected e = from_clock_file(read_all(std::string(folder) + "/tdatheap.da0"), passes);
+    const auto bars = find_in(image, plot_width, plot_height, [&](int ox, int oy) {
+      return bar_row(image, ox, oy + plot_height - 1, e.hundredths, rgb_from_hex(light.plot));
+    });
+    ASSERT_TRUE(bars.has_value()) << "the bars of " << folder << " are not in the screenshot";
+    tops.push_back(bars->second);
+  }
+  EXPECT_NE(tops[0], tops[1]) << "both runs' bars found in one chart";
 }
 
 }  // namespace

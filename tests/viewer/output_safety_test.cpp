@@ -83,7 +83,7 @@ TEST_F(OutputSafetyTest, QuotedFileTextsAndPathsAreEscaped) {
   // A line appended to a list file, quoted by --check and by the summary.
   write_file("BlackEvn.lst", file("BlackEvn.lst") + terminal_attack + "\r\n");
   for (ViewMode mode : {ViewMode::Check, ViewMode::Summary}) {
-    const ModeRun r = run_mode({mode, ".", "", 0});
+    const ModeRun r = run_mode({mode, ".", "", 0, {}});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(terminal_safe(r.out)) << r.out;
     EXPECT_NE(r.out.find(mode == ViewMode::Check ? attack_shown : "\\x1b]0;PWNE"),
@@ -98,7 +98,7 @@ TEST_F(OutputSafetyTest, QuotedFileTextsAndPathsAreEscaped) {
   // The input log's text, quoted on standard error.
   restore_run();
   write_file("Inputval.lst", "Current Drawings From (0) ?: 1" + terminal_attack + "\r\n");
-  const ModeRun log = run_mode({ViewMode::Check, ".", "", 0});
+  const ModeRun log = run_mode({ViewMode::Check, ".", "", 0, {}});
   EXPECT_EQ(log.status, 2);
   EXPECT_TRUE(terminal_safe(log.err)) << log.err;
   EXPECT_NE(log.err.find(attack_shown), std::string::npos) << log.err;
@@ -107,14 +107,14 @@ TEST_F(OutputSafetyTest, QuotedFileTextsAndPathsAreEscaped) {
   const std::string folder = "run" + terminal_attack;
   std::filesystem::create_directory_symlink(".", folder);
   for (ViewMode mode : {ViewMode::Summary, ViewMode::Check, ViewMode::Csv, ViewMode::Svg}) {
-    const ModeRun r = run_mode({mode, folder, "-", 0});
+    const ModeRun r = run_mode({mode, folder, "-", 0, {}});
     EXPECT_EQ(r.status, 0) << r.err;
     if (mode == ViewMode::Summary) {
       EXPECT_NE(r.out.find("Run in run" + attack_shown), std::string::npos) << r.out;
     }
     EXPECT_TRUE(terminal_safe(r.out)) << r.out;
   }
-  const ModeRun missing = run_mode({ViewMode::Check, folder + "/gone", "", 0});
+  const ModeRun missing = run_mode({ViewMode::Check, folder + "/gone", "", 0, {}});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(terminal_safe(missing.err)) << missing.err;
   // And an argument quoted in a refusal.
@@ -165,7 +165,7 @@ TEST_F(OutputSafetyTest, OutputOntoARunFileIsRefusedOnItsDescriptor) {
       std::FILE* out = std::fopen(std::string(name).c_str(), "a");
       ASSERT_NE(out, nullptr);
       std::FILE* err = std::tmpfile();
-      const int status = run_view({mode, directory_.string(), "-", 0}, out, err);
+      const int status = run_view({mode, directory_.string(), "-", 0, {}}, out, err);
       std::fclose(out);
       const std::string message = text_of(err);
       std::fclose(err);
@@ -179,7 +179,7 @@ TEST_F(OutputSafetyTest, OutputOntoARunFileIsRefusedOnItsDescriptor) {
   const std::string before = file("RedEvn.lst");
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::fopen("RedEvn.lst", "a");
-  EXPECT_EQ(run_view({ViewMode::Check, ".", "", 0}, out, err), 2);
+  EXPECT_EQ(run_view({ViewMode::Check, ".", "", 0, {}}, out, err), 2);
   std::fclose(err);
   EXPECT_EQ(text_of(out), "");
   std::fclose(out);
@@ -187,14 +187,14 @@ TEST_F(OutputSafetyTest, OutputOntoARunFileIsRefusedOnItsDescriptor) {
   // An export's file by another name for a run file (a hard link) is refused uncut.
   ASSERT_EQ(::link("tdatheap.da4", "other-name"), 0);
   const std::string bytes = file("tdatheap.da4");
-  const ModeRun linked = run_mode({ViewMode::Csv, ".", "other-name", 0});
+  const ModeRun linked = run_mode({ViewMode::Csv, ".", "other-name", 0, {}});
   EXPECT_EQ(linked.status, 2);
   EXPECT_NE(linked.err.find("other-name: is the run's own tdatheap.da4"), std::string::npos)
       << linked.err;
   EXPECT_EQ(file("tdatheap.da4"), bytes);
   // An export over an ordinary file still replaces what it held.
   write_file("out.csv", std::string(100000, 'x'));
-  EXPECT_EQ(run_mode({ViewMode::Csv, ".", "out.csv", 0}).status, 0);
+  EXPECT_EQ(run_mode({ViewMode::Csv, ".", "out.csv", 0, {}}).status, 0);
   EXPECT_EQ(file("out.csv").rfind("pass,counter,", 0), 0u);
   EXPECT_LT(file("out.csv").size(), 100000u);
 }

@@ -36,9 +36,11 @@ inline std::string dialogue_keys(int first, int last, int left, int right) {
 
 class ViewerRunTest : public TimeprobeTest {
  protected:
-  // Runs timeprobe over first..last with the varied readings; `hook` runs inside pause k.
-  ProgramRun make_run(int first, int last, const std::function<void(std::size_t)>& hook = {}) {
-    time_of_day.readings = varied_readings;
+  // Runs timeprobe over first..last with the varied readings (or `readings`, one a pass,
+  // over again when they run out); `hook` runs inside pause k.
+  ProgramRun make_run(int first, int last, const std::function<void(std::size_t)>& hook = {},
+                      const std::vector<ClockSample>& readings = varied_readings) {
+    time_of_day.readings = readings;
     clock.on_pause = [this, hook](std::size_t index) {
       screens.push_back(console_screen());
       if (hook) hook(index);

@@ -1,7 +1,6 @@
 // Every wake-up is answered in one order: a signal (the break key, a resize), then a key,
 // then the run. After each look the watch is asked again at once, without waiting, for
-// changes made while the files were read: the viewer's own reading makes the folder
-// report closes, and those are dropped there, so a pass costs exactly one wake-up.
+// changes made while the files were read, so a pass costs exactly one wake-up.
 #include "viewer/follow.h"
 
 #include <fcntl.h>
@@ -35,9 +34,13 @@ template <class Screen, class OnPass>
 void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& screen,
              OnPass&& on_pass) {
   while ((changes & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
-    follower.look((changes & RunWatch::lock_changed) != 0);
-    watch.follow_holder(follower.holder());
-    follower.draw(screen, on_pass);
+    // Anyone's listing of the folder may say the lock moved: only a lock that did is
+    // worth a reading of the run.
+    if ((changes & RunWatch::run_changed) != 0 || follower.lock_moved()) {
+      follower.look((changes & RunWatch::lock_changed) != 0);
+      watch.follow_holder(follower.lock_holder());
+      follower.draw(screen, on_pass);
+    }
     changes = watch.take_changes();
   }
 }
@@ -168,7 +171,7 @@ int follow_run(const std::string& directory, std::FILE* out, std::FILE* err) {
   RunWatch watch(directory);
   RunFollower follower(directory);
   follower.look();
-  watch.follow_holder(follower.holder());
+  watch.follow_holder(follower.lock_holder());
   // A terminal that cannot place its cursor gets the lines a pipe gets.
   if (!terminal_look_from_environment().addressable) return follow_plainly(follower, watch, out);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));

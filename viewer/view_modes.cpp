@@ -161,7 +161,13 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
       std::fprintf(out, "%s\n", line.c_str());
     return r.consistent() ? 0 : inconsistent_status;
   }
-  if (!look.run) throw RunError(o.directory + ": " + run_end_text(r) + ": nothing to show yet");
+  if (!look.run) {
+    // A start caught emptying an old run's folder is no fault of the folder.
+    const std::string note = o.directory + ": " + run_end_text(r) + ": nothing to show yet";
+    if (r.end != RunEnd::Starting) throw RunError(note);
+    std::fprintf(err, "timeprobe-view: %s\n", printable_text(note).c_str());
+    return 0;
+  }
   const RunDirectory& run = *look.run;
   if (!r.consistent()) return refuse_disagreeing(r, run.path(), err);
   note_in_progress(look, err);

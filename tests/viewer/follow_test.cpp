@@ -386,6 +386,73 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
   EXPECT_EQ(pty.wait_exit(), 0);
 }
 
+// A follower that cannot have every watch it needs says which limit stopped it and ends
+// with 2, rather than wait on a run it would never see change. The limits are those of a
+// user namespace of its own, so that nothing else on the machine runs short of them.
+TEST_F(FollowTest, AFollowerWithoutItsWatchesNamesTheLimitAndEnds) {
+  make_recorded_run(-3, 3);
+  const std::string watches = "the inotify watch limit is reached (fs.inotify.max_user_watches)";
+  struct Case {
+    const char* limit;
+    const char* value;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"max_inotify_instances", "0",
+       "the inotify instance limit is reached (fs.inotify.max_user_instances)"},
+      {"max_inotify_watches", "0", watches},
+      {"max_inotify_watches", "1", watches},  // the folder's only
+      {"max_inotify_watches", "2", watches},  // the folder's and Inputval.lst's
+  };
+  for (const Case& c : cases) {
+    const std::string script = std::string("echo ") + c.value + " > /proc/sys/user/" + c.limit +
+                               " && exec \"$0\" --follow .";
+    const PlainRun r =
+        run_without_terminal("/usr/bin/unshare", directory_.string(), "",
+                             {.arguments = {"-U", "-r", "sh", "-c", script, VIEWER_PATH}});
+    EXPECT_EQ(r.status, 2) << c.limit << "=" << c.value << ": " << r.output;
+    EXPECT_EQ(r.error, "timeprobe-view: .: cannot follow: " + c.says + "\n")
+        << c.limit << "=" << c.value;
+  }
+}
+
+// A folder renamed or removed under a follower of its live run is said in those words,
+// and the follower ends with 2 instead of following a run no one can find any more. The
+// folder's path is ".", which the follower's own working directory keeps finding.
+TEST_F(FollowTest, AFolderRenamedOrRemovedUnderTheFollowerIsSaid) {
+  make_recorded_run(-3, 3);
+  struct Case {
+    const char* name;
+    void (*move)(const std::filesystem::path& folder);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"renamed",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::rename(folder, folder.string() + ".moved");
+       },
+       "timeprobe-view: .: the folder was renamed\n"},
+      {"removed", [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); },
+       "timeprobe-view: .: the folder was removed\n"},
+  };
+  for (const Case& c : cases) {
+    const ScratchDirectory parent("follow_moved");
+    const std::filesystem::path folder = parent.path() / "run";
+    std::filesystem::create_directory(folder);
+    PassWriter writer(directory_, folder, sizes);
+    writer.write_pass(1);
+    ChildFolderLock lock(folder.string());
+    Pty pty(VIEWER_PATH, folder.string(), {80, 26}, {"--follow"}, ErrorOutput::apart);
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[1]); }))
+        << c.name << "\n"
+        << pty.screen_dump();
+    c.move(folder);
+    lock.release();  // the run's next pass fails there, and it ends
+    EXPECT_EQ(pty.wait_exit(), 2) << c.name;
+    EXPECT_EQ(pty.error_output(), c.says) << c.name;
+  }
+}
+
 // The check of a live run read while a writer adds pass after pass as fast as it can:
 // whatever file the writer is in when a look reads the folder, the look finds the
 // passes done consistent. A check that took the pass being written for a cut or a

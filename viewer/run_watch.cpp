@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "timeprobe/model/input_log_text.h"
 #include "timeprobe/model/output_files.h"
@@ -90,6 +91,9 @@ void RunWatch::follow_holder(std::optional<pid_t> holder) {
   const uint32_t wanted = !holder ? IN_OPEN : pidfd_ < 0 ? IN_CLOSE_NOWRITE : 0;
   if (wanted != lock_events_) watch_folder(wanted);
   recheck_ = false;
+  // The lock may have moved between the look that found this holder and now, when the
+  // means to see it move are in place: it is tested once more at once.
+  retest_ = true;
 }
 
 // Reads every queued event; gives what they may mean.
@@ -123,9 +127,12 @@ unsigned RunWatch::read_events() {
   }
 }
 
-unsigned RunWatch::take_changes() { return read_events(); }
+unsigned RunWatch::take_changes() {
+  return read_events() | (std::exchange(retest_, false) ? lock_changed : 0u);
+}
 
 unsigned RunWatch::wait(int first, int second) {
+  if (std::exchange(retest_, false)) return lock_changed;
   for (;;) {
     std::array<pollfd, 4> fds = {
         {{inotify_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {first, POLLIN, 0}, {second, POLLIN, 0}}};

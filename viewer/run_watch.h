@@ -56,4 +56,5 @@ class RunWatch {
   // lock comes a moment after the open and goes a moment after the close, so it is
   // tested once more shortly after.
   bool recheck_ = false;
+  bool retest_ = false;  // the holder just changed: the lock is tested again at once
 };

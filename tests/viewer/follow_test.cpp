@@ -255,6 +255,53 @@ TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
             "yet\n");
 }
 
+// A start empties the old run's files one by one under its lock: a look in between finds
+// files that cannot be one run. The lock held, that is a run starting, twice 100 ms
+// apart, never a difference; once the lock is free the same files are what they are.
+TEST_F(FollowTest, ALockedFolderWhoseFilesCannotBeOneRunIsStarting) {
+  struct Case {
+    const char* name;
+    void (*spoil)();
+    int status_once_free;
+  };
+  const Case cases[] = {
+      {"ByteFileCutBack", [] { std::filesystem::resize_file(output_files[first_data_file], 2); },
+       1},
+      {"ListFileGone", [] { std::filesystem::remove(output_files[first_list_file]); }, 2},
+      {"RecordOverwritten",
+       [] {
+         std::fstream(std::string(output_files[first_list_file]),
+                      std::ios::in | std::ios::out | std::ios::binary)
+             .write("X", 1);
+       },
+       1},
+  };
+  const std::string starting = "starting: a run holds the folder and is still making its files";
+  make_recorded_run(first_counter, last_counter);
+  save_run();
+  for (const Case& c : cases) {
+    restore_run();
+    c.spoil();
+    {
+      FolderLock lock(directory_.string());
+      const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
+      EXPECT_EQ(check.status, 0) << c.name;
+      EXPECT_EQ(check.out, "ok: 0 passes, 0 records\n" + starting + "\n") << c.name;
+      const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+      EXPECT_EQ(summary.status, 0) << c.name;
+      EXPECT_NE(summary.out.find("\n  " + starting + "\n"), std::string::npos) << summary.out;
+      for (ViewMode mode : {ViewMode::Csv, ViewMode::Svg, ViewMode::Report}) {
+        const ModeRun exported = run_mode({mode, ".", "-", 0});
+        EXPECT_EQ(exported.status, 0) << c.name;
+        EXPECT_EQ(exported.out, "") << c.name;
+        EXPECT_EQ(exported.err, "timeprobe-view: .: " + starting + ": nothing to show yet\n")
+            << c.name;
+      }
+    }
+    EXPECT_EQ(run_mode({ViewMode::Check, ".", "", 0}).status, c.status_once_free) << c.name;
+  }
+}
+
 }  // namespace
 
 namespace {

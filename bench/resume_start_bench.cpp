@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "bench/viewer_bench_run.h"
+#include "run_format/model/output_files.h"
 #include "tests/support/scratch_directory.h"
-#include "timeprobe/model/output_files.h"
 #include "timeprobe/resume_point.h"
 
 namespace {

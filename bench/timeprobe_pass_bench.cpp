@@ -43,10 +43,10 @@
 
 #include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
+#include "run_format/model/output_files.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/discarding_terminal.h"
 #include "timeprobe/create_output_files.h"
-#include "timeprobe/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_pass.h"
 #include "timeprobe/run_state.h"

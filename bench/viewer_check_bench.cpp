@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "bench/viewer_bench_run.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/output_files.h"
+#include "run_format/run_check.h"
+#include "run_format/run_files.h"
 #include "tests/support/scratch_directory.h"
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
-#include "viewer/run_check.h"
-#include "viewer/run_files.h"
 
 namespace {
 

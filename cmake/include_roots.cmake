@@ -3,7 +3,7 @@
 # where it lies would reach a sibling folder with a relative "../other/x.h" whatever the
 # include path. So each target gets a root of its own in the build folder, a real folder
 # tree under which its files appear one by one as links, spelt as from the project's root
-# ("timeprobe/model/event_record.h"), and its sources are compiled from there: beside them
+# ("run_format/model/event_record.h"), and its sources are compiled from there: beside them
 # lies nothing but their own folder's staged files.
 set(include_roots ${CMAKE_BINARY_DIR}/include)
 

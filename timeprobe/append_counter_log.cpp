@@ -1,8 +1,8 @@
 // The last file action of a pass: four lines appended to the progress log.
 #include "timeprobe/append_counter_log.h"
 
-#include "timeprobe/model/counter_log_text.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/counter_log_text.h"
+#include "run_format/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/stream_sink.h"

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "timeprobe/model/output_files.h"
-#include "timeprobe/model/sample_bytes.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/sample_bytes.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 

@@ -2,7 +2,7 @@
 // created ends the program with its report, before the dialogue asks for anything.
 #include "timeprobe/create_output_files.h"
 
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 

@@ -17,8 +17,8 @@
 #include "console/streams/io_error.h"
 #include "console/streams/stream_set.h"
 #include "console/text_console/console.h"
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 

@@ -6,9 +6,9 @@
 #include "timeprobe/record_events.h"
 
 #include "console/text_console/console.h"
-#include "timeprobe/model/event_classes.h"
-#include "timeprobe/model/event_record.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/model/event_record.h"
+#include "run_format/model/output_files.h"
 #include "timeprobe/run_file.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/stream_sink.h"

@@ -13,17 +13,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "timeprobe/model/count_text.h"
-#include "timeprobe/model/counter_log_text.h"
-#include "timeprobe/model/event_record.h"
-#include "timeprobe/model/low_memory.h"
-#include "timeprobe/model/sample_bytes.h"
-#include "viewer/pass_clocks.h"
-#include "viewer/pass_rebuild.h"
-#include "viewer/run_check.h"
-#include "viewer/run_error.h"
-#include "viewer/run_files.h"
-#include "viewer/run_texts.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/counter_log_text.h"
+#include "run_format/model/event_record.h"
+#include "run_format/model/low_memory.h"
+#include "run_format/model/sample_bytes.h"
+#include "run_format/pass_clocks.h"
+#include "run_format/pass_rebuild.h"
+#include "run_format/run_check.h"
+#include "run_format/run_error.h"
+#include "run_format/run_files.h"
+#include "run_format/run_texts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where a cut-short run goes on from, found before anything is changed. The run's
-// folder is read with the viewer's own check (check_run), so a resume accepts exactly the
+// folder is read with the same check the viewer runs (check_run), so a resume accepts exactly the
 // runs --check calls a run cut short, and the screen it shows is the check's rebuild.
 // Invariants of a found point:
 // - `complete` passes have their log block whole in "bcounter.lst" (the file a pass
@@ -18,8 +18,8 @@
 #include <string>
 
 #include "console/screen/screen_model.h"
-#include "timeprobe/model/output_files.h"
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/run_values.h"
 
 struct ResumePoint {
   RunParameters parameters;

@@ -4,7 +4,7 @@
 #include "timeprobe/run_file.h"
 
 #include "console/program/program.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 
 void create_run_file(Console& console, RunState& run, std::size_t file) {
   bind_stream(console.streams(), run.file, output_files[file]);

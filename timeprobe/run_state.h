@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "console/streams/text_stream.h"
-#include "timeprobe/model/output_files.h"
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/run_values.h"
 #include "timeprobe/time_of_day.h"
 
 struct RunState {

@@ -5,7 +5,7 @@
 #include "timeprobe/sample_and_probe.h"
 
 #include "console/text_console/console.h"
-#include "timeprobe/model/probe_targets.h"
+#include "run_format/model/probe_targets.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/time_of_day.h"
 

@@ -11,7 +11,7 @@
 #include "console/screen/pc_palette.h"
 #include "console/streams/text_stream.h"
 #include "console/text_console/console.h"
-#include "timeprobe/model/event_classes.h"
+#include "run_format/model/event_classes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "timeprobe/show_progress.h"
 
 #include "console/text_console/console.h"
-#include "timeprobe/model/progress_line.h"
+#include "run_format/model/progress_line.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/time_of_day.h"
 

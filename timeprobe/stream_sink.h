@@ -2,7 +2,7 @@
 // The run's texts written into a text stream. The stream buffers them, so a file still
 // gets a whole record or log block in one write when it is closed.
 #include "console/streams/text_stream.h"
-#include "timeprobe/model/text_sink.h"
+#include "run_format/model/text_sink.h"
 
 class StreamSink final : public TextSink {
  public:

@@ -5,7 +5,7 @@
 // its steps read (run_state.h): the system's, or a test's scripted one.
 #include <ctime>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 
 class TimeOfDaySource {
  public:

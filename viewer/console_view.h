@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/text_console/console.h"
-#include "viewer/run_check.h"
+#include "run_format/run_check.h"
 
 // The console as a screen for draw_pass.
 struct ConsoleScreen {

@@ -3,8 +3,8 @@
 #include "viewer/csv_export.h"
 
 #include "console/screen/screen_model.h"
-#include "viewer/pass_clocks.h"
-#include "viewer/pass_rebuild.h"
+#include "run_format/pass_clocks.h"
+#include "run_format/pass_rebuild.h"
 #include "viewer/run_report.h"
 
 void write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* out) {

@@ -5,8 +5,8 @@
 // as the record names it). Plain ASCII, LF line ends, no quoting needed.
 #include <cstdio>
 
-#include "viewer/run_check.h"
-#include "viewer/run_files.h"
+#include "run_format/run_check.h"
+#include "run_format/run_files.h"
 
 // A failed write is left in `out`'s error flag, for whoever closes it to report.
 void write_csv(const RunDirectory& run, const CheckResult& result, std::FILE* out);

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 
-#include "timeprobe/model/count_text.h"
-#include "timeprobe/model/event_classes.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/pass_clocks.h"
 #include "viewer/html_text.h"
-#include "viewer/pass_clocks.h"
 #include "viewer/report_charts.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"

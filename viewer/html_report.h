@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "run_format/run_check.h"
+#include "run_format/run_files.h"
 #include "viewer/pass_timing.h"
-#include "viewer/run_check.h"
-#include "viewer/run_files.h"
 
 // The clocks of the run's drawn passes, read again from the clock file.
 PassTiming time_passes(const RunDirectory& run, const CheckResult& result);

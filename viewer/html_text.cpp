@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "viewer/printable_text.h"
+#include "console/base/printable_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "console/base/printable_text.h"
 #include "console/program/command_line.h"
 #include "docs/help_texts.h"
-#include "viewer/printable_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "timeprobe/model/event_classes.h"
+#include "run_format/model/event_classes.h"
 
 namespace {
 

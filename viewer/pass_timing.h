@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "timeprobe/model/run_values.h"
+#include "run_format/model/run_values.h"
 
 inline constexpr int hundredths_values = 100;
 inline constexpr std::size_t class_count = 5;

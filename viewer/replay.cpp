@@ -15,9 +15,9 @@
 #include "console/program/program.h"
 #include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
+#include "run_format/pass_clocks.h"
+#include "run_format/pass_rebuild.h"
 #include "viewer/console_view.h"
-#include "viewer/pass_clocks.h"
-#include "viewer/pass_rebuild.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/text_console/console.h"
+#include "run_format/run_check.h"
+#include "run_format/run_files.h"
 #include "viewer/replay_schedule.h"
-#include "viewer/run_check.h"
-#include "viewer/run_files.h"
 
 // Runs the replay through run_console_program on the real terminal's alternate screen and
 // returns the exit status. `speed` 0 means the default.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "timeprobe/model/count_text.h"
+#include "run_format/model/count_text.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 

@@ -9,7 +9,7 @@
 // the classes' own PC colours.
 #include <string>
 
-#include "timeprobe/model/event_classes.h"
+#include "run_format/model/event_classes.h"
 #include "viewer/pass_timing.h"
 
 inline constexpr int chart_width = 680;

@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "timeprobe/model/output_files.h"
-#include "viewer/run_error.h"
-#include "viewer/run_files.h"
+#include "run_format/model/output_files.h"
+#include "run_format/run_error.h"
+#include "run_format/run_files.h"
 
 namespace {
 

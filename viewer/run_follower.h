@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "timeprobe/model/progress_line.h"
-#include "viewer/live_run.h"
-#include "viewer/pass_clocks.h"
-#include "viewer/pass_rebuild.h"
+#include "run_format/live_run.h"
+#include "run_format/model/progress_line.h"
+#include "run_format/pass_clocks.h"
+#include "run_format/pass_rebuild.h"
 
 class RunFollower {
  public:

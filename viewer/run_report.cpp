@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdio>
 
-#include "timeprobe/model/count_text.h"
-#include "timeprobe/model/output_files.h"
-#include "viewer/printable_text.h"
+#include "console/base/printable_text.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/output_files.h"
 
 namespace {
 

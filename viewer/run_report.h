@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "timeprobe/model/event_classes.h"
-#include "timeprobe/model/run_values.h"
-#include "viewer/run_check.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/model/run_values.h"
+#include "run_format/run_check.h"
 
 std::string_view class_name(EventClass c);
 std::string time_of_day_text(const ClockSample& clock);

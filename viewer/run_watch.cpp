@@ -16,10 +16,10 @@
 #include <string_view>
 #include <utility>
 
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
-#include "viewer/run_error.h"
-#include "viewer/run_files.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/output_files.h"
+#include "run_format/run_error.h"
+#include "run_format/run_files.h"
 
 namespace {
 

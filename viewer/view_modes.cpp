@@ -19,17 +19,17 @@
 #include <map>
 #include <string>
 
+#include "console/base/printable_text.h"
 #include "console/terminal/terminal_look.h"
-#include "timeprobe/model/count_text.h"
+#include "run_format/live_run.h"
+#include "run_format/model/count_text.h"
+#include "run_format/run_check.h"
+#include "run_format/run_error.h"
+#include "run_format/run_files.h"
 #include "viewer/csv_export.h"
 #include "viewer/follow.h"
 #include "viewer/html_report.h"
-#include "viewer/live_run.h"
-#include "viewer/printable_text.h"
 #include "viewer/replay.h"
-#include "viewer/run_check.h"
-#include "viewer/run_error.h"
-#include "viewer/run_files.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 

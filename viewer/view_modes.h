@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "run_format/run_check.h"
 #include "viewer/options.h"
-#include "viewer/run_check.h"
 
 int run_view(const ViewOptions& options, std::FILE* out, std::FILE* err);
 

@@ -35,8 +35,8 @@
 #include <cstring>
 
 #include "console/base/descriptor_io.h"
+#include "console/base/int_token.h"
 #include "console/streams/console_device.h"
-#include "console/streams/int_token.h"
 #include "console/streams/io_error.h"
 #include "console/streams/stream_set.h"
 

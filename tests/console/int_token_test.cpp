@@ -1,6 +1,6 @@
 // The integer token rules of read_int32_or_refuse, checked on whole tokens: each row is
 // a token as the read would cut it from the input and the value it must give, or none.
-#include "console/streams/int_token.h"
+#include "console/base/int_token.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run_format/model/output_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/fresh_line_checks.h"
 #include "tests/support/pty_harness.h"
@@ -19,7 +20,6 @@
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
 #include "tests/support/vterm_screen.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 

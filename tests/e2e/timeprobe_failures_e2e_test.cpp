@@ -22,11 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include "run_format/model/output_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include "run_format/model/output_files.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 
@@ -39,7 +39,6 @@ constexpr std::string_view exploration_line = "During the exploration...";
 // One pass's four lines in the counter log (its fields have fixed widths).
 constexpr std::size_t one_pass_log_size = 41 + 41 + 47 + 51;
 constexpr int break_status = 255;
-constexpr std::size_t list_file_count = 5;  // one per event class
 
 const std::string_view counter_log = output_files[counter_log_file];
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/base/int_token.h"
 #include "console/streams/console_device.h"
-#include "console/streams/int_token.h"
 #include "console/streams/io_error.h"
 #include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "console/base/printable_text.h"
+#include "run_format/run_check.h"
+#include "run_format/run_error.h"
+#include "run_format/run_files.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/run_folder_codec.h"
 #include "viewer/csv_export.h"
-#include "viewer/printable_text.h"
-#include "viewer/run_check.h"
-#include "viewer/run_error.h"
-#include "viewer/run_files.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 

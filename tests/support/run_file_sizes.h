@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/output_files.h"
 
 using RunFileSizes = std::array<uint64_t, output_files.size()>;
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/output_files.h"
 
 inline const std::array<std::string_view, 15>& run_folder_files() {
   static const std::array<std::string_view, 15> names = [] {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/terminal/break_request.h"
+#include "run_format/model/output_files.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/streams/io_error.h"
+#include "run_format/model/output_files.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "console/program/program.h"
+#include "run_format/model/output_files.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/discarding_terminal.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "console/streams/io_error.h"
+#include "run_format/model/low_memory.h"
+#include "run_format/model/output_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
-#include "timeprobe/model/low_memory.h"
-#include "timeprobe/model/output_files.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "run_format/model/progress_line.h"
 #include "tests/support/utc_time_zone.h"
 #include "tests/support/vterm_screen.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
-#include "timeprobe/model/progress_line.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "docs/help_texts.h"
-#include "timeprobe/model/counter_log_text.h"
-#include "timeprobe/model/event_classes.h"
-#include "timeprobe/model/event_record.h"
-#include "timeprobe/model/low_memory.h"
-#include "timeprobe/model/output_files.h"
-#include "timeprobe/model/probe_targets.h"
-#include "timeprobe/model/sample_bytes.h"
+#include "run_format/model/counter_log_text.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/model/event_record.h"
+#include "run_format/model/low_memory.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/probe_targets.h"
+#include "run_format/model/sample_bytes.h"
 #include "timeprobe/time_of_day.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/terminal/break_request.h"
+#include "run_format/model/output_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/output_files.h"
 #include "timeprobe/resume_point.h"
 #include "timeprobe/run_lock.h"
 

@@ -15,14 +15,14 @@
 #include <thread>
 
 #include "console/terminal/tty_terminal.h"
+#include "run_format/live_run.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/output_files.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/run_file_sizes.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/folder_lock.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/input_log_text.h"
-#include "timeprobe/model/output_files.h"
-#include "viewer/live_run.h"
 #include "viewer/run_follower.h"
 #include "viewer/run_report.h"
 

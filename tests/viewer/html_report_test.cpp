@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "console/terminal/break_request.h"
+#include "run_format/model/event_classes.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/png_pixels.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/event_classes.h"
 #include "viewer/html_text.h"
 #include "viewer/options.h"
 #include "viewer/report_charts.h"

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "console/base/printable_text.h"
+#include "run_format/model/output_files.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/output_files.h"
 #include "viewer/options.h"
-#include "viewer/printable_text.h"
 #include "viewer/svg_export.h"
 #include "viewer/view_modes.h"
 

@@ -6,10 +6,10 @@
 
 #include "console/streams/io_error.h"
 #include "console/terminal/break_request.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/output_files.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/count_text.h"
-#include "timeprobe/model/output_files.h"
 #include "viewer/run_report.h"
 
 namespace {

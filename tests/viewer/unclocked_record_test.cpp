@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "run_format/model/counter_log_text.h"
+#include "run_format/model/output_files.h"
+#include "run_format/run_texts.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "timeprobe/model/counter_log_text.h"
-#include "timeprobe/model/output_files.h"
 #include "viewer/run_report.h"
-#include "viewer/run_texts.h"
 
 namespace {
 

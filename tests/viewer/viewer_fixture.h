@@ -13,10 +13,10 @@
 
 #include "console/screen/screen_model.h"
 #include "console/text_console/console.h"
+#include "run_format/run_check.h"
+#include "run_format/run_files.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
 #include "viewer/options.h"
-#include "viewer/run_check.h"
-#include "viewer/run_files.h"
 #include "viewer/view_modes.h"
 
 // Readings that go through every class, hundredths 1 (two marks), both kinds of cursor

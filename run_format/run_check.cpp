@@ -1,0 +1,722 @@
+// The check walks the run in the order a pass writes its files (pass_writes: the records,
+// the eight byte files, the progress log). Each action of a pass is one event on one
+// file: found (equal or not), or missing because the file has ended. Missing events are
+// held back as a possible end of the run; the first later event that is found turns them
+// into differences ("the file ends early"), and a file that ended early is reported once.
+// Text files are read as blocks (a record, a log block) that end early at the first
+// line of the next block, so a lost line or line end costs one difference and not the
+// rest of the file; a block of a later pass waits for that pass, so a removed record
+// costs one difference too.
+#include "run_format/run_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "console/base/printable_text.h"
+#include "run_format/internal/record_fields.h"
+#include "run_format/model/count_text.h"
+#include "run_format/model/counter_log_text.h"
+#include "run_format/model/event_classes.h"
+#include "run_format/model/event_record.h"
+#include "run_format/model/input_log_text.h"
+#include "run_format/model/low_memory.h"
+#include "run_format/model/output_files.h"
+#include "run_format/model/probe_targets.h"
+#include "run_format/model/sample_bytes.h"
+#include "run_format/pass_rebuild.h"
+#include "run_format/run_texts.h"
+
+namespace {
+
+// Byte files have no lines, so a place in one is the byte's offset, counted from 0 as
+// a file position is; the lines of the text files count from 1, as an editor does.
+std::string byte_place(uint64_t offset) {
+  return "byte offset " + std::to_string(offset) + " (from 0)";
+}
+
+constexpr std::size_t file_count = output_files.size();
+constexpr std::size_t max_block_lines = 13;
+// The clock files' four bytes per pass are read before the pass is rebuilt, to find its
+// clock; the other byte files are read as they are checked.
+constexpr bool is_clock_file(std::size_t file) {
+  return std::find(clock_files.begin(), clock_files.end(), file) != clock_files.end();
+}
+// Every low-memory run ends inside the view, so a pass's "tdatheap.da2" bytes fit here.
+constexpr std::size_t max_pass_bytes = 4 * (vector_table_size + 1);
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+struct TextBlock {
+  std::array<Line, max_block_lines> lines;
+  std::size_t count = 0;
+  std::string raw;  // the block's bytes as the file holds them
+};
+
+// A text file read block by block with one line and one block of lookahead.
+struct TextFile {
+  std::unique_ptr<FileReader> reader;
+  const BlockShape* shape = nullptr;
+  Line next;
+  bool has_next = false;
+  TextBlock block;
+  bool has_block = false;
+
+  bool peek_line() {
+    if (!has_next) has_next = reader->read_line(next);
+    return has_next;
+  }
+  void take_line() {
+    std::swap(block.lines[block.count], next);
+    has_next = false;
+    block.lines[block.count].append_raw(block.raw);
+    ++block.count;
+  }
+  bool peek_block() {
+    if (has_block) return true;
+    if (!peek_line()) return false;
+    block.count = 0;
+    block.raw.clear();
+    take_line();
+    const std::size_t lines = std::min(shape->lines, max_block_lines);
+    while (block.count < lines && peek_line() && !starts_with(next.text, shape->start)) take_line();
+    has_block = true;
+    return true;
+  }
+  bool at_end() { return !has_block && !peek_line(); }
+};
+
+struct Group {
+  std::array<uint8_t, 4> bytes{};
+  std::size_t got = 0;
+  uint64_t offset = 0;
+};
+
+struct Absence {
+  std::size_t file;
+  std::string place;
+  std::string expected;
+  uint32_t pass;
+  bool pass_had_found;  // something of the same pass was found before it
+};
+
+std::string hex_bytes(const uint8_t* bytes, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    char piece[4];
+    std::snprintf(piece, sizeof piece, i ? " %02X" : "%02X", bytes[i]);
+    text += piece;
+  }
+  return text.empty() ? "no bytes" : text;
+}
+
+std::string quoted_line(const Line& line) {
+  std::string text = "\"" + printable_text(line.text) + "\"";
+  switch (line.end) {
+    case LineEnd::CrLf: break;
+    case LineEnd::LfOnly: text += " ending in LF without CR"; break;
+    case LineEnd::EndOfFile: text += " with no line end (the file ends)"; break;
+    case LineEnd::TooLong: text += "... (a line of more than 512 bytes)"; break;
+  }
+  return text;
+}
+
+bool in_range(const ClockSample& c) {
+  return c.hour < 24 && c.minute < 60 && c.second < 60 && c.hundredths < 100;
+}
+
+class RunChecker {
+ public:
+  RunChecker(const RunDirectory& run, DifferenceSink* sink);
+  // Checks the first `passes` passes only, as a live run's whole ones.
+  void limit_to(uint32_t passes) { live_passes_ = passes; }
+  CheckResult run();
+
+ private:
+  std::string pass_name(uint32_t index) const { return pass_label(result_.parameters, index); }
+  int64_t pass_index(int32_t counter) const {
+    return int64_t{counter} - result_.parameters.first_drawing;
+  }
+  TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
+
+  void report(std::size_t file, std::string place, std::string text);
+  void report(const Difference& d);
+  void found(std::size_t file);
+  void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
+  bool all_at_end();
+
+  void read_groups();
+  std::optional<ClockSample> vote_clock();
+  int score(const ClockSample& c) const;
+
+  void check_pass(uint32_t index);
+  void check_writes(PassWrite write, uint32_t index, const RebuiltPass& pass);
+  void check_unknown_pass(uint32_t index);
+  std::optional<uint16_t> check_unknown_records(uint32_t index);
+  void check_unknown_bytes(uint32_t index);
+  void check_unknown_log(uint32_t index, std::optional<uint16_t> pass_hundredths);
+  bool is_own_block(TextFile& t, uint32_t index);
+  void check_unclocked_record(std::size_t file, uint32_t index, std::size_t nth,
+                              std::optional<uint16_t>& pass_hundredths);
+  void report_unfit_line(std::size_t file, const TextBlock& block, const UnfitLine& unfit);
+  void check_block(std::size_t file, uint32_t index, std::string_view expected,
+                   std::string_view what);
+  bool take_if_equal(std::size_t file, std::string_view expected);
+  void take_block(std::size_t file);
+  bool judge_block(std::size_t file, uint32_t index, std::string_view expected,
+                   std::string_view what);
+  void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
+  void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
+  std::size_t expect_bytes(std::size_t file, const ClockSample& clock);
+  void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
+                     const uint8_t* bytes, std::size_t got);
+  void check_input_log();
+  void check_trailing();
+  void finish();
+
+  const RunDirectory& run_;
+  DifferenceSink* sink_;
+  std::optional<uint32_t> live_passes_;
+  CheckResult result_;
+  std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
+  std::array<TextFile, file_count - first_list_file> texts_;
+  std::array<Group, data_file_count> groups_{};
+  std::array<bool, file_count> ended_{};  // reported as ending early; silent from then on
+  std::vector<Absence> pending_;
+  bool pass_had_found_ = false;
+  std::array<int16_t, 256> inverse_spread_2_{};
+  StringSink expected_;
+  std::array<uint8_t, max_pass_bytes> found_bytes_{};
+  std::array<uint8_t, max_pass_bytes> expected_bytes_{};
+};
+
+RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run), sink_(sink) {
+  result_.parameters = run.log().parameters;
+  result_.planned = run.log().complete() ? run.planned() : 0;
+  for (std::size_t f = 0; f < data_file_count; ++f) bytes_[f] = run.open(first_data_file + f);
+  for (std::size_t f = first_list_file; f < file_count; ++f) {
+    TextFile& t = text(f);
+    t.reader = run.open(f);
+    t.shape =
+        output_file_table[f].write == PassWrite::log_block ? &counter_log_shape() : &record_shape();
+  }
+  inverse_spread_2_.fill(-1);
+  for (uint16_t v = 0; v < 100; ++v) inverse_spread_2_[spread_2(v)] = static_cast<int16_t>(v);
+  pending_.reserve(file_count);
+}
+
+void RunChecker::report(std::size_t file, std::string place, std::string text) {
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
+}
+
+void RunChecker::report(const Difference& d) {
+  if (result_.differences++ == 0) result_.first_difference = d;
+  if (sink_ != nullptr) sink_->difference(d);
+}
+
+void RunChecker::found(std::size_t file) {
+  if (ended_[file]) return;
+  pass_had_found_ = true;
+  for (Absence& a : pending_) {
+    ended_[a.file] = true;
+    report(a.file, a.place, "expected " + a.expected + ", found the end of the file");
+  }
+  pending_.clear();
+}
+
+void RunChecker::missing(std::size_t file, std::string place, std::string expected, uint32_t pass) {
+  if (ended_[file]) return;
+  for (const Absence& a : pending_)
+    if (a.file == file) return;
+  pending_.push_back({file, std::move(place), std::move(expected), pass, pass_had_found_});
+}
+
+bool RunChecker::all_at_end() {
+  for (auto& reader : bytes_)
+    if (!reader->at_end()) return false;
+  for (TextFile& t : texts_)
+    if (!t.at_end()) return false;
+  return true;
+}
+
+void RunChecker::read_groups() {
+  for (std::size_t f : clock_files) {
+    Group& g = groups_[f];
+    g.offset = bytes_[f]->offset();
+    g.got = bytes_[f]->read(g.bytes.data(), g.bytes.size());
+  }
+}
+
+int RunChecker::score(const ClockSample& c) const {
+  int agree = 0;
+  for (std::size_t f : clock_files) {
+    const Group& g = groups_[f];
+    const SampleBytes expected = sample_bytes(f, c);
+    if (g.got == 4 && std::equal(g.bytes.begin(), g.bytes.end(), expected.bytes.begin())) ++agree;
+  }
+  return agree;
+}
+
+std::optional<ClockSample> RunChecker::vote_clock() {
+  std::optional<ClockSample> direct;
+  std::optional<ClockSample> inverted;
+  const Group& d = groups_[clock_file];
+  if (d.got == 4) direct = ClockSample{d.bytes[0], d.bytes[1], d.bytes[2], d.bytes[3]};
+  const Group& s = groups_[inverse_file];
+  if (s.got == 4) {
+    std::array<uint16_t, 4> v{};
+    bool whole = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      whole = whole && inverse_spread_2_[s.bytes[i]] >= 0;
+      v[i] = static_cast<uint16_t>(std::max<int16_t>(inverse_spread_2_[s.bytes[i]], 0));
+    }
+    if (whole) inverted = ClockSample{v[0], v[1], v[2], v[3]};
+  }
+  if (direct && inverted && *direct != *inverted) {
+    const bool direct_wins = in_range(*direct) != in_range(*inverted)
+                                 ? in_range(*direct)
+                                 : score(*direct) >= score(*inverted);
+    return direct_wins ? direct : inverted;
+  }
+  return direct ? direct : inverted;
+}
+
+// Finds pass `index`'s block in `file`: at once when the file holds it byte for byte
+// where the last block ended, else by reading it line by line and judging it.
+void RunChecker::check_block(std::size_t file, uint32_t index, std::string_view expected,
+                             std::string_view what) {
+  if (take_if_equal(file, expected)) return;
+  TextFile& t = text(file);
+  for (;;) {
+    if (!t.peek_block()) {
+      missing(file, std::to_string(t.reader->line_number()),
+              std::string(what) + " of " + pass_name(index), index);
+      return;
+    }
+    found(file);
+    if (ended_[file]) {  // already reported as ending early; it cannot be found again
+      t.has_block = false;
+      return;
+    }
+    if (judge_block(file, index, expected, what)) return;
+  }
+}
+
+// The quick way, for the usual case of a file that is as it should be.
+bool RunChecker::take_if_equal(std::size_t file, std::string_view expected) {
+  TextFile& t = text(file);
+  if (t.has_block || t.has_next || ended_[file] ||
+      !t.reader->take_if_equal(expected, t.shape->lines))
+    return false;
+  found(file);
+  if (file != counter_log_file) ++result_.records;
+  return true;
+}
+
+void RunChecker::take_block(std::size_t file) {
+  text(file).has_block = false;
+  if (file != counter_log_file) ++result_.records;
+}
+
+// The block read where pass `index`'s was expected: its own (equal or not, either way
+// taken), a later pass's (which waits for that pass) or an earlier one's (skipped, and
+// false: the search goes on).
+bool RunChecker::judge_block(std::size_t file, uint32_t index, std::string_view expected,
+                             std::string_view what) {
+  TextFile& t = text(file);
+  const TextBlock& block = t.block;
+  if (block.raw == expected) {
+    take_block(file);
+    return true;
+  }
+  const std::string name = std::string(what) + " of " + pass_name(index);
+  const std::optional<int32_t> counter = block_counter(*t.shape, block.lines[0].text);
+  const std::string place = std::to_string(block.lines[0].number);
+  const std::string other = ", found " + std::string(what) + " of counter " +
+                            (counter ? std::to_string(*counter) : std::string());
+  if (counter && pass_index(*counter) > int64_t{index}) {
+    report(file, place, "expected " + name + other + ": " + name + " is missing");
+    return true;  // the block waits for its own pass
+  }
+  if (counter && pass_index(*counter) < int64_t{index}) {
+    report(file, place, "expected " + name + other + ", which the rebuilt run does not write here");
+    t.has_block = false;
+    return false;
+  }
+  report_block_difference(file, block, expected);
+  take_block(file);
+  return true;
+}
+
+// The first line that differs, or where the block stops short.
+void RunChecker::report_block_difference(std::size_t file, const TextBlock& block,
+                                         std::string_view expected) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; start < expected.size(); ++i) {
+    const std::size_t end = expected.find("\r\n", start);
+    const std::string_view want = expected.substr(start, end - start);
+    start = end + 2;
+    if (i >= block.count) {
+      const Line& last = block.lines[block.count - 1];
+      const bool file_ends = last.end == LineEnd::EndOfFile || !text(file).peek_line();
+      report(file, std::to_string(last.number + 1),
+             "expected \"" + std::string(want) + "\", found " +
+                 (file_ends ? "the end of the file" : "the next block: this one is cut short"));
+      return;
+    }
+    const Line& line = block.lines[i];
+    if (line.text != want || line.end != LineEnd::CrLf) {
+      report(file, std::to_string(line.number),
+             "expected \"" + std::string(want) + "\", found " + quoted_line(line));
+      return;
+    }
+  }
+}
+
+void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
+  const std::size_t count = expect_bytes(file, clock);
+  if (count == 0) return;  // this pass adds nothing to the file
+  if (is_clock_file(file)) {
+    const Group& g = groups_[file];
+    compare_bytes(file, index, count, g.offset, g.bytes.data(), g.got);
+    return;
+  }
+  const uint64_t offset = bytes_[file]->offset();
+  const std::size_t got = bytes_[file]->read(found_bytes_.data(), count);
+  compare_bytes(file, index, count, offset, found_bytes_.data(), got);
+}
+
+// The bytes the pass appends to `file`, into expected_bytes_; how many.
+std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock) {
+  std::size_t count = 0;
+  if (file == low_memory_file) {
+    for (std::string_view run : low_memory_runs(clock)) {
+      std::copy(run.begin(), run.end(),
+                expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+      count += run.size();
+    }
+  }
+  const SampleBytes own = sample_bytes(file, clock);
+  std::copy_n(own.bytes.begin(), own.count,
+              expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  return count + own.count;
+}
+
+// The `got` bytes found at `offset` against the first `count` of expected_bytes_.
+void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
+                               const uint8_t* bytes, std::size_t got) {
+  auto name = [&] { return count_text(count, "byte", "bytes") + " of " + pass_name(index); };
+  if (got == 0) {
+    missing(file, byte_place(offset), "the " + name(), index);
+    return;
+  }
+  found(file);
+  if (ended_[file]) return;
+  const std::size_t differs = static_cast<std::size_t>(
+      std::mismatch(bytes, bytes + got, expected_bytes_.data()).first - bytes);
+  if (got < count && differs == got) {
+    ended_[file] = true;
+    report(file, byte_place(offset + got),
+           "expected the " + name() + ", found " + std::to_string(got) +
+               " of them and the end of the file");
+    return;
+  }
+  if (differs == got) return;
+  const std::size_t shown = std::min<std::size_t>(8, std::min(count, got) - differs);
+  report(file, byte_place(offset + differs),
+         "expected " + hex_bytes(expected_bytes_.data() + differs, shown) + ", found " +
+             hex_bytes(bytes + differs, shown) + " (" +
+             pass_and_counter(result_.parameters, index) + ")");
+}
+
+void RunChecker::check_pass(uint32_t index) {
+  const int16_t counter = counter_of(result_.parameters, index);
+  pass_had_found_ = false;
+  read_groups();
+  const std::optional<ClockSample> clock = vote_clock();
+  if (!clock) {
+    check_unknown_pass(index);
+    return;
+  }
+  const RebuiltPass pass = draw_pass(result_.screen, result_.parameters, counter, *clock);
+  if (!result_.first_time) result_.first_time = *clock;
+  result_.last_time = *clock;
+  result_.drawn_passes = index + 1;
+  for (const PassWrite write : pass_writes) check_writes(write, index, pass);
+}
+
+// What the pass wrote of one kind, against the rebuilt pass.
+void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass& pass) {
+  const int16_t counter = pass.counter;
+  switch (write) {
+    case PassWrite::records:
+      for (std::size_t m = 0; m < pass.mark_count; ++m) {
+        const RebuiltMark& mark = pass.marks[m];
+        ++result_.marks[static_cast<std::size_t>(mark.event_class)];
+        expected_.clear();
+        format_event_record(event_record_values(pass.clock, counter, mark.after.x, mark.after.y),
+                            expected_);
+        check_block(event_class_info(mark.event_class).list_file, index, expected_.view(),
+                    "the record");
+      }
+      return;
+    case PassWrite::bytes:
+      for (std::size_t f = 0; f < data_file_count; ++f)
+        check_bytes(first_data_file + f, index, pass.clock);
+      return;
+    case PassWrite::log_block:
+      expected_.clear();
+      format_counter_log(counter, pass.clock, expected_);
+      check_block(counter_log_file, index, expected_.view(), "the log block");
+      return;
+  }
+}
+
+// No byte file holds this pass's clock: it is past the run's end, or the run failed
+// before its clock was written. Its records and log block are recognised by their
+// counter and checked against what the counter and the hundredths of the records fix
+// (record_fields.h). The constant file is checked as usual.
+void RunChecker::check_unknown_pass(uint32_t index) {
+  std::optional<uint16_t> pass_hundredths;  // the records', which the log block must share
+  for (const PassWrite write : pass_writes) {
+    switch (write) {
+      case PassWrite::records: pass_hundredths = check_unknown_records(index); break;
+      case PassWrite::bytes: check_unknown_bytes(index); break;
+      case PassWrite::log_block: check_unknown_log(index, pass_hundredths); break;
+    }
+  }
+}
+
+// Whether the next block of `t` is one of pass `index`'s.
+bool RunChecker::is_own_block(TextFile& t, uint32_t index) {
+  return t.peek_block() &&
+         block_counter(*t.shape, t.block.lines[0].text) == counter_of(result_.parameters, index);
+}
+
+// The pass's records in every list file; the hundredths they share, if any was read.
+std::optional<uint16_t> RunChecker::check_unknown_records(uint32_t index) {
+  std::optional<uint16_t> pass_hundredths;  // the first record's, which all must share
+  for (std::size_t f = first_list_file; f < counter_log_file; ++f) {
+    TextFile& t = text(f);
+    for (std::size_t nth = 0; is_own_block(t, index); ++nth) {
+      found(f);
+      t.has_block = false;
+      ++result_.records;
+      if (!ended_[f]) check_unclocked_record(f, index, nth, pass_hundredths);
+    }
+  }
+  return pass_hundredths;
+}
+
+// Bytes of a pass without a clock cannot be checked; only their absence is as expected.
+void RunChecker::check_unknown_bytes(uint32_t index) {
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    if (f == constant_file) {
+      check_bytes(f, index, ClockSample{});
+      continue;
+    }
+    const bool grouped = is_clock_file(f);
+    const uint64_t offset = grouped ? groups_[f].offset : bytes_[f]->offset();
+    const bool any = grouped ? groups_[f].got > 0 : !bytes_[f]->at_end();
+    if (!any) {
+      missing(f, byte_place(offset), "the bytes of " + pass_name(index), index);
+      continue;
+    }
+    found(f);
+    if (ended_[f]) continue;
+    ended_[f] = true;
+    report(f, byte_place(offset),
+           "found bytes of " + pass_name(index) +
+               " that cannot be checked: no byte file holds the pass's clock");
+  }
+}
+
+// The pass's one log block, judged by what its counter and the records' hundredths fix.
+void RunChecker::check_unknown_log(uint32_t index, std::optional<uint16_t> pass_hundredths) {
+  TextFile& log = text(counter_log_file);
+  bool log_found = false;
+  for (; is_own_block(log, index); log_found = true) {
+    found(counter_log_file);
+    log.has_block = false;
+    if (ended_[counter_log_file]) continue;
+    if (log_found) {
+      report(counter_log_file, std::to_string(log.block.lines[0].number),
+             "found a second log block of " + pass_name(index));
+      continue;
+    }
+    const std::optional<UnfitLine> unfit =
+        first_unfit_log_line(std::span(log.block.lines.data(), log.block.count),
+                             counter_of(result_.parameters, index), pass_hundredths);
+    if (unfit) report_unfit_line(counter_log_file, log.block, *unfit);
+  }
+  if (log_found) return;
+  if (log.at_end()) {
+    missing(counter_log_file, std::to_string(log.reader->line_number()),
+            "the log block of " + pass_name(index), index);
+    return;
+  }
+  found(counter_log_file);
+  if (ended_[counter_log_file]) return;
+  ended_[counter_log_file] = true;
+  report(counter_log_file, std::to_string(log.block.lines[0].number),
+         "expected the log block of " + pass_name(index) + ", found " +
+             quoted_line(log.block.lines[0]));
+}
+
+// Record `nth` of the pass in `file` (the block just taken), whose clock is unknown.
+void RunChecker::check_unclocked_record(std::size_t file, uint32_t index, std::size_t nth,
+                                        std::optional<uint16_t>& pass_hundredths) {
+  const TextBlock& block = text(file).block;
+  const std::string place = std::to_string(block.lines[0].number);
+  const std::string record = "a record of " + pass_name(index);
+  const std::optional<int32_t> read = record_hundredths(block.lines[0].text);
+  if (!read || *read < 0 || *read > 99) {
+    report(
+        file, place,
+        "expected " + record + " with its hundredths (0-99), found " + quoted_line(block.lines[0]));
+    return;
+  }
+  const auto hundredths = static_cast<uint16_t>(*read);
+  const std::string with = " with hundredths " + std::to_string(hundredths);
+  if (pass_hundredths && *pass_hundredths != hundredths) {
+    report(file, place,
+           "found " + record + with + ", after one with hundredths " +
+               std::to_string(*pass_hundredths) + ": a pass reads the clock once");
+    return;
+  }
+  pass_hundredths = hundredths;
+  std::size_t own = 0;
+  std::size_t chosen = file;
+  for (const ClassTest& test : class_tests) {
+    if (!class_test_holds(test, hundredths)) continue;
+    const std::size_t list = event_class_info(test.event_class).list_file;
+    if (list == file) ++own;
+    if (own == 0) chosen = list;
+  }
+  if (own == 0) {
+    report(file, place,
+           "found " + record + with + ", which belongs in " + std::string(output_files[chosen]));
+    return;
+  }
+  if (nth >= own) {
+    report(file, place,
+           "found record " + std::to_string(nth + 1) + " of " + pass_name(index) + with +
+               ", which makes " + count_text(own, "record", "records") + " here");
+    return;
+  }
+  const std::optional<UnfitLine> unfit =
+      first_unfit_line(std::span(block.lines.data(), block.count),
+                       counter_of(result_.parameters, index), hundredths);
+  if (unfit) report_unfit_line(file, block, *unfit);
+}
+
+void RunChecker::report_unfit_line(std::size_t file, const TextBlock& block,
+                                   const UnfitLine& unfit) {
+  const std::string expected = "expected \"" + unfit.expected + "\", found ";
+  if (unfit.index < block.count) {
+    const Line& line = block.lines[unfit.index];
+    report(file, std::to_string(line.number), expected + quoted_line(line));
+    return;
+  }
+  const Line& last = block.lines[block.count - 1];
+  const bool file_ends = last.end == LineEnd::EndOfFile || !text(file).peek_line();
+  report(file, std::to_string(last.number + 1),
+         expected + (file_ends ? "the end of the file" : "the next block: this one is cut short"));
+}
+
+// A logged number in a form the dialogue never writes: its value is used, as the
+// dialogue would have stored it, and the line is a difference.
+void RunChecker::check_input_log() {
+  const RunLog& log = run_.log();
+  for (std::size_t field = 0; field < log.odd_form.size(); ++field) {
+    if (!log.odd_form[field]) continue;
+    expected_.clear();
+    expected_.text(input_log_captions[field]);
+    const RunParameters& p = log.parameters;
+    const int32_t values[] = {p.first_drawing, p.last_drawing, p.left_shift, p.right_shift};
+    expected_.number(values[field]);
+    report(Difference{std::string(input_log_file), std::to_string(field + 1),
+                      "expected \"" + std::string(expected_.view()) + "\", found \"" +
+                          printable_text(log.odd_text[field]) + "\""});
+  }
+}
+
+void RunChecker::check_trailing() {
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    if (ended_[f] || bytes_[f]->at_end()) continue;
+    report(f, byte_place(bytes_[f]->offset()),
+           "expected the end of the file, found " +
+               count_text(bytes_[f]->remaining(), "byte", "bytes") + " after the last pass");
+  }
+  for (std::size_t f = first_list_file; f < file_count; ++f) {
+    TextFile& t = text(f);
+    if (ended_[f] || !t.peek_block()) continue;
+    report(f, std::to_string(t.block.lines[0].number),
+           "expected the end of the file, found " + quoted_line(t.block.lines[0]) +
+               " after the run's last pass");
+  }
+}
+
+void RunChecker::finish() {
+  if (live_passes_ && (!run_.log().complete() || *live_passes_ < result_.planned)) {
+    result_.end = RunEnd::InProgress;
+    result_.complete_passes =
+        pending_.empty() ? std::min(*live_passes_, result_.planned) : pending_.front().pass;
+    return;
+  }
+  if (!run_.log().complete()) {
+    result_.end = RunEnd::DialogueFailed;
+    return;
+  }
+  if (pending_.empty()) {
+    result_.complete_passes = result_.planned;
+    return;
+  }
+  const Absence& cut = pending_.front();
+  result_.complete_passes = cut.pass;
+  result_.end = cut.pass_had_found ? RunEnd::InsidePass : RunEnd::BeforePass;
+  result_.stopped_in = output_files[cut.file];
+}
+
+CheckResult RunChecker::run() {
+  check_input_log();
+  if (run_.log().complete()) draw_exploration_line(result_.screen);
+  const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
+  for (uint32_t index = 0; index < passes; ++index) {
+    if (!pending_.empty() && all_at_end()) break;
+    check_pass(index);
+  }
+  if (passes == result_.planned) check_trailing();
+  finish();
+  return std::move(result_);
+}
+
+}  // namespace
+
+int16_t counter_of(const RunParameters& p, uint32_t index) {
+  return static_cast<int16_t>(p.first_drawing + static_cast<int32_t>(index));
+}
+
+std::string pass_and_counter(const RunParameters& p, uint32_t index) {
+  return "pass " + std::to_string(index + 1) + ", counter " + std::to_string(counter_of(p, index));
+}
+
+std::string pass_label(const RunParameters& p, uint32_t index) {
+  return "pass " + std::to_string(index + 1) + " (counter " + std::to_string(counter_of(p, index)) +
+         ")";
+}
+
+CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
+  RunChecker checker(run, sink);
+  return checker.run();
+}
+
+CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes) {
+  RunChecker checker(run, sink);
+  checker.limit_to(passes);
+  return checker.run();
+}

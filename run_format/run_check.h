@@ -1,0 +1,78 @@
+#pragma once
+// The cross-check of a run's fifteen files, and everything the other modes learn from
+// the same pass over them. Invariants:
+// - the files are read once, front to back, pass by pass, all fourteen side by side with
+//   fixed buffers; nothing grows with the number of passes except counters;
+// - a pass's clock is the reading most of its fixed-size byte files agree on
+//   ("tdatheap.da0" holds it outright, "tdatheap.da6" holds it one to one), so a damaged
+//   clock file is blamed itself instead of every file that follows it;
+// - every expected text and byte comes from the run's model, against the screen rebuilt
+//   pass by pass, so a record's position is the one the run's cursor really had;
+// - a file that ends early is a difference only once some later action of the run is
+//   found on disk; when the files all end at one point in the order a pass writes them,
+//   the run was cut short there (the break key, or a failure that silenced the rest).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/screen/screen_model.h"
+#include "run_format/model/run_values.h"
+#include "run_format/run_files.h"
+
+struct Difference {
+  std::string file;   // the file's name
+  std::string place;  // a line number (from 1), or "byte offset N (from 0)"
+  std::string text;   // "expected ..., found ..."
+};
+
+class DifferenceSink {
+ public:
+  virtual void difference(const Difference& d) = 0;
+
+ protected:
+  ~DifferenceSink() = default;
+};
+
+enum class RunEnd : uint8_t {
+  Complete,        // every planned pass is on disk
+  BeforePass,      // nothing of pass complete_passes + 1: the break key, or a failure at its start
+  InsidePass,      // pass complete_passes + 1 stops at `stopped_in`: a failure there
+  DialogueFailed,  // the input log is incomplete: a failure before the first pass
+  InProgress,      // timeprobe still runs: complete_passes are those written whole so far
+  Starting,        // timeprobe holds the folder, but its files are not one run yet
+};
+
+struct CheckResult {
+  RunParameters parameters;
+  uint32_t planned = 0;
+  uint32_t complete_passes = 0;
+  // The passes the final screen shows: the complete ones, and one cut short once its
+  // marks were drawn and its clock reached the disk.
+  uint32_t drawn_passes = 0;
+  RunEnd end = RunEnd::Complete;
+  std::string stopped_in;  // the first file the cut pass did not reach
+  std::optional<ClockSample> first_time;
+  std::optional<ClockSample> last_time;
+  std::array<uint64_t, 5> marks{};  // per EventClass, on the final screen's passes
+  uint64_t records = 0;             // records found on disk for those passes
+  uint64_t differences = 0;
+  std::optional<Difference> first_difference;
+  ScreenModel screen;  // the final screen, cell for cell
+
+  bool consistent() const { return differences == 0; }
+};
+
+// `sink` may be null; the result always counts the differences and keeps the first.
+CheckResult check_run(const RunDirectory& run, DifferenceSink* sink);
+// A run timeprobe is still writing, of which the first `passes` passes are whole: only
+// they are checked, and what follows them (a pass being written) is neither compared nor
+// taken for a cut. The run ends InProgress unless those are all it planned.
+CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes);
+
+// The counter of the pass with 0-based index `index`.
+int16_t counter_of(const RunParameters& p, uint32_t index);
+// How reports name that pass: "pass 3 (counter -5)", numbered from 1.
+std::string pass_label(const RunParameters& p, uint32_t index);
+// The same inside a parenthesis of its own: "pass 3, counter -5".
+std::string pass_and_counter(const RunParameters& p, uint32_t index);

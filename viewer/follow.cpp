@@ -1,6 +1,10 @@
 // Every wake-up is answered in one order: a signal (the break key, a resize), then a key,
 // then the run. After each look the watch is asked again at once, without waiting, for
 // changes made while the files were read, so a pass costs exactly one wake-up.
+//
+// A follower with a keyboard stays: a run cut short is waited on until a resume (or a
+// new start) takes the folder again, and then followed from its first pass, on a screen
+// cleared for it. Without one it ends with the run, as --summary would.
 #include "viewer/follow.h"
 
 #include <fcntl.h>
@@ -9,6 +13,7 @@
 #include <ctime>
 #include <optional>
 
+#include "console/base/printable_text.h"
 #include "console/program/program.h"
 #include "console/screen/screen_model.h"
 #include "console/terminal/terminal_look.h"
@@ -45,6 +50,33 @@ void refresh(RunFollower& follower, RunWatch& watch, unsigned changes, Screen& s
   }
 }
 
+// A run the follower goes on watching: one being made, or a folder still waiting for one.
+bool followed(const RunFollower& f) { return f.live() || f.waiting(); }
+
+// A run that `timeprobe --resume` would continue.
+bool resumable(const CheckResult& r) {
+  return r.consistent() && (r.end == RunEnd::BeforePass || r.end == RunEnd::InsidePass);
+}
+
+std::string waiting_text(const std::string& directory) {
+  return printable_text(directory) + ": no run here yet; waiting for timeprobe to start";
+}
+
+// Without its subject, so that it fits the notice line with five-digit counts; `cut`
+// starts it, capitalised or not.
+std::string cut_short_text(const CheckResult& r, std::string_view cut) {
+  return std::string(cut) + " short after " + std::to_string(r.complete_passes) + " of " +
+         count_text(r.planned, "pass", "passes") + "; waiting for timeprobe --resume.";
+}
+
+// What the screen cannot show yet, on the notice line: the run not there, or its dialogue.
+std::string state_notice(const RunFollower& f) {
+  if (f.waiting()) return "No run in this folder yet: waiting for timeprobe to start. q: end.";
+  if (f.live() && f.result().end == RunEnd::InProgress && f.result().planned == 0)
+    return "timeprobe's dialogue is under way: the run shows once it has ended. q: end.";
+  return {};
+}
+
 std::string end_notice(const CheckResult& r) {
   std::string text = "timeprobe has ended";
   if (r.planned == 0)
@@ -71,7 +103,14 @@ struct Follow {
   bool disagree = false;  // the files disagree: refused once the terminal is back
   std::optional<std::string> error;
   std::optional<ClockSample> last_drawn;  // the clock of the pass drawn last, until shown
+  std::string notice;                     // the notice line shown now
 };
+
+void show_notice(Follow& follow, std::string text) {
+  if (text == follow.notice) return;
+  follow.notice = text;
+  follow.terminal->show_notice(std::move(text));
+}
 
 // What draws a pass notes its clock, for the progress line.
 auto pass_noter(Follow& follow) {
@@ -82,6 +121,7 @@ auto pass_noter(Follow& follow) {
 // shows it only on a terminal with a row to spare, as it does timeprobe's.
 void show_progress(Console& console, Follow& follow) {
   const RunFollower& f = *follow.follower;
+  show_notice(follow, state_notice(f));
   if (!follow.last_drawn) return;
   const ProgressText line =
       progress_after(f.drawn(), f.result().planned, *follow.last_drawn, std::time(nullptr));
@@ -89,49 +129,78 @@ void show_progress(Console& console, Follow& follow) {
   if (f.live()) console.show_status_line(line.view());
 }
 
-// Follows the run until it ends; false when the user ended the program.
-bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
+// One wake-up of a follower on a terminal: false when the user ended the program.
+bool answer_wake(Follow& follow, ConsoleScreen& screen, unsigned woke) {
   Console& console = screen.console;
+  if ((woke & RunWatch::second_ready) != 0) {
+    drain_signal_wakeup();
+    console.write({});  // carries out a break
+    console.show();     // shows a resize
+  }
+  if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
+  if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
+    refresh(*follow.follower, *follow.watch, woke, screen, pass_noter(follow));
+    show_progress(console, follow);
+    console.show();
+  }
+  return true;
+}
+
+// Follows the run until it ends; false when the user ended the program or the files
+// disagree.
+bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
   RunFollower& f = *follow.follower;
-  while (f.live()) {
-    const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd());
-    if ((woke & RunWatch::second_ready) != 0) {
-      drain_signal_wakeup();
-      console.write({});  // carries out a break
-      console.show();     // shows a resize
-    }
-    if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
-    if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
-      refresh(f, *follow.watch, woke, screen, pass_noter(follow));
-      show_progress(console, follow);
-      console.show();
-      if (!f.result().consistent()) {
-        follow.disagree = true;
-        return false;
-      }
+  while (followed(f)) {
+    if (!answer_wake(follow, screen, follow.watch->wait(follow.tty, signal_wakeup_fd())))
+      return false;
+    if (!f.result().consistent()) {
+      follow.disagree = true;
+      return false;
     }
   }
+  return true;
+}
+
+// After a cut: waits, the screen as the run left it, until the folder is taken again;
+// false when the user ended the program first.
+bool wait_for_restart(Follow& follow, ConsoleScreen& screen) {
+  Console& console = screen.console;
+  RunFollower& f = *follow.follower;
+  console.show_status_line({});  // the notice takes its row
+  show_notice(follow, cut_short_text(f.result(), "Cut") + " q: end.");
+  while (!followed(f))
+    if (!answer_wake(follow, screen, follow.watch->wait(follow.tty, signal_wakeup_fd())))
+      return false;
+  console.clear_screen();
+  f.restart();
+  f.draw(screen, pass_noter(follow));
+  show_progress(console, follow);
+  console.show();
   return true;
 }
 
 int follow_routine(Console& console, Follow& follow) {
   console.start();
   ConsoleScreen screen{console};
+  RunFollower& f = *follow.follower;
   try {
-    follow.follower->draw(screen, pass_noter(follow));
+    f.draw(screen, pass_noter(follow));
     show_progress(console, follow);
     console.show();
-    if (!follow_on_console(follow, screen)) return follow.disagree ? unreadable_status : 0;
+    for (;;) {
+      if (!follow_on_console(follow, screen)) return follow.disagree ? unreadable_status : 0;
+      if (!resumable(f.result())) break;
+      if (!wait_for_restart(follow, screen)) return 0;
+    }
   } catch (const RunError& e) {
     follow.error = e.what();
     return unreadable_status;
   }
-  const CheckResult& r = follow.follower->result();
   console.show_status_line({});  // the notice takes its row
-  follow.terminal->show_notice(end_notice(r));
+  show_notice(follow, end_notice(f.result()));
   if (take_key(console) == KeyAnswer::Quit) return 0;
-  follow.terminal->show_notice({});
-  show_summary(console, r, follow.follower->path());
+  show_notice(follow, {});
+  show_summary(console, f.result(), f.path());
   take_key(console);
   return 0;
 }
@@ -139,30 +208,95 @@ int follow_routine(Console& console, Follow& follow) {
 int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* err) {
   TtyTerminal terminal(tty, true, terminal_look_from_environment());
   NoticeTerminal notice(terminal);
-  Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt};
+  Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt, {}};
   ConsolePlatform platform{&notice, nullptr, {}};
   platform.alternate_screen = true;
   const int status = run_console_program(
       [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
-  if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", follow.error->c_str());
+  if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", printable_text(*follow.error).c_str());
   if (follow.disagree) return refuse_disagreeing(follower.result(), follower.path(), err);
   return status;
 }
 
-int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out) {
-  ScreenModel screen;
-  const auto print = [&](uint32_t index, const RebuiltPass& pass) {
-    std::fprintf(out, "%s\n", pass_line(follower.result(), index, pass).c_str());
-  };
-  follower.draw(screen, print);
-  while (follower.live() && follower.result().consistent()) {
-    std::fflush(out);
-    refresh(follower, watch, watch.wait(-1, -1), screen, print);
+// One line per pass. `keys` is the console of a terminal that shows no screen (TERM=dumb):
+// its keys end the following, and with it a run cut short is waited on as on a screen.
+struct PlainFollow {
+  RunFollower& follower;
+  RunWatch& watch;
+  std::FILE* out;
+  std::FILE* err;
+  Console* keys = nullptr;
+  int tty = -1;
+  uint32_t printed = 0;  // the passes whose lines are out
+  bool said_waiting = false;
+};
+
+// Answers one wake-up; false when a key ended the program.
+template <class Print>
+bool answer_plain_wake(PlainFollow& p, ScreenModel& screen, Print& print) {
+  std::fflush(p.out);
+  const unsigned woke = p.watch.wait(p.tty, p.keys != nullptr ? signal_wakeup_fd() : -1);
+  if ((woke & RunWatch::second_ready) != 0) {
+    drain_signal_wakeup();
+    p.keys->write({});  // carries out a break
   }
-  const CheckResult& r = follower.result();
-  for (const std::string& line : summary_lines(r, follower.path()))
-    std::fprintf(out, "%s\n", line.c_str());
+  if ((woke & RunWatch::first_ready) != 0 && take_key(*p.keys) == KeyAnswer::Quit) return false;
+  refresh(p.follower, p.watch, woke, screen, print);
+  return true;
+}
+
+void say_waiting_once(PlainFollow& p) {
+  if (!p.follower.waiting() || p.said_waiting) return;
+  std::fprintf(p.err, "timeprobe-view: %s\n", waiting_text(p.follower.path()).c_str());
+  p.said_waiting = true;
+}
+
+int follow_lines(PlainFollow& p) {
+  RunFollower& f = p.follower;
+  ScreenModel screen;
+  auto print = [&p](uint32_t index, const RebuiltPass& pass) {
+    if (index < p.printed) return;  // drawn again after a resume
+    std::fprintf(p.out, "%s\n", pass_line(p.follower.result(), index, pass).c_str());
+    p.printed = index + 1;
+  };
+  f.draw(screen, print);
+  for (;;) {
+    for (say_waiting_once(p); followed(f) && f.result().consistent(); say_waiting_once(p))
+      if (!answer_plain_wake(p, screen, print)) return 0;
+    if (p.keys == nullptr || !resumable(f.result())) break;
+    std::fprintf(p.err, "timeprobe-view: %s: %s q: end.\n", printable_text(f.path()).c_str(),
+                 cut_short_text(f.result(), "cut").c_str());
+    std::fflush(p.err);
+    while (!followed(f))
+      if (!answer_plain_wake(p, screen, print)) return 0;
+    p.printed = f.result().complete_passes;
+    screen = ScreenModel{};
+    f.restart();
+    f.draw(screen, print);
+  }
+  const CheckResult& r = f.result();
+  for (const std::string& line : summary_lines(r, f.path())) std::fprintf(p.out, "%s\n", line.c_str());
   return r.consistent() ? 0 : inconsistent_status;
+}
+
+int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out, std::FILE* err) {
+  PlainFollow p{follower, watch, out, err};
+  return follow_lines(p);
+}
+
+// A terminal that cannot place its cursor (TERM=dumb) gets the lines a pipe gets, and
+// its keys are read in the console's mode, which the console puts back on every way out.
+int follow_on_dumb_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* out,
+                            std::FILE* err) {
+  TtyTerminal terminal(tty, true, terminal_look_from_environment());
+  ConsolePlatform platform{&terminal, nullptr, {}};
+  return run_console_program(
+      [&](Console& console) {
+        console.start();
+        PlainFollow p{follower, watch, out, err, &console, tty};
+        return follow_lines(p);
+      },
+      std::move(platform));
 }
 
 }  // namespace
@@ -172,10 +306,10 @@ int follow_run(const std::string& directory, std::FILE* out, std::FILE* err) {
   RunFollower follower(directory);
   follower.look();
   watch.follow_holder(follower.lock_holder());
-  // A terminal that cannot place its cursor gets the lines a pipe gets.
-  if (!terminal_look_from_environment().addressable) return follow_plainly(follower, watch, out);
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
-  if (tty < 0) return follow_plainly(follower, watch, out);
+  if (tty < 0) return follow_plainly(follower, watch, out, err);
+  if (!terminal_look_from_environment().addressable)
+    return follow_on_dumb_terminal(follower, watch, tty, out, err);
   if (!follower.result().consistent()) {
     ::close(tty);
     return refuse_disagreeing(follower.result(), directory, err);

@@ -44,6 +44,12 @@ class RunFollower {
   const std::string& path() const { return path_; }
   // The passes drawn so far.
   uint32_t drawn() const { return drawn_; }
+  // From the start again, for a screen cleared: a run that goes on after its cut (a
+  // resume) or in its place (a new start) is drawn from its first pass at the next draw.
+  void restart() {
+    started_ = false;
+    drawn_ = 0;
+  }
 
   // Draws on `screen` what it does not show yet, and calls on_pass(index, pass) for each
   // pass it draws. Nothing more is drawn once the files disagree.

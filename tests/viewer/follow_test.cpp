@@ -21,6 +21,7 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/run_file_sizes.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_mode.h"
 #include "tests/viewer/folder_lock.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/run_follower.h"
@@ -431,6 +432,81 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
   })) << pty.screen_dump();
   pty.type("q");
   EXPECT_EQ(pty.wait_exit(), 0);
+}
+
+// A follower on a terminal stays for the whole life of a folder's run: started on a
+// folder with no run it waits and says so, during the dialogue it says that, after a cut
+// it says so and waits, and a resume is followed on from its first pass to the end.
+TEST_F(FollowTest, OnATerminalTheFollowerWaitsForTheRunAndForItsResume) {
+  constexpr std::size_t run_passes = 7;
+  constexpr std::size_t cut_after = 3;
+  make_recorded_run(-3, 3);
+  ASSERT_EQ(sizes.size(), run_passes + 1);
+  ScratchDirectory live("follow_stays");
+  Pty pty(VIEWER_PATH, live.path().string(), {80, 26}, {"--follow"});
+  const auto notice_is = [&](std::string_view text) {
+    return pty.wait_for([&] { return pty.screen().row_text(26) == text; });
+  };
+  ASSERT_TRUE(notice_is("No run in this folder yet: waiting for timeprobe to start. q: end."))
+      << pty.screen_dump();
+  std::optional<ChildFolderLock> lock(live.path().string());
+  for (std::string_view name : output_files) std::ofstream(live.path() / name).flush();
+  std::ofstream(live.path() / input_log_file).flush();
+  ASSERT_TRUE(
+      notice_is("timeprobe's dialogue is under way: the run shows once it has ended. q: end."))
+      << pty.screen_dump();
+  for (std::string_view name : output_files) std::filesystem::remove(live.path() / name);
+  std::filesystem::remove(live.path() / input_log_file);
+  PassWriter writer(directory_, live.path(), sizes);
+  for (std::size_t pass = 1; pass <= cut_after; ++pass) writer.write_pass(pass);
+  ASSERT_TRUE(pty.wait_for([&] {
+    return shows_screen(pty.screen(), screens[cut_after]) && pty.screen().row_text(26).starts_with("pass 3 of 7");
+  })) << pty.screen_dump();
+  lock.reset();
+  ASSERT_TRUE(notice_is(
+      "Cut short after 3 of 7 passes; waiting for timeprobe --resume. q: end."))
+      << pty.screen_dump();
+  lock.emplace(live.path().string());
+  for (std::size_t pass = cut_after + 1; pass <= run_passes; ++pass) writer.write_pass(pass);
+  ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[run_passes]); }))
+      << pty.screen_dump();
+  lock.reset();
+  ASSERT_TRUE(pty.wait_for([&] {
+    return pty.screen().row_text(26).starts_with("timeprobe has ended after 7 of 7 passes.");
+  })) << pty.screen_dump();
+  pty.type("q");
+  EXPECT_EQ(pty.wait_exit(), 0);
+}
+
+// Under TERM=dumb the follower prints the lines a pipe gets, says on standard error that
+// it waits for a run, and still ends on q, Esc or Ctrl-C, the terminal's mode put back.
+TEST_F(FollowTest, UnderADumbTerminalTheKeysStillEndTheFollower) {
+  make_recorded_run(-3, 3);
+  ScratchDirectory live("follow_dumb");
+  struct Case {
+    const char* keys;
+    int status;
+  };
+  for (const Case& c : {Case{"q", 0}, Case{"\x1b", 0}, Case{"\x03", 255}}) {
+    for (const auto& entry : std::filesystem::directory_iterator(live.path()))
+      std::filesystem::remove(entry.path());
+    Pty pty(VIEWER_PATH, live.path().string(), {}, {"--follow"}, ErrorOutput::apart,
+            {"TERM=dumb"});
+    ASSERT_TRUE(pty.wait_for([&] {
+      return pty.error_output() ==
+             "timeprobe-view: .: no run here yet; waiting for timeprobe to start\n";
+    })) << pty.error_output();
+    ChildFolderLock lock(live.path().string());
+    PassWriter writer(directory_, live.path(), sizes);
+    writer.write_pass(1);
+    ASSERT_TRUE(pty.wait_for([&] {
+      return pty.output().find("pass 1 (counter -3): 00:00:43.27 Green") != std::string::npos;
+    })) << pty.output();
+    pty.type(c.keys);
+    EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
+    EXPECT_EQ(pty.output().find('q'), std::string::npos) << "echoed: " << pty.output();
+    EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode())) << c.keys;
+  }
 }
 
 // A follower that cannot have every watch it needs says which limit stopped it and ends

@@ -10,12 +10,14 @@
 // reaches the followers' output and how soon they end once the lock's holder ends. Ends
 // with status 1 when a follower wakes more than once per pass or misses a pass.
 //
-// The follower runs without a terminal (its standard output a pipe the benchmark reads),
-// so it prints one line per pass; on a terminal it waits the same way.
+// The followers run without a terminal (their standard output a pipe the benchmark
+// reads), so each prints one line per pass; on a terminal they wait the same way. With --quick the
+// run has 5 passes 100 ms apart: the count of wake-ups is judged the same way.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "bench/viewer_bench_run.h"
 #include "console/program/program.h"
 #include "console/terminal/console_clock.h"
@@ -46,8 +49,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int passes = 12;
-constexpr auto idle = std::chrono::milliseconds(400);
 
 // Keeps the files' sizes at every pause: after the exploration line, then after each pass.
 class SizeKeepingPauses : public ConsoleClock {
@@ -64,7 +65,7 @@ class SizeKeepingPauses : public ConsoleClock {
   std::filesystem::path dir_;
 };
 
-std::vector<RunFileSizes> make_run(const std::filesystem::path& dir) {
+std::vector<RunFileSizes> make_run(const std::filesystem::path& dir, int passes) {
   SizeKeepingPauses pauses(dir);
   viewer_bench::make_run(dir, 1, passes, &pauses);
   return pauses.sizes;
@@ -159,6 +160,20 @@ pid_t start_lock_holder(const std::filesystem::path& dir, int& hold) {
   return locked ? pid : -1;
 }
 
+// Until `pid` sleeps in poll(): the system call /proc/PID/syscall names ("running" while
+// it runs), in state 'S'; false when it ends first.
+bool wait_until_polling(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (;;) {
+    std::ifstream call(proc + "/syscall");
+    std::string word;
+    if (!(call >> word)) return false;
+    const bool polling = word == std::to_string(SYS_poll) || word == std::to_string(SYS_ppoll);
+    if (polling && process_status(pid, "State").find('S') != std::string::npos) return true;
+    std::this_thread::yield();
+  }
+}
+
 void list_folder(const std::filesystem::path& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) (void)entry;
 }
@@ -181,12 +196,15 @@ double median(std::vector<double> v) {
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
-int main() {
+int main(int argc, char** argv) {
   alarm(120);  // a follower that never answers ends the benchmark, and its children with it
+  const bool quick = quick_run(argc, argv);
+  const int passes = quick ? 5 : 12;
+  const auto idle = std::chrono::milliseconds(quick ? 100 : 400);
   ScratchDirectory made("follow_bench_run");
   ScratchDirectory live("follow_bench_live");
-  const std::vector<RunFileSizes> sizes = make_run(made.path());
-  if (sizes.size() != passes + 1) {
+  const std::vector<RunFileSizes> sizes = make_run(made.path(), passes);
+  if (sizes.size() != static_cast<std::size_t>(passes) + 1) {
     std::fprintf(stderr, "the run made %zu pauses, not %d\n", sizes.size(), passes + 1);
     return 1;
   }
@@ -215,7 +233,12 @@ int main() {
     if (!read_lines(f.out, f.text, 1)) return 1;
   }
 
-  for (Follower& f : followers) f.before = voluntary_switches(f.child.pid);
+  // Counted from when each sleeps in its wait for the next pass, so that what it still
+  // does after its first line (its watch set for the holder) is not taken for a wake-up.
+  for (Follower& f : followers) {
+    if (!wait_until_polling(f.child.pid)) return 1;
+    f.before = voluntary_switches(f.child.pid);
+  }
   const long baseline_before = voluntary_switches(baseline.pid);
   const auto start = Clock::now();
   std::vector<double> latency_ms;

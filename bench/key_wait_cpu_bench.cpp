@@ -7,7 +7,9 @@
 // /proc/PID/status and /proc/PID/schedstat. Then how soon a typed key, or a SIGINT (the
 // break key), ends a wait_for_key that has gone on for a while, on the steady clock both
 // processes share.
+// Ends with status 1 when wait_for_key() wakes more often than the one poll().
 //   --seconds N   the span watched (default 3)
+//   --quick       a span of 1 s, and no latencies
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -24,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
@@ -122,7 +125,8 @@ double cpu_ms(pid_t pid) {
   return static_cast<double>(on_cpu_ns) / 1e6;
 }
 
-void watch(const char* name, Waiter waiter, std::chrono::seconds span) {
+// Prints the child's wake-ups and CPU time over `span`; gives the wake-ups.
+long watch(const char* name, Waiter waiter, std::chrono::seconds span) {
   Child child = start(waiter);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past its first frame
   drain(child.master);
@@ -133,6 +137,7 @@ void watch(const char* name, Waiter waiter, std::chrono::seconds span) {
   std::printf("%-28s %8ld %10.3f %12.3f\n", name, woke, cpu_ms(child.pid) - cpu,
               static_cast<double>(woke) / static_cast<double>(span.count()));
   finish(child);
+  return woke;
 }
 
 // Time from the event to the child's wait_for_key returning.
@@ -168,17 +173,22 @@ void report_latency(const char* name, bool by_break) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::chrono::seconds span(3);
+  const bool quick = quick_run(argc, argv);
+  std::chrono::seconds span(quick ? 1 : 3);
   if (argc == 3 && std::strcmp(argv[1], "--seconds") == 0)
     span = std::chrono::seconds(std::atoi(argv[2]));
   std::printf("waiting for a key for %lld s on a pseudo terminal, no key typed\n",
               static_cast<long long>(span.count()));
   std::printf("%-28s %8s %10s %12s\n", "waiter", "wake-ups", "CPU ms", "wake-ups/s");
-  watch("wait_for_key()", Waiter::WaitForKey, span);
+  const long waiting = watch("wait_for_key()", Waiter::WaitForKey, span);
   watch("loop over key_waiting()", Waiter::KeyWaitingLoop, span);
-  watch("one poll(), no time-out", Waiter::OnePoll, span);
-  std::printf("target: wait_for_key() as the one poll(), 0 wake-ups\n");
-  report_latency("key typed", false);
-  report_latency("SIGINT   ", true);
-  return 0;
+  const long polling = watch("one poll(), no time-out", Waiter::OnePoll, span);
+  const bool kept = waiting <= polling;
+  std::printf("target: wait_for_key() as the one poll(), 0 wake-ups: %s\n",
+              kept ? "met" : "MISSED");
+  if (!quick) {
+    report_latency("key typed", false);
+    report_latency("SIGINT   ", true);
+  }
+  return kept ? 0 : 1;
 }

@@ -7,7 +7,8 @@
 // negative: a pause is never short. Then pauses while another thread sends SIGWINCH and
 // SIGCONT every 3 ms (the console's handlers installed, so every signal wakes the sleep,
 // which then sleeps on to its deadline), and how soon a SIGINT (the break key) ends a
-// long pause.
+// long pause. Ends with status 1 when a pause of pause_ms returns early or wakes more
+// than once without a signal; with --quick, fewer pauses and no break latency.
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
@@ -92,9 +94,12 @@ void print(const char* name, const char* sleeper, const Series& s) {
       s.wakeups.back());
 }
 
-void compare(const char* name, int count, uint16_t (*length)(int)) {
-  print(name, "pause_ms", measure(count, length, console_pause));
+// Prints both series; false when a pause of pause_ms was short or woke more than once.
+bool compare(const char* name, int count, uint16_t (*length)(int)) {
+  const Series ours = measure(count, length, console_pause);
+  print(name, "pause_ms", ours);
   print(name, "clock_nanosleep", measure(count, length, absolute_nanosleep));
+  return ours.overshoot_ms.front() >= 0 && ours.wakeups.back() <= 1;
 }
 
 uint16_t short_pause(int i) { return static_cast<uint16_t>(1 + i % 20); }
@@ -146,15 +151,17 @@ void print_break_latency() {
 // the real monotonic clock; the signal handlers and their wake-up pipe are installed
 // directly, as Console::start would.
 int main(int argc, char** argv) {
+  const bool quick = quick_run(argc, argv);
   const bool with_sample_pause = argc == 2 && std::strcmp(argv[1], "--sample-pause") == 0;
   if (!install_terminal_signals()) return 1;
   bench_console().pause_ms(1);  // the timer is made at the first pause
-  compare("1-20 ms", 200, short_pause);
-  compare("1000 ms", 3, long_pause);
-  if (with_sample_pause) compare("18384 ms", 1, sample_pause);
+  bool kept = compare("1-20 ms", quick ? 40 : 200, short_pause);
+  kept = compare("1000 ms", quick ? 1 : 3, long_pause) && kept;
+  if (with_sample_pause) kept = compare("18384 ms", 1, sample_pause) && kept;
   print_with_signals();
-  std::printf("target: 1 wake-up per pause, overshoot no worse than clock_nanosleep, min >= 0\n");
-  print_break_latency();
+  std::printf("target: 1 wake-up per pause, overshoot no worse than clock_nanosleep\n");
+  std::printf("pause_ms never early, never more than 1 wake-up: %s\n", kept ? "met" : "MISSED");
+  if (!quick) print_break_latency();
   uninstall_terminal_signals();
-  return 0;
+  return kept ? 0 : 1;
 }

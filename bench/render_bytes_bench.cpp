@@ -14,29 +14,41 @@
 // where it is. ncurses (a scrolling 25-row window, idlok, its pairs on black) is the
 // baseline, the terminal's own scroll as a screen library finds it; beside it, what our
 // renderer sent before it let the terminal scroll (the model's rows rewritten), which
-// is what it still sends with the scroll left out. Target: at most twice ncurses.
+// is what it still sends with the scroll left out. Target: no more than ncurses.
+//
+// Last, the passes of a run: a mark, as above, in a frame of its own, then the progress
+// line of timeprobe's run in the next frame, on 80x25 (where the line is not shown) and
+// on 80x26, ours and ncurses' (the line a one-row window under the screen). Target: on
+// 80x26 a pass costs at most 40 bytes more than on 80x25.
+//
+// Every figure is a count of bytes from a fixed list of updates, so the quick run
+// (--quick: 2000 updates instead of 20000) judges the same targets.
 #define NCURSES_WIDECHAR 1
 #include <fcntl.h>
 #include <ncursesw/curses.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "console/base/cp437.h"
 #include "console/screen/pc_palette.h"
 #include "console/screen/renderer.h"
 #include "console/screen/screen_model.h"
+#include "run_format/model/progress_line.h"
 
 namespace {
 
-constexpr int update_count = 20000;
 constexpr double target_ratio = 0.75;
 constexpr uint8_t marks[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDD};
 
@@ -46,7 +58,7 @@ struct Update {
   uint8_t mark;
 };
 
-std::vector<Update> make_updates() {
+std::vector<Update> make_updates(std::size_t update_count) {
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> column(1, screen_columns), row(1, screen_rows);
   std::uniform_int_distribution<int> colour(0, 15), mark(0, 4);
@@ -59,18 +71,44 @@ std::vector<Update> make_updates() {
   return updates;
 }
 
-double our_bytes_per_update(const std::vector<Update>& updates) {
+constexpr uint32_t planned_passes = 5000;
+constexpr double pass_seconds = 18.434;  // the pause and a pass's own time
+constexpr double most_extra_per_pass = 40;
+
+// The progress line after `done` passes of a run that began at 10:00:00, in UTC so that
+// the figures do not depend on the machine's zone.
+ProgressText progress_of(uint32_t done) {
+  const auto at = [](double seconds) {
+    const auto t = static_cast<std::time_t>(1798192800 + seconds);
+    std::tm broken{};
+    gmtime_r(&t, &broken);
+    return broken;
+  };
+  return progress_line(done, planned_passes, at(done * pass_seconds),
+                       at(planned_passes * pass_seconds));
+}
+
+// Our bytes per update on a terminal of 80 x `rows`; with `progress`, each mark is a
+// pass: the progress line follows in a frame of its own, and its bytes count too.
+double our_bytes_per_update(const std::vector<Update>& updates, int rows = screen_rows,
+                            bool progress = false) {
   ScreenModel model;
   Renderer renderer;
+  renderer.invalidate(screen_columns, rows);
   std::string frame;
   renderer.render(model, frame);
   std::size_t total = 0;
+  uint32_t done = 0;
   for (const Update& u : updates) {
     model.move_cursor(u.x, u.y);
     model.set_text_colour(u.colour);
     model.put(u.mark);
     frame.clear();
     renderer.render(model, frame);
+    if (progress) {
+      renderer.set_status(progress_of(++done).view());
+      renderer.render(model, frame);
+    }
     total += frame.size();
   }
   return static_cast<double>(total) / static_cast<double>(updates.size());
@@ -278,7 +316,7 @@ long ncurses_scroll_bytes(const std::vector<FilledCell>& cells, const ScrollScen
   return static_cast<long>(total);
 }
 
-constexpr double scroll_target_ratio = 2.0;
+constexpr double scroll_target_ratio = 1.0;
 
 bool report_scrolls() {
   const std::vector<FilledCell> cells = screen_of_marks();
@@ -302,14 +340,64 @@ bool report_scrolls() {
   return met;
 }
 
+double ncurses_bytes_per_pass(const std::vector<Update>& updates, int rows) {
+  CursesTerminal t;
+  if (!open_curses(t, "xterm-256color", rows)) return close_curses(t), -1;
+  cbreak(), noecho(), nonl(), typeahead(-1);
+  init_pc_pairs(false);
+  WINDOW* screen = newwin(screen_rows, screen_columns, 0, 0);
+  WINDOW* line = rows > screen_rows ? newwin(1, screen_columns, screen_rows, 0) : nullptr;
+  refresh();
+  drain(t.master);
+  std::size_t total = 0;
+  uint32_t done = 0;
+  for (const Update& u : updates) {
+    const cchar_t glyph = wide_mark(u.mark);
+    wmove(screen, u.y - 1, u.x - 1);
+    wcolor_set(screen, static_cast<short>(u.colour + 1), nullptr);
+    wadd_wch(screen, &glyph);
+    wrefresh(screen);
+    ++done;
+    if (line != nullptr) {
+      mvwaddstr(line, 0, 0, std::string(progress_of(done).view()).c_str());
+      wclrtoeol(line);
+      wnoutrefresh(line);
+      wnoutrefresh(screen);  // the cursor back on the screen
+      doupdate();
+    }
+    total += drain(t.master);
+  }
+  if (line != nullptr) delwin(line);
+  delwin(screen);
+  close_curses(t);
+  return static_cast<double>(total) / static_cast<double>(updates.size());
+}
+
+bool report_passes(const std::vector<Update>& updates) {
+  const std::vector<Update> passes(updates.begin(),
+                                   updates.begin() + std::min<std::ptrdiff_t>(
+                                                         planned_passes, std::ssize(updates)));
+  std::printf("\nterminal bytes per pass (a mark, then the progress line), %zu passes\n",
+              passes.size());
+  std::printf("%-10s %8s %8s\n", "terminal", "ncurses", "ours");
+  const double ours_25 = our_bytes_per_update(passes, 25, true);
+  const double ours_26 = our_bytes_per_update(passes, 26, true);
+  std::printf("%-10s %8.2f %8.2f\n", "80x25", ncurses_bytes_per_pass(passes, 25), ours_25);
+  std::printf("%-10s %8.2f %8.2f\n", "80x26", ncurses_bytes_per_pass(passes, 26), ours_26);
+  const bool met = ours_26 - ours_25 <= most_extra_per_pass;
+  std::printf("ours on 80x26 less on 80x25 = %.2f, target <= %.0f: %s\n", ours_26 - ours_25,
+              most_extra_per_pass, met ? "met" : "NOT met");
+  return met;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   setlocale(LC_ALL, "C.UTF-8");
   unsetenv("LINES"), unsetenv("COLUMNS");  // ncurses must take the pty's size
-  const std::vector<Update> updates = make_updates();
+  const std::vector<Update> updates = make_updates(quick_run(argc, argv) ? 2000 : 20000);
   const double ours = our_bytes_per_update(updates);
-  std::printf("terminal bytes per single-cell update, %d updates on 80x25\n", update_count);
+  std::printf("terminal bytes per single-cell update, %zu updates on 80x25\n", updates.size());
   std::printf("%-28s %8s %8s %7s\n", "ncurses variant", "ncurses", "ours", "ratio");
   double fewest = 0;
   for (const Variant& v : variants) {
@@ -326,5 +414,6 @@ int main() {
   std::printf("ours / fewest ncurses = %.3f, target <= %.2f: %s\n", ours / fewest, target_ratio,
               met ? "met" : "NOT met");
   const bool scrolls_met = report_scrolls();
-  return met && scrolls_met ? 0 : 1;
+  const bool passes_met = report_passes(updates);
+  return met && scrolls_met && passes_met ? 0 : 1;
 }

@@ -6,10 +6,14 @@
 // one second.
 //
 // The program runs with no terminal (a new session), its output to /dev/null. The first
-// pass is seen through inotify on the folder: the cut back closes "bcounter.lst" once,
-// the pass's log append closes it again, with other files' events between them, so the
-// two are never merged into one event. The run is then ended with SIGTERM in its pause,
-// and the next round cuts it again.
+// pass is done once the progress log is whole again: the resume cuts the log back to its
+// complete passes, and the pass's log block, the last thing a pass writes, brings it back
+// to the length it had before the cut (its fields have fixed widths). The folder's
+// inotify events only wake the wait, which looks at the length each time. The run is
+// then ended with SIGTERM in its pause, and the next round cuts it again.
+//
+//   resume_start_bench           the figures, status 1 when the resume misses its target
+//   resume_start_bench --quick   one round on a run of 16 passes: the resume's result only
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -25,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "bench/viewer_bench_run.h"
 #include "run_format/model/output_files.h"
 #include "tests/support/scratch_directory.h"
@@ -72,34 +77,36 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Waits for the second close of the progress log after writing; false after 10 s.
-bool wait_first_pass(int notify) {
-  int closes = 0;
+// Waits until the progress log at `log` is `whole` bytes long again; false after 10 s
+// without an event in the folder.
+bool wait_first_pass(int notify, const std::filesystem::path& log, uintmax_t whole) {
   alignas(inotify_event) char buffer[4096];
-  while (closes < 2) {
+  for (;;) {
+    std::error_code missing;
+    if (std::filesystem::file_size(log, missing) == whole) return true;
     pollfd fd{notify, POLLIN, 0};
     if (poll(&fd, 1, 10'000) <= 0) return false;
-    const ssize_t n = read(notify, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && std::string_view(event->name) == output_files[counter_log_file])
-        ++closes;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
+    [[maybe_unused]] const ssize_t n = read(notify, buffer, sizeof buffer);
   }
-  return true;
 }
 
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-exception-escape): a failure ends the benchmark with abort().
-int main() {
+int main(int argc, char** argv) {
+  const bool quick = quick_run(argc, argv);
+  const int last = quick ? 15 : 32767;
+  const int first = quick ? 0 : -32768;
+  const auto passes = static_cast<uint32_t>(last - first + 1);
+  const int round_count = quick ? 1 : rounds;
   const ScratchDirectory base("resume-bench");
   const std::filesystem::path full = base.path() / "full";
-  make_run(full, -32768, 32767);
+  make_run(full, first, last);
+  const std::filesystem::path log = full / output_files[counter_log_file];
+  const uintmax_t whole_log = std::filesystem::file_size(log);
   std::vector<double> resume_ms, check_ms, search_ms;
   bool ok = true;
-  for (int i = 0; i < rounds && ok; ++i) {
+  for (int i = 0; i < round_count && ok; ++i) {
     cut_last_pass(full);
     const auto check_start = Clock::now();
     const int check_status = wait_for(start({VIEWER_PATH, "--check", full.string()}, full));
@@ -108,26 +115,27 @@ int main() {
     const ResumeSearch found = find_resume_point(full.string());
     search_ms.push_back(ms_since(search_start));
     // The check calls the half-written log block a difference (status 1): it is one.
-    ok = check_status == 1 && found.point && found.point->complete == 65535;
+    ok = check_status == 1 && found.point && found.point->complete == passes - 1;
 
     const int notify = inotify_init1(IN_CLOEXEC);
-    inotify_add_watch(notify, full.c_str(), IN_CLOSE_WRITE);
+    inotify_add_watch(notify, full.c_str(), IN_CLOSE_WRITE | IN_MODIFY);
     const auto resume_start = Clock::now();
     const pid_t resumed = start({TIMEPROBE_PATH, "--resume"}, full);
-    ok = wait_first_pass(notify) && ok;
+    ok = wait_first_pass(notify, log, whole_log) && ok;
     resume_ms.push_back(ms_since(resume_start));
     kill(resumed, SIGTERM);
     ok = wait_for(resumed) == 128 + SIGTERM && ok;
     close(notify);
   }
   if (!ok) {
-    std::printf("FAILED: the cut run was not resumed from pass 65536\n");
+    std::printf("FAILED: the cut run was not resumed from pass %u\n", passes);
     return 1;
   }
-  std::printf("full-range run cut inside its last pass (65535 complete), median of %d:\n", rounds);
+  std::printf("run of %u passes cut inside its last pass (%u complete), median of %d:\n", passes,
+              passes - 1, round_count);
   std::printf("timeprobe-view --check:               %7.2f ms\n", median(check_ms));
   std::printf("timeprobe --resume to its first pass: %7.2f ms (target < %.0f)\n", median(resume_ms),
               target_ms);
   std::printf("  of which the search, in-process:    %7.2f ms\n", median(search_ms));
-  return median(resume_ms) < target_ms ? 0 : 1;
+  return quick || median(resume_ms) < target_ms ? 0 : 1;
 }

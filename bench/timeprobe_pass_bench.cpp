@@ -11,9 +11,10 @@
 // It also guards what a pass may cost beyond time: no heap allocation (counted by a
 // replaced operator new), and per file one open, one write and one close (writes counted
 // by the kernel in /proc/self/io, opens and closes by the wrappers below). It ends with
-// status 1 when a figure is off.
+// status 1 when a guarded figure is off, or when the ratio misses its target.
 //
 //   timeprobe_pass_bench                  both benchmarks, the ratio and the guarded figures
+//   timeprobe_pass_bench --quick          only the guarded figures
 //   timeprobe_pass_bench --passes N       only N passes, for `strace -c -f` or `perf stat`
 //   timeprobe_pass_bench --baseline N     only N baseline passes
 #include <fcntl.h>
@@ -41,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_mode.h"
 #include "console/terminal/console_clock.h"
 #include "console/text_console/console.h"
 #include "run_format/model/output_files.h"
@@ -185,6 +187,8 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 // Rounds of the two side by side, in alternating order, from empty files each round: the
 // median of the per-round ratios is less sensitive to the page cache and to other load
 // on the machine than two long runs one after the other.
+constexpr double target_ratio = 1.15;
+
 double interleaved_ratio(Console& console) {
   constexpr int rounds = 21;
   constexpr int passes = 2000;
@@ -288,6 +292,8 @@ int main(int argc, char** argv) {
   } else if (argc == 3 && std::strcmp(argv[1], "--baseline") == 0) {
     const long passes = std::atol(argv[2]);
     for (long i = 0; i < passes; ++i) baseline_pass(baseline_fd);
+  } else if (quick_run(argc, argv)) {
+    guarded = report_pass_cost(console);
   } else {
     benchmark::RegisterBenchmark("BM_Pass", pass_benchmark, std::ref(console))->MinTime(2.0);
     benchmark::RegisterBenchmark("BM_Baseline", baseline_benchmark, std::ref(console))
@@ -300,9 +306,10 @@ int main(int argc, char** argv) {
     if (pass > 0 && base > 0)
       std::printf("pass %.2f us, baseline %.2f us, ratio %.3f (one run after the other)\n",
                   pass / 1000, base / 1000, pass / base);
-    std::printf("ratio, median of interleaved rounds: %.3f (target <= 1.15)\n",
-                interleaved_ratio(console));
-    guarded = report_pass_cost(console);
+    const double ratio = interleaved_ratio(console);
+    std::printf("ratio, median of interleaved rounds: %.3f (target <= %.2f)\n", ratio,
+                target_ratio);
+    guarded = report_pass_cost(console) && ratio <= target_ratio;
   }
   console.stop();
   std::filesystem::current_path("/");

@@ -12,6 +12,8 @@
 // full-range run is not found consistent.
 //
 //   viewer_check_bench                 the figures
+//   viewer_check_bench --quick         one round on a run of 4096 passes: the findings and
+//                                      the memory against the 10-pass run, no times
 //   viewer_check_bench --make DIR      only makes the full-range run in DIR, for perf
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_mode.h"
 #include "bench/viewer_bench_run.h"
 #include "run_format/model/input_log_text.h"
 #include "run_format/model/output_files.h"
@@ -58,14 +61,19 @@ int main(int argc, char** argv) {
     make_run(std::filesystem::absolute(argv[2]), -32768, 32767);
     return 0;
   }
+  const bool quick = quick_run(argc, argv);
+  const int first = quick ? 0 : -32768;
+  const int last = quick ? 4095 : 32767;
+  const auto passes = static_cast<uint64_t>(last - first + 1);
+  const int round_count = quick ? 1 : rounds;
   const ScratchDirectory base("viewer-bench");
   const std::filesystem::path full = base.path() / "full";
   const std::filesystem::path small = base.path() / "small";
   const auto made = Clock::now();
-  make_run(full, -32768, 32767);
+  make_run(full, first, last);
   make_run(small, 1, 10);
-  std::printf("full-range run: %.1f MB in 15 files, made in %.1f s\n",
-              static_cast<double>(run_bytes(full)) / 1e6,
+  std::printf("run of %llu passes: %.1f MB in 15 files, made in %.1f s\n",
+              static_cast<unsigned long long>(passes), static_cast<double>(run_bytes(full)) / 1e6,
               std::chrono::duration<double>(Clock::now() - made).count());
 
   const std::vector<std::string> check_full = {VIEWER_PATH, "--check", full.string()};
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
   long rss_small = 0;
   int status_full = 0;
   CheckResult result;
-  for (int i = 0; i < rounds; ++i) {
+  for (int i = 0; i < round_count; ++i) {
     wc_ms.push_back(run_child(wc).ms);
     const Child c = run_child(check_full);
     check_ms.push_back(c.ms);
@@ -91,16 +99,19 @@ int main(int argc, char** argv) {
   }
 
   const double ratio = median(check_ms) / median(wc_ms);
-  std::printf("wc -l over the 15 files:        %7.2f ms (median of %d)\n", median(wc_ms), rounds);
+  std::printf("wc -l over the 15 files:        %7.2f ms (median of %d)\n", median(wc_ms),
+              round_count);
   std::printf("timeprobe-view --check:         %7.2f ms, ratio %.2f (target <= %.0f)\n",
               median(check_ms), ratio, target_ratio);
   std::printf("the check alone, in-process:    %7.2f ms (%llu passes, %llu records, %s)\n",
               median(in_process_ms), static_cast<unsigned long long>(result.complete_passes),
               static_cast<unsigned long long>(result.records),
               result.consistent() ? "consistent" : "INCONSISTENT");
-  std::printf("peak memory: 10 passes %ld kB, 65536 passes %ld kB\n", rss_small, rss_full);
-  const bool ok = ratio <= target_ratio && result.consistent() && status_full == 0 &&
-                  result.complete_passes == 65536 && rss_full - rss_small <= memory_slack_kb;
+  std::printf("peak memory: 10 passes %ld kB, %llu passes %ld kB\n", rss_small,
+              static_cast<unsigned long long>(passes), rss_full);
+  const bool ok = (quick || ratio <= target_ratio) && result.consistent() && status_full == 0 &&
+                  result.complete_passes == passes && rss_full - rss_small <= memory_slack_kb;
+  if (quick) std::printf("a quick run: its times are not judged\n");
   if (!ok) std::printf("FAILED: a figure is off its target\n");
   return ok ? 0 : 1;
 }

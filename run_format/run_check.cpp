@@ -115,7 +115,9 @@ std::string hex_bytes(const uint8_t* bytes, std::size_t count) {
 }
 
 std::string quoted_line(const Line& line) {
-  std::string text = "\"" + printable_text(line.text) + "\"";
+  std::string text = "\"";
+  text += printable_text(line.text);
+  text += '"';
   switch (line.end) {
     case LineEnd::CrLf: break;
     case LineEnd::LfOnly: text += " ending in LF without CR"; break;

@@ -20,10 +20,19 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }
 
-# GCC, optimised: every test, the benchmarks and the manual pages built.
+# GCC, optimised: every test, the benchmarks and the manual pages built (the benchmarks
+# run in the Release step).
 gcc_build() {
   configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  run_tests build
+  run_tests build -LE '^bench$'
+}
+
+# GCC, Release (-O3, where GCC's flow warnings see furthest): everything compiles
+# warning-free, and every benchmark runs once, quickly, failing only on what cannot vary
+# by chance; tools/bench.sh measures their times at full size.
+release_build() {
+  configure build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_MAN=OFF
+  run_tests build-release -L '^bench$'
 }
 
 # clang-tidy with the checks of .clang-tidy on every source of the project: the programs,
@@ -78,7 +87,7 @@ package_check() {
   bash tools/check-package.sh build
 }
 
-steps=(gcc_build tidy_check sanitizer_build clang_build fuzz_check package_check)
+steps=(gcc_build release_build tidy_check sanitizer_build clang_build fuzz_check package_check)
 for step in "${steps[@]}"; do
   echo "==== $step"
   "$step"

@@ -1,6 +1,8 @@
-// Every wake-up is answered in one order: a signal (the break key, a resize), then a key,
-// then the run. After each look the watch is asked again at once, without waiting, for
-// changes made while the files were read, so a pass costs exactly one wake-up.
+// Every wake-up is answered in one order: a signal (the break key, a resize), room on a
+// terminal that had fallen behind, then a key, then the run. No frame is waited for: a
+// terminal that stops reading holds the follower up no more than it does timeprobe.
+// After each look the watch is asked again at once, without waiting, for changes made
+// while the files were read, so a pass costs exactly one wake-up.
 //
 // A follower with a keyboard stays: a run cut short is waited on until a resume (or a
 // new start) takes the folder again, and then followed from its first pass, on a screen
@@ -16,7 +18,6 @@
 #include "console/base/printable_text.h"
 #include "console/program/program.h"
 #include "console/screen/screen_model.h"
-#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
@@ -129,14 +130,19 @@ void show_progress(Console& console, Follow& follow) {
   if (f.live()) console.show_status_line(line.view());
 }
 
-// One wake-up of a follower on a terminal: false when the user ended the program.
-bool answer_wake(Follow& follow, ConsoleScreen& screen, unsigned woke) {
+// Waits for the next wake-up of a follower on a terminal and answers it: false when the
+// user ended the program.
+bool answer_wake(Follow& follow, ConsoleScreen& screen) {
   Console& console = screen.console;
+  const int held = follow.terminal->pending_output_fd();
+  const unsigned woke = follow.watch->wait(follow.tty, signal_wakeup_fd(), held);
   if ((woke & RunWatch::second_ready) != 0) {
     drain_signal_wakeup();
     console.write({});  // carries out a break
     console.show();     // shows a resize
   }
+  // The terminal had fallen behind and has room again: the rest, then what changed.
+  if ((woke & RunWatch::output_ready) != 0) console.show();
   if ((woke & RunWatch::first_ready) != 0 && take_key(console) == KeyAnswer::Quit) return false;
   if ((woke & (RunWatch::run_changed | RunWatch::lock_changed)) != 0) {
     refresh(*follow.follower, *follow.watch, woke, screen, pass_noter(follow));
@@ -151,8 +157,7 @@ bool answer_wake(Follow& follow, ConsoleScreen& screen, unsigned woke) {
 bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
   RunFollower& f = *follow.follower;
   while (followed(f)) {
-    if (!answer_wake(follow, screen, follow.watch->wait(follow.tty, signal_wakeup_fd())))
-      return false;
+    if (!answer_wake(follow, screen)) return false;
     if (!f.result().consistent()) {
       follow.disagree = true;
       return false;
@@ -169,8 +174,7 @@ bool wait_for_restart(Follow& follow, ConsoleScreen& screen) {
   console.show_status_line({});  // the notice takes its row
   show_notice(follow, cut_short_text(f.result(), "Cut") + " q: end.");
   while (!followed(f))
-    if (!answer_wake(follow, screen, follow.watch->wait(follow.tty, signal_wakeup_fd())))
-      return false;
+    if (!answer_wake(follow, screen)) return false;
   console.clear_screen();
   f.restart();
   f.draw(screen, pass_noter(follow));
@@ -205,12 +209,14 @@ int follow_routine(Console& console, Follow& follow) {
   return 0;
 }
 
-int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* err) {
-  TtyTerminal terminal(tty, true, terminal_look_from_environment());
+int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const TerminalLook& look,
+                       std::FILE* err) {
+  TtyTerminal terminal(tty, true, look);
   NoticeTerminal notice(terminal);
   Follow follow{&follower, &watch, &notice, tty, false, std::nullopt, std::nullopt, {}};
   ConsolePlatform platform{&notice, nullptr, {}};
   platform.alternate_screen = true;
+  platform.look = look;
   const int status = run_console_program(
       [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", printable_text(*follow.error).c_str());
@@ -286,10 +292,11 @@ int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out, std::
 
 // A terminal that cannot place its cursor (TERM=dumb) gets the lines a pipe gets, and
 // its keys are read in the console's mode, which the console puts back on every way out.
-int follow_on_dumb_terminal(RunFollower& follower, RunWatch& watch, int tty, std::FILE* out,
-                            std::FILE* err) {
-  TtyTerminal terminal(tty, true, terminal_look_from_environment());
+int follow_on_dumb_terminal(RunFollower& follower, RunWatch& watch, int tty,
+                            const TerminalLook& look, std::FILE* out, std::FILE* err) {
+  TtyTerminal terminal(tty, true, look);
   ConsolePlatform platform{&terminal, nullptr, {}};
+  platform.look = look;
   return run_console_program(
       [&](Console& console) {
         console.start();
@@ -301,18 +308,18 @@ int follow_on_dumb_terminal(RunFollower& follower, RunWatch& watch, int tty, std
 
 }  // namespace
 
-int follow_run(const std::string& directory, std::FILE* out, std::FILE* err) {
+int follow_run(const std::string& directory, const TerminalLook& look, std::FILE* out,
+               std::FILE* err) {
   RunWatch watch(directory);
   RunFollower follower(directory);
   follower.look();
   watch.follow_holder(follower.lock_holder());
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
   if (tty < 0) return follow_plainly(follower, watch, out, err);
-  if (!terminal_look_from_environment().addressable)
-    return follow_on_dumb_terminal(follower, watch, tty, out, err);
+  if (!look.addressable) return follow_on_dumb_terminal(follower, watch, tty, look, out, err);
   if (!follower.result().consistent()) {
     ::close(tty);
     return refuse_disagreeing(follower.result(), directory, err);
   }
-  return follow_on_terminal(follower, watch, tty, err);
+  return follow_on_terminal(follower, watch, tty, look, err);
 }

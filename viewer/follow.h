@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <string>
 
+#include "console/terminal/terminal_look.h"
+
 // Returns the exit status: as the replay's on a terminal, as --summary's without one.
-// Throws RunError when the run cannot be read at the start.
-int follow_run(const std::string& directory, std::FILE* out, std::FILE* err);
+// Throws RunError when the run cannot be read at the start. `look` is what the terminal
+// can do: one that cannot place its cursor gets the lines a pipe gets.
+int follow_run(const std::string& directory, const TerminalLook& look, std::FILE* out,
+               std::FILE* err);

@@ -157,9 +157,12 @@ std::string hundredths_table(const PassTiming& t) {
   out += "</tr>\n";
   for (int tens = 0; tens < hundredths_values; tens += 10) {
     out += "<tr><th>" + std::to_string(tens) + "</th>";
-    for (int d = 0; d < 10; ++d)
-      out += cell("h" + std::to_string(tens + d),
-                  std::to_string(t.hundredths()[static_cast<std::size_t>(tens + d)]));
+    for (int d = 0; d < 10; ++d) {
+      // Appended rather than "h" + number: GCC 12 at -O3 takes that for an overlapping copy.
+      std::string id = "h";
+      id += std::to_string(tens + d);
+      out += cell(id, std::to_string(t.hundredths()[static_cast<std::size_t>(tens + d)]));
+    }
     out += "</tr>\n";
   }
   return out + "</table>\n";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 
+#include "console/program/terminal_environment.h"
 #include "console/terminal/terminal_signals.h"
 #include "viewer/options.h"
 #include "viewer/view_modes.h"
@@ -19,5 +20,7 @@ int main(int argc, char* argv[]) {
     std::fputs(parsed.err.c_str(), stderr);
     return std::fflush(stdout) == 0 ? parsed.status : 1;
   }
-  return run_view(parsed.options, stdout, stderr);
+  ViewOptions options = parsed.options;
+  options.look = terminal_look_from_environment();
+  return run_view(options, stdout, stderr);
 }

@@ -19,10 +19,12 @@ class NoticeTerminal final : public TerminalPort {
   static std::string notice_bytes(std::string_view text, TerminalSize size);
 
   bool is_terminal() const override { return inner_.is_terminal(); }
-  bool shows_colour() const override { return inner_.shows_colour(); }
   void enter() override { inner_.enter(); }
   void restore() override { inner_.restore(); }
   void write(std::string_view bytes) override;
+  bool send_pending() override { return inner_.send_pending(); }
+  bool wait_pending() override { return inner_.wait_pending(); }
+  int pending_output_fd() const override { return inner_.pending_output_fd(); }
   bool wait_input(int timeout_ms) override { return inner_.wait_input(timeout_ms); }
   int read_byte() override { return inner_.read_byte(); }
   void drop_input() override { inner_.drop_input(); }

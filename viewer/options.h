@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "console/terminal/terminal_look.h"
+
 enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report, Follow };
 
 struct ViewOptions {
@@ -13,6 +15,7 @@ struct ViewOptions {
   std::string directory = ".";
   std::string output;  // the file for --csv, --svg and --report; "-" is standard output
   uint32_t speed = 0;  // passes per second; 0: a whole run in about ten seconds
+  TerminalLook look{};  // what the terminal can do: not from the command line, main sets it
 };
 
 struct ParsedOptions {

@@ -95,9 +95,11 @@ int replay_run_on(const RunDirectory& run, const CheckResult& result, uint32_t s
 
 }  // namespace
 
-int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed) {
+int replay_run(const RunDirectory& run, const CheckResult& result, uint32_t speed,
+               const TerminalLook& look) {
   ConsolePlatform platform;
   platform.alternate_screen = true;
+  platform.look = look;
   return replay_run_on(run, result, speed, [&](const ConsoleRoutine& routine) {
     return run_console_program(routine, std::move(platform));
   });

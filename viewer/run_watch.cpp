@@ -131,11 +131,14 @@ unsigned RunWatch::take_changes() {
   return read_events() | (std::exchange(retest_, false) ? lock_changed : 0u);
 }
 
-unsigned RunWatch::wait(int first, int second) {
+unsigned RunWatch::wait(int first, int second, int output) {
   if (std::exchange(retest_, false)) return lock_changed;
   for (;;) {
-    std::array<pollfd, 4> fds = {
-        {{inotify_, POLLIN, 0}, {pidfd_, POLLIN, 0}, {first, POLLIN, 0}, {second, POLLIN, 0}}};
+    std::array<pollfd, 5> fds = {{{inotify_, POLLIN, 0},
+                                  {pidfd_, POLLIN, 0},
+                                  {first, POLLIN, 0},
+                                  {second, POLLIN, 0},
+                                  {output, POLLOUT, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), recheck_ ? recheck_ms : -1);
     if (ready < 0 && errno != EINTR)
       throw RunError(path_ + ": waiting for the run failed: " + std::strerror(errno));
@@ -152,6 +155,7 @@ unsigned RunWatch::wait(int first, int second) {
     }
     if (fds[2].revents != 0) woke |= first_ready;
     if (fds[3].revents != 0) woke |= second_ready;
+    if (fds[4].revents != 0) woke |= output_ready;
     if (woke != 0) return woke;
   }
 }

@@ -35,9 +35,11 @@ class RunWatch {
   static constexpr unsigned lock_changed = 1u << 1;  // the lock may have come or gone
   static constexpr unsigned first_ready = 1u << 2;
   static constexpr unsigned second_ready = 1u << 3;
+  static constexpr unsigned output_ready = 1u << 4;
   // Sleeps until the run may have changed, or `first` or `second` (-1: not watched) has
-  // input. Gives the bits of what woke it. Throws RunError when the folder has gone.
-  unsigned wait(int first, int second);
+  // input, or `output` (-1: not watched) can take bytes. Gives the bits of what woke it.
+  // Throws RunError when the folder has gone.
+  unsigned wait(int first, int second, int output = -1);
   // Without waiting: run_changed and lock_changed for what happened since the last call.
   unsigned take_changes();
 

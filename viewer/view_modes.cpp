@@ -20,7 +20,6 @@
 #include <string>
 
 #include "console/base/printable_text.h"
-#include "console/terminal/terminal_look.h"
 #include "run_format/live_run.h"
 #include "run_format/model/count_text.h"
 #include "run_format/run_check.h"
@@ -146,9 +145,9 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   ViewMode mode = o.mode;
   // A terminal that cannot place its cursor cannot show a replay: it gets the summary.
   if (mode == ViewMode::Replay &&
-      (!has_terminal() || !terminal_look_from_environment().addressable))
+      (!has_terminal() || !o.look.addressable))
     mode = ViewMode::Summary;
-  if (mode == ViewMode::Follow) return follow_run(o.directory, out, err);
+  if (mode == ViewMode::Follow) return follow_run(o.directory, o.look, out, err);
   if (mode == ViewMode::Check) {
     PrintingSink sink(out);
     const RunLook look = look_at_run(o.directory, &sink);
@@ -171,7 +170,7 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   const RunDirectory& run = *look.run;
   if (!r.consistent()) return refuse_disagreeing(r, run.path(), err);
   note_in_progress(look, err);
-  if (mode == ViewMode::Replay) return replay_run(run, r, o.speed);
+  if (mode == ViewMode::Replay) return replay_run(run, r, o.speed, o.look);
   Output file(run, o.output, out);
   if (mode == ViewMode::Csv) {
     write_csv(run, r, file.file);

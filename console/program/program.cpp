@@ -15,12 +15,12 @@
 #include <string>
 #include <utility>
 
+#include "console/program/terminal_environment.h"
 #include "console/streams/io_error.h"
 #include "console/streams/stream_set.h"
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/standard_descriptors.h"
-#include "console/terminal/terminal_look.h"
 #include "console/terminal/tty_terminal.h"
 #include "console/text_console/console.h"
 #include "console/text_console/console_end.h"
@@ -77,7 +77,7 @@ int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform)
   // Without a terminal device the console runs on its own plain port.
   std::optional<TtyTerminal> tty;
   if (platform.terminal == nullptr) {
-    tty.emplace(terminal_look_from_environment());
+    tty.emplace(platform.look);
     if (tty->is_open()) {
       platform.terminal = &*tty;
     } else {
@@ -86,6 +86,12 @@ int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform)
   }
   Console console(std::move(platform));
   return run_console_program(console, routine);
+}
+
+int run_console_program(const ConsoleRoutine& routine) {
+  ConsolePlatform platform;
+  platform.look = terminal_look_from_environment();
+  return run_console_program(routine, std::move(platform));
 }
 
 void check_io_error(Console& console) {

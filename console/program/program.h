@@ -19,8 +19,12 @@ using ConsoleRoutine = std::function<int(Console&)>;
 
 // Opens closed standard descriptors on /dev/null, builds the real terminal (/dev/tty, or
 // plain standard input and output without one) where `platform` names no terminal, builds
-// the console on it, runs `routine` with it and returns the process exit status.
-int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform = {});
+// the console on it, runs `routine` with it and returns the process exit status. The
+// terminal it builds has the platform's look.
+int run_console_program(const ConsoleRoutine& routine, ConsolePlatform platform);
+// The same on the real terminal and clock, with the look this process's environment
+// gives (terminal_environment.h): what a program's main calls.
+int run_console_program(const ConsoleRoutine& routine);
 // The same on a console the caller built and keeps, to read its screen afterwards.
 int run_console_program(Console& console, const ConsoleRoutine& routine);
 

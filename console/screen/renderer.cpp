@@ -138,6 +138,7 @@ void Renderer::invalidate(int columns, int rows) {
   shadow_.cursor_y = 0;
   shadow_.pen_known = false;
   shadow_.status_shown = false;
+  status_row_known_ = false;
 }
 
 int Renderer::notice_row() const {
@@ -171,9 +172,9 @@ void Renderer::render(ScreenModel& model, std::string& out) {
       render_row(model, y, model.dirty_first(y), model.dirty_last(y), out);
     }
   }
+  move_to(std::min(model.column(), shadow_.columns), std::min(model.row(), shadow_.rows), out);
   if (!shadow_.status_shown && status_size_ > 0 && shadow_.terminal_rows > screen_rows)
     draw_status(out);
-  move_to(std::min(model.column(), shadow_.columns), std::min(model.row(), shadow_.rows), out);
   model.clear_changes();
 }
 
@@ -188,6 +189,9 @@ void Renderer::clear_terminal(uint8_t attr, std::string& out) {
   shadow_.known = true;
   shadow_.notice_shown = false;
   shadow_.status_shown = false;
+  // The erase took the row under the screen too, in the pen's colours: the line is drawn
+  // whole again, so that its blanks are in the terminal's own.
+  status_row_known_ = false;
 }
 
 // A screen that moved up is moved on the terminal too, where the terminal holds the
@@ -318,6 +322,8 @@ void Renderer::set_status(std::string_view text) {
   std::copy_n(text.begin(), size, status_.begin());
   status_size_ = size;
   shadow_.status_shown = false;
+  // An empty line gives the row up to whatever else is drawn there (the viewer's notice).
+  if (size == 0) status_row_known_ = false;
 }
 
 // Save the cursor, erase row 26, bring the cursor back: the shell's prompt comes where
@@ -328,18 +334,60 @@ std::string_view Renderer::status_clear_sequence() {
          "8";
 }
 
-// From column 1 of the row under the screen, in the terminal's default colours, the rest
-// of the row erased; the pen is unknown afterwards, as after the too-small notice.
+// Between DECSC and DECRC, which put the cursor and the pen back as they were, so the
+// shadow's cursor and pen stay true: the row drawn whole from column 1 with the rest
+// erased where it is not known, or else only its changes. Its cells are in the
+// terminal's default colours (SGR 0).
 void Renderer::draw_status(std::string& out) {
-  move_to(1, screen_rows + 1, out);
-  out.append("\x1b[0m");
   const std::size_t shown =
       std::min(status_size_, static_cast<std::size_t>(shadow_.terminal_columns));
-  out.append(status_.data(), shown);
-  // With autowrap off the cursor stays on the last column once it is written, where an
-  // erase would take that character again.
-  if (shown < static_cast<std::size_t>(shadow_.terminal_columns)) out.append("\x1b[K");
-  shadow_.cursor_x = std::min(static_cast<int>(shown) + 1, shadow_.terminal_columns);
-  shadow_.pen_known = false;
+  const std::string_view text(status_.data(), shown);
+  const std::string_view row(status_row_.data(), status_row_size_);
   shadow_.status_shown = true;
+  if (status_row_known_ && text == row) return;
+  out.append("\x1b" "7");
+  if (status_row_known_) {
+    send_status_changes(text, row, out);
+  } else {
+    out.append("\x1b[26H\x1b[m");
+    out.append(text);
+    // With autowrap off the cursor stays on the last column once it is written, where an
+    // erase would take that character again.
+    if (shown < static_cast<std::size_t>(shadow_.terminal_columns)) out.append("\x1b[K");
+  }
+  out.append("\x1b" "8");
+  std::copy(text.begin(), text.end(), status_row_.begin());
+  status_row_size_ = shown;
+  status_row_known_ = true;
+}
+
+// Each run of changed cells is reached by a CUP for the first and, after that, by
+// writing the unchanged cells between again where that is no longer than a CUF. Cells
+// the new text no longer reaches are erased with one EL.
+void Renderer::send_status_changes(std::string_view text, std::string_view row,
+                                   std::string& out) {
+  std::size_t at = 0;  // where the terminal cursor stands on the row, once it is there
+  bool on_row = false;
+  const auto reach = [&](std::size_t i) {
+    if (!on_row) {
+      Bytes{}.add("\x1b[26;").number(static_cast<int>(i) + 1).add("H\x1b[m").append_to(out);
+      on_row = true;
+    } else if (i - at > 4) {
+      csi(static_cast<int>(i - at), 'C').append_to(out);
+    } else {
+      out.append(text.substr(at, i - at));
+    }
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i < row.size() && text[i] == row[i]) continue;
+    if (i >= row.size() && text[i] == ' ') continue;
+    reach(i);
+    out += text[i];
+    at = i + 1;
+  }
+  if (row.size() > text.size() &&
+      row.find_first_not_of(' ', text.size()) != std::string_view::npos) {
+    reach(text.size());
+    out.append("\x1b[K");
+  }
 }

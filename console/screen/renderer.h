@@ -37,7 +37,10 @@ class Renderer {
 
   // The status line: one row under the 80x25 screen (row 26), outside the model, shown
   // in the terminal's own colours only while the terminal has that row. Its text is cut
-  // to the terminal's width; an empty text shows nothing. It is drawn at the next render.
+  // to the terminal's width; an empty text shows nothing. It is drawn at the next render,
+  // after the screen, between a save and a restore of the cursor (which takes the pen
+  // with it): the screen's cursor and colours are the terminal's again afterwards, and
+  // where the row is known only the cells that changed are sent.
   void set_status(std::string_view text);
   // Whether the terminal shows the status line now.
   bool status_shown() const { return shadow_.status_shown; }
@@ -78,10 +81,16 @@ class Renderer {
   void draw_notice(std::string& out);
   void set_pen(uint8_t attr, std::string& out);
   void draw_status(std::string& out);
+  void send_status_changes(std::string_view text, std::string_view row, std::string& out);
 
   Shadow shadow_;
   // The attribute bits the terminal is told: all of them, or only the blink.
   uint8_t pen_bits_ = 0xFF;
   std::array<char, screen_columns> status_{};
   std::size_t status_size_ = 0;
+  // What row 26 shows, cut to the terminal's width, while `status_row_known`: blank after
+  // a clear, the last text drawn after that. Unknown from an invalidate on.
+  std::array<char, screen_columns> status_row_{};
+  std::size_t status_row_size_ = 0;
+  bool status_row_known_ = false;
 };

@@ -18,6 +18,13 @@ class ConsoleClock {
   // earlier), false when woken first: the caller looks at what happened and sleeps on to
   // the same deadline.
   virtual bool sleep_until(time_point deadline, int wake_fd) = 0;
+  // The same, woken early (false) as well once `output_fd` (-1: none) can take bytes:
+  // the terminal that held up the console's output. A clock that never really sleeps has
+  // no need to watch it, and by default does not.
+  virtual bool sleep_watching_output(time_point deadline, int wake_fd, int output_fd) {
+    static_cast<void>(output_fd);
+    return sleep_until(deadline, wake_fd);
+  }
 };
 
 // The real one: CLOCK_MONOTONIC; a sleep is one poll() of a timer set to the absolute

@@ -5,7 +5,8 @@
 // - sleep_until says true only once now() has reached the deadline: a pause is never
 //   short;
 // - the wait is one poll() without a time-out on a timer armed to the deadline itself
-//   (a timerfd, TFD_TIMER_ABSTIME) and on the wake-up pipe. The kernel adds no slack to
+//   (a timerfd, TFD_TIMER_ABSTIME) and on the wake-up pipe (and on the terminal's room,
+//   while the console holds output the terminal did not take). The kernel adds no slack to
 //   such a timer, unlike a long poll time-out (up to 1/250 of its length, 18 ms and more
 //   for a long pause), so a pause is one wake-up, at its deadline. A signal that lands
 //   just before the sleep starts still ends it (its handler wrote into the pipe). A
@@ -51,30 +52,32 @@ class MonotonicClock final : public ConsoleClock {
   time_point now() override { return std::chrono::steady_clock::now(); }
 
   bool sleep_until(time_point deadline, int wake_fd) override {
+    return sleep_watching_output(deadline, wake_fd, -1);
+  }
+
+  bool sleep_watching_output(time_point deadline, int wake_fd, int output_fd) override {
     for (;;) {
       if (now() >= deadline) return true;
-      const int ready = wait_once(deadline, wake_fd);
-      if (ready > 0) {
-        drain_descriptor(wake_fd);
-        return false;
-      }
+      if (wait_once(deadline, wake_fd, output_fd)) return false;
     }
   }
 
  private:
-  // One sleep towards `deadline`: 1 when the wake-up pipe has data, else 0 (the timer
-  // fired, the rest ran out, a foreign signal).
-  int wait_once(time_point deadline, int wake_fd) {
-    const nfds_t watched_wake = wake_fd >= 0 ? 1 : 0;
-    if (!arm(deadline)) {
-      pollfd wake{wake_fd, POLLIN, 0};
+  // One sleep towards `deadline`: true when the wake-up pipe had data (drained) or the
+  // output can take bytes, else false (the timer fired, the rest ran out, a foreign
+  // signal). A descriptor of -1 is left out of the poll by the kernel itself.
+  bool wait_once(time_point deadline, int wake_fd, int output_fd) {
+    const bool timed = arm(deadline);  // first: it may make the timer
+    pollfd fds[3] = {{timer_, POLLIN, 0}, {wake_fd, POLLIN, 0}, {output_fd, POLLOUT, 0}};
+    if (timed) {
+      if (poll(fds, 3, -1) <= 0) return false;
+      if ((fds[0].revents & POLLIN) != 0) clear_expiries(timer_);
+    } else {
       const timespec rest = as_timespec(deadline - now());
-      return ppoll(&wake, watched_wake, &rest, nullptr) > 0 ? 1 : 0;
+      if (ppoll(fds + 1, 2, &rest, nullptr) <= 0) return false;
     }
-    pollfd fds[2] = {{timer_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    if (poll(fds, 1 + watched_wake, -1) <= 0) return 0;
-    if ((fds[0].revents & POLLIN) != 0) clear_expiries(timer_);
-    return fds[1].revents != 0 ? 1 : 0;
+    if (fds[1].revents != 0) drain_descriptor(wake_fd);
+    return fds[1].revents != 0 || fds[2].revents != 0;
   }
 
   // Sets the timer to `deadline` (a new setting drops any expiry still unread); false

@@ -1,23 +1,10 @@
 #pragma once
-// What the environment tells the console about the terminal it drives: TERM says whether
-// the terminal can place its cursor, NO_COLOR whether the user wants colours at all.
-//
-// TERM=dumb names a terminal that cannot place the cursor (an editor's shell buffer, a
-// printing terminal): the console writes it the plain transcript it writes without a
-// terminal, and still reads its keys. An unset or empty TERM is taken as a terminal that
-// can: the console sends only the basic cursor, erase and colour sequences that every
-// terminal emulator in use understands, and TERM goes missing mostly where the
-// environment was cleared on the way to a real terminal (env -i, su, a service manager),
-// while a terminal that cannot place its cursor says so by setting TERM=dumb.
-// NO_COLOR set to anything but the empty text turns colours off: the screen keeps its
-// characters, blink and reverse video, but no colour is ever sent.
+// What the terminal the console drives can do, as the program layer decided it once from
+// the environment (console/program/terminal_environment.h) and handed down: to the
+// terminal port, which needs to know whether it may send escape sequences at all, and
+// through the console's platform to the renderer, which needs to know whether it may
+// send colours. Nothing below the program layer looks at the environment.
 struct TerminalLook {
   bool addressable = true;  // false: the plain transcript, as without a terminal
   bool colour = true;       // false: no colour in any sequence sent
 };
-
-// The look that the values of TERM and NO_COLOR give; null means unset.
-TerminalLook terminal_look(const char* term, const char* no_color);
-
-// The look that this process's environment gives.
-TerminalLook terminal_look_from_environment();

@@ -22,16 +22,24 @@ class TerminalPort {
 
   // False where there is no terminal: output must then be plain text, without escapes.
   virtual bool is_terminal() const = 0;
-  // False where no colour may be sent (the user asked for none): the screen then keeps its
-  // characters, blink and reverse video only.
-  virtual bool shows_colour() const { return true; }
   // Puts the terminal into the console's mode; `restore` brings back what `enter` found.
   // Both are safe to call more than once.
   virtual void enter() = 0;
   virtual void restore() = 0;
 
-  // Writes all of `bytes` (already rendered), retrying short writes.
+  // Writes all of `bytes` (already rendered), retrying short writes. A terminal that
+  // stops taking output (a held-up terminal) is never waited for: what it did not take is
+  // held, after what was held before, and sent by send_pending.
   virtual void write(std::string_view bytes) = 0;
+  // Sends what it can of the held bytes without waiting; true once none are held.
+  virtual bool send_pending() { return true; }
+  // Sends the held bytes, waiting while the terminal goes on taking them; true once none
+  // are held, false once it has taken none for a while (what is held stays held). Only
+  // the end of a program waits like this, for its last frame.
+  virtual bool wait_pending() { return true; }
+  // While bytes are held: the descriptor a wait watches for room (POLLOUT), so that it can
+  // wake and send them; -1 while none are.
+  virtual int pending_output_fd() const { return -1; }
   // True from the first write whose bytes could not all be passed on where they were
   // owed: plain text on standard output (a full disk, a closed pipe). Output that goes
   // nowhere because a terminal hung up is no loss of this kind.
@@ -40,7 +48,8 @@ class TerminalPort {
   virtual int output_error() const { return 0; }
   // Waits up to `timeout_ms` (negative: without limit) for input. True when a byte can be
   // read at once or input has ended; false on time-out, and early when a signal arrived
-  // (break, resize), so that the caller can look at the break request.
+  // (break, resize), so that the caller can look at the break request, or when held
+  // output could be sent, so that the caller can show what changed meanwhile.
   virtual bool wait_input(int timeout_ms) = 0;
   // The next input byte, or -1 at end of input. Call only after wait_input said true.
   virtual int read_byte() = 0;

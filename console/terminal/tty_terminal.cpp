@@ -13,7 +13,13 @@
 //   with (the transcript's LF still starts its line) and is sent no escape sequence,
 //   neither at entry nor on any way out;
 // - wait_input also watches the signal wake-up pipe, so a break or resize ends a wait at
-//   once even if the signal came just before poll() started.
+//   once even if the signal came just before poll() started;
+// - the descriptor is non-blocking from construction on, so no write ever waits: bytes the
+//   terminal did not take are held in pending_, in order, and everything written later
+//   goes after them, so a frame once begun is finished before anything else is sent. A
+//   wait while bytes are held also watches for room (POLLOUT) and sends them. A stopped
+//   terminal (flow control, a pseudo terminal nobody reads) offers no room, so that
+//   watch never spins.
 #include "console/terminal/tty_terminal.h"
 
 #include <fcntl.h>
@@ -23,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -53,22 +60,29 @@ termios console_mode(const termios& found, bool plain_output) {
   return mode;
 }
 
-// Polls `fd` and the wake-up pipe. Returns the revents of `fd`, or 0 on time-out, on a
-// signal and when only the pipe woke us.
-short poll_with_wakeup(int fd, int timeout_ms) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}};
+// Polls `fd` for `events` and the wake-up pipe. Returns the revents of `fd`, or 0 on
+// time-out, on a signal and when only the pipe woke us.
+short poll_with_wakeup(int fd, short events, int timeout_ms) {
+  pollfd fds[2] = {{fd, events, 0}, {signal_wakeup_fd(), POLLIN, 0}};
   if (poll(fds, 2, timeout_ms) <= 0) return 0;
   if (fds[1].revents != 0) drain_signal_wakeup();
   return fds[0].revents;
 }
 
 // The byte, or -1 at the end: a read of 0 (end of file, a hung-up terminal) or a failure.
+// On a non-blocking descriptor a byte that was announced may have gone meanwhile (another
+// reader of the terminal took it): that is no end, and the next one is waited for.
 int read_one(int fd) {
   unsigned char byte = 0;
   for (;;) {
     const ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd input{fd, POLLIN, 0};
+      poll(&input, 1, -1);
+      continue;
+    }
     return -1;
   }
 }
@@ -80,17 +94,30 @@ constexpr short input_gone = POLLHUP | POLLERR | POLLNVAL;
 
 TtyTerminal::TtyTerminal(TerminalLook look)
     : fd_(clear_of_standard_fds(open("/dev/tty", O_RDWR | O_CLOEXEC))), owned_(true), look_(look) {
+  make_non_blocking();
   set_exit_prefix({});
 }
 
 TtyTerminal::TtyTerminal(int fd, bool owned, TerminalLook look)
     : fd_(fd), owned_(owned), look_(look) {
+  make_non_blocking();
   set_exit_prefix({});
 }
 
 TtyTerminal::~TtyTerminal() {
   restore();
-  if (owned_ && fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  if (owned_) {
+    close(fd_);
+  } else if (found_flags_ >= 0) {
+    fcntl(fd_, F_SETFL, found_flags_);
+  }
+}
+
+void TtyTerminal::make_non_blocking() {
+  if (fd_ < 0) return;
+  found_flags_ = fcntl(fd_, F_GETFL);
+  if (found_flags_ >= 0) fcntl(fd_, F_SETFL, found_flags_ | O_NONBLOCK);
 }
 
 void TtyTerminal::enter() {
@@ -111,21 +138,71 @@ void TtyTerminal::enter() {
 void TtyTerminal::restore() {
   if (!entered_) return;
   write(exit_text());
+  if (!wait_pending()) pending_.clear();
   drop_input();
   if (have_saved_ && !ended_) tcsetattr(fd_, TCSANOW, &saved_);
   disarm_signal_restore();
   entered_ = false;
 }
 
-// Only a hang-up (EIO) ends the terminal; other failures leave nothing to tell.
+// Bytes go straight out while nothing is held; after held bytes they wait their turn.
 void TtyTerminal::write(std::string_view bytes) {
-  if (!ended_ && !write_all(fd_, bytes) && errno == EIO) ended_ = true;
+  if (ended_ || bytes.empty()) return;
+  if (!pending_.empty()) {
+    pending_.append(bytes);
+    send_pending();
+    return;
+  }
+  errno = 0;
+  const std::size_t sent = write_all(fd_, bytes.data(), bytes.size());
+  if (sent < bytes.size()) hold(bytes.substr(sent), errno);
+}
+
+// What a write left, by its errno: a terminal without room (EAGAIN) has it sent later;
+// a hang-up (EIO) ends the terminal; other failures leave nothing to tell, and nothing
+// worth keeping.
+void TtyTerminal::hold(std::string_view rest, int error) {
+  if (error == EAGAIN) {
+    pending_.assign(rest);
+    taken_at_ = std::chrono::steady_clock::now();
+  } else if (error == EIO) {
+    ended_ = true;
+  }
+}
+
+// The same rules for the rest of what is held, which is kept in place.
+bool TtyTerminal::send_pending() {
+  if (pending_.empty()) return true;
+  errno = 0;
+  const std::size_t sent = ended_ ? 0 : write_all(fd_, pending_.data(), pending_.size());
+  const int error = errno;
+  pending_.erase(0, sent);
+  if (sent > 0) taken_at_ = std::chrono::steady_clock::now();
+  if (pending_.empty()) return true;
+  if (error == EIO) ended_ = true;
+  if (ended_ || error != EAGAIN) pending_.clear();
+  return pending_.empty();
+}
+
+// The wait counts from the last byte the terminal took, so a terminal stalled for long
+// already is not waited for again.
+bool TtyTerminal::wait_pending() {
+  while (!send_pending()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        taken_at_ + std::chrono::milliseconds(stalled_output_ms) - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd room{fd_, POLLOUT, 0};
+    poll(&room, 1, static_cast<int>(left.count()));
+  }
+  return true;
 }
 
 bool TtyTerminal::wait_input(int timeout_ms) {
   if (ended_) return true;
-  const short events = poll_with_wakeup(fd_, timeout_ms);
+  const short watched = pending_.empty() ? POLLIN : POLLIN | POLLOUT;
+  const short events = poll_with_wakeup(fd_, watched, timeout_ms);
   if ((events & input_gone) != 0) ended_ = true;
+  if ((events & POLLOUT) != 0) send_pending();
   return ended_ || (events & input_ready) != 0;
 }
 
@@ -207,7 +284,7 @@ void PlainTerminal::write(std::string_view bytes) {
 // A closed fd 0 (POLLNVAL), a hang-up or an error all count as the end of input.
 bool PlainTerminal::wait_input(int timeout_ms) {
   if (ended_) return true;
-  const short events = poll_with_wakeup(STDIN_FILENO, timeout_ms);
+  const short events = poll_with_wakeup(STDIN_FILENO, POLLIN, timeout_ms);
   if ((events & POLLNVAL) != 0) ended_ = true;
   return ended_ || (events & (POLLIN | POLLHUP | POLLERR)) != 0;
 }

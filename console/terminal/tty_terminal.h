@@ -7,10 +7,19 @@
 // terminal, the restore at the end drops them. A TtyTerminal whose look is not
 // addressable (TERM=dumb) takes the plain path for its output, the transcript going to
 // the terminal itself, and still reads its keys one by one in the console's mode.
+//
+// A TtyTerminal never waits for its terminal to take output: its descriptor is made
+// non-blocking (a file description of its own, which it opened itself, so the shell's is
+// untouched), and what a write could not pass on is held and sent from the waits, when
+// the terminal has room again. Only the restore at a normal end waits, and only while
+// the terminal goes on taking bytes: once it has taken none for stalled_output_ms the
+// rest is dropped, so a terminal that stopped reading holds up no end.
 #include <termios.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "console/terminal/terminal_look.h"
@@ -31,6 +40,9 @@ inline constexpr std::string_view alternate_screen_leave = "\x1b[?1049l";
 
 class TtyTerminal final : public TerminalPort {
  public:
+  // How long the end of a program waits for a terminal that takes nothing.
+  static constexpr int stalled_output_ms = 250;
+
   // Opens /dev/tty; is_open() is false when the process has no terminal.
   explicit TtyTerminal(TerminalLook look = {});
   // Drives an already open terminal `fd` (a pseudo terminal's slave, say); closes it at
@@ -45,10 +57,12 @@ class TtyTerminal final : public TerminalPort {
   bool ended() const { return ended_; }
 
   bool is_terminal() const override { return look_.addressable; }
-  bool shows_colour() const override { return look_.colour; }
   void enter() override;
   void restore() override;
   void write(std::string_view bytes) override;
+  bool send_pending() override;
+  bool wait_pending() override;
+  int pending_output_fd() const override { return pending_.empty() ? -1 : fd_; }
   bool wait_input(int timeout_ms) override;
   int read_byte() override;
   void drop_input() override;
@@ -59,9 +73,16 @@ class TtyTerminal final : public TerminalPort {
 
  private:
   std::string_view exit_text() const { return {exit_text_.data(), exit_size_}; }
+  void make_non_blocking();
+  void hold(std::string_view rest, int error);
 
   int fd_ = -1;
   bool owned_ = false;
+  int found_flags_ = -1;  // the descriptor's status flags before, put back when not owned
+  std::string pending_;   // bytes written that the terminal has not taken yet
+  // When the terminal last took a byte of pending_, or pending_ began: how long it has
+  // been stalled.
+  std::chrono::steady_clock::time_point taken_at_{};
   TerminalLook look_;
   bool entered_ = false;     // the console's mode is on (and saved_ is what to restore)
   bool have_saved_ = false;  // tcgetattr succeeded at the last entry

@@ -4,6 +4,11 @@
 //   reaches the port only in present(), as one rendered frame and one write, at
 //   show() and before anything that waits (key read, key_waiting, wait_for_key,
 //   pause_ms);
+// - no frame is ever waited for: while the terminal has not taken the last one whole,
+//   present() only sends on what it can of it and renders nothing, so the changes wait
+//   in the model; once the terminal has caught up, the next frame brings it what changed
+//   since (or a repaint), never a backlog. The waits wake on the terminal's room to send
+//   the rest, so a held-up terminal costs a run neither a pass nor a wake-up of its own;
 // - standard_output draws into the model as it is written, so the stream's text and the
 //   cursor, colour and clear calls keep their order without any hand-over;
 // - without a terminal, write() turns its bytes into plain text in `frame` instead,
@@ -46,7 +51,6 @@
 #include "console/streams/text_stream.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
-#include "console/terminal/terminal_look.h"
 #include "console/terminal/terminal_port.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
@@ -152,6 +156,7 @@ void present(ConsoleState& c) {
   if (c.port == nullptr) return;
   if (c.port->is_terminal()) {
     apply_port_events(c);
+    if (!c.port->send_pending()) return;
     c.renderer.render(c.model, c.frame);
     if (c.bell) c.frame += '\a';
     c.bell = false;
@@ -163,7 +168,8 @@ void present(ConsoleState& c) {
   if (!c.frame.empty()) c.port->write(c.frame);
   c.frame.clear();
   if (c.port->is_terminal()) {
-    sync_exit_prefix(c, row);
+    // A frame not yet taken whole may still leave the terminal showing the rows before.
+    if (c.port->pending_output_fd() < 0) sync_exit_prefix(c, row);
   } else if (c.plain_mid_line != c.plain_line_owed) {
     // Without a terminal an ending signal still ends the line the text sent stopped in.
     c.port->set_exit_prefix(c.plain_mid_line ? "\n" : "");
@@ -376,7 +382,7 @@ void Console::start() {
   c.port->enter();
   c.port->take_events();
   invalidate_renderer(c);
-  c.renderer.set_colour(c.port->shows_colour());
+  c.renderer.set_colour(c.platform.look.colour);
   bind_console_streams(c.streams, c.device);
 }
 
@@ -385,6 +391,9 @@ void Console::stop() {
   if (c.port == nullptr) return;
   start_plain_line(c);  // a transcript ends with a whole line, as a screen on a fresh one
   present(c);
+  // A frame held back behind one still on its way is the last screen: it is owed too, as
+  // long as the terminal goes on taking bytes.
+  if (c.port->pending_output_fd() >= 0 && c.port->wait_pending()) present(c);
   c.port->restore();
   uninstall_terminal_signals();
   c.port = nullptr;
@@ -468,14 +477,17 @@ void Console::wait_for_key() {
 
 // Wakes for what the signals bring: a break ends the pause (and is carried out at the
 // next safe point, as if it had come after the pause); a continue or a resize is shown
-// at once, then the pause goes on to the same deadline.
+// at once, then the pause goes on to the same deadline. A terminal that has not taken
+// all of the last frame wakes it too, once it has room, to be sent the rest and then the
+// screen as it is.
 void Console::pause_ms(uint16_t ms) {
   ConsoleState& c = *state_;
   ConsoleClock& clock = *c.clock;
   present_for(c, "pause_ms");
   const ConsoleClock::time_point deadline = clock.now() + std::chrono::milliseconds(ms);
   while (!break_requested()) {
-    if (clock.sleep_until(deadline, signal_wakeup_fd())) return;
+    const int held = c.port != nullptr ? c.port->pending_output_fd() : -1;
+    if (clock.sleep_watching_output(deadline, signal_wakeup_fd(), held)) return;
     if (!break_requested()) present(c);
   }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/input/line_editor.h"
+#include "console/terminal/terminal_look.h"
 
 class TerminalPort;
 class ConsoleClock;
@@ -25,6 +26,9 @@ struct ConsolePlatform {
   // Draw on the terminal's alternate screen and give the user's screen back at the end,
   // as a pager does; off: the drawing stays on the screen, the shell's prompt under it.
   bool alternate_screen = false;
+  // What the terminal can do, as the program decided it (the renderer sends colours only
+  // where it says so); the same look the terminal port was built with.
+  TerminalLook look{};
 };
 
 struct ConsoleState;

@@ -119,7 +119,11 @@ struct Matcher {
       if (!p.field) {
         text += p.text;
       } else if (const Range* range = range_of(*p.field)) {
-        text += "<" + std::to_string(range->low) + "-" + std::to_string(range->high) + ">";
+        text += '<';
+        text += std::to_string(range->low);
+        text += '-';
+        text += std::to_string(range->high);
+        text += '>';
       } else {
         text += number_text(fixed[*p.field]);
       }

@@ -22,10 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include "console/screen/renderer.h"
+#include "console/screen/screen_model.h"
 #include "console/terminal/break_request.h"
 #include "console/terminal/console_clock.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/terminal/tty_terminal.h"
+#include "console/text_console/console.h"
+#include "tests/support/scripted_clock.h"
 #include "tests/support/signal_action.h"
 #include "tests/support/terminal_mode.h"
 
@@ -187,6 +191,61 @@ TEST_F(TtyTest, RestoreDropsTheKeysStillQueued) {
   }
   ASSERT_NO_FATAL_FAILURE(run_child_ending_by(SIGTERM, "typed"));
   EXPECT_EQ(queued_input(slave), 0);
+}
+
+// Reads from the master until it has received `size` bytes or a second has gone by.
+std::string read_master(int master, std::size_t size) {
+  std::string bytes;
+  const auto deadline = Clock::now() + std::chrono::seconds(1);
+  while (bytes.size() < size && Clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) bytes += drain_master(master);
+  }
+  return bytes;
+}
+
+// Texts drawn one over the other from the top left, each shown as soon as it is drawn.
+constexpr std::string_view drawn_over[] = {"first", "second", "third"};
+
+// What a terminal that shows nothing yet gets as the renderer makes it: the frame of the
+// first text, then one frame that takes it to the screen all of them leave.
+std::string first_frame_then_the_change() {
+  Renderer renderer;
+  renderer.invalidate(80, 25);
+  ScreenModel model;
+  std::string frames;
+  for (const std::string_view text : drawn_over) {
+    model.move_cursor(1, 1);
+    for (const char ch : text) model.put(static_cast<uint8_t>(ch));
+    if (text == drawn_over[0] || text == std::end(drawn_over)[-1]) renderer.render(model, frames);
+  }
+  return frames;
+}
+
+// Output stopped (as Scroll Lock or tcflow(TCOOFF) stop it): the console's writes never
+// wait. The frame the terminal did not take is held and comes first once it goes on; the
+// frames drawn meanwhile are never made one by one: after the held one the terminal gets
+// one frame, from what that one showed to the screen as it is now.
+TEST_F(TtyTest, AHeldUpTerminalGetsItsFrameThenOnlyWhatChangedSince) {
+  TtyTerminal tty(slave);
+  ScriptedClock clock;
+  Console console(ConsolePlatform{&tty, &clock, [](std::string_view) {}});
+  console.start();
+  ASSERT_EQ(read_master(master, tty_enter_sequence.size()), tty_enter_sequence);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  const auto start = Clock::now();
+  for (const std::string_view text : drawn_over) {
+    console.move_cursor(1, 1);
+    console.write(text);
+    console.show();
+    console.pause_ms(50);
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "no write waited";
+  ASSERT_EQ(tcflow(slave, TCOON), 0);
+  console.show();
+  const std::string expected = first_frame_then_the_change();
+  EXPECT_EQ(read_master(master, expected.size()), expected);
+  console.stop();
 }
 
 // A hung-up terminal (its other side closed) is the end of input for good: waits say yes

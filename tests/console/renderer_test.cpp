@@ -511,3 +511,51 @@ TEST(RendererStatusLine, AResizeDownAndBackKeepsItRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// From one progress line to the next on 80x26, after a mark: only the cells that changed
+// go out, between a save and a restore of the cursor, so that the screen's cursor and
+// pen are the terminal's again (the next mark in the same colour needs no colour at
+// all). What the line no longer reaches is erased; every cell of the row is in the
+// terminal's own colours and the row shows exactly the new text.
+TEST(RendererStatusLine, SendsOnlyTheCellsThatChangedAndKeepsThePen) {
+  struct Change {
+    const char* to;
+    std::string bytes;  // the line's part of the frame
+  };
+  const std::string from = "pass 8 of 10  next pass 10:00:18  end 10:02:08";
+  const Change changes[] = {
+      {"pass 9 of 10  next pass 10:00:36  end 10:02:08",
+       "\x1b" "7\x1b[26;6H\x1b[m9\x1b[24C36\x1b" "8"},
+      {"pass 10 of 10  all passes done  end 10:02:08",
+       "\x1b" "7\x1b[26;6H\x1b[m10 of 10  all\x1b[5Ces done  end 10:02:08\x1b[K\x1b" "8"},
+      {"pass 8 of 10", "\x1b" "7\x1b[26;13H\x1b[m\x1b[K\x1b" "8"},
+      {"pass 8 of 10  next pass 10:00:18  end 10:02:08  and on",
+       "\x1b" "7\x1b[26;49H\x1b[mand on\x1b" "8"},
+      {"pass 8 of 10  next pass 10:00:18  end 10:02:08", ""},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.to);
+    Rig rig({80, 26});
+    rig.model.set_text_colour(4);
+    rig.model.put(0xDB);
+    rig.renderer.set_status(from);
+    rig.frame();
+    rig.renderer.set_status(change.to);
+    const std::string bytes = rig.frame();
+    EXPECT_EQ(bytes, change.bytes);
+    EXPECT_EQ(rig.terminal.row_text(26), change.to);
+    for (int x = 1; x <= 80; ++x) {
+      ASSERT_EQ(rig.terminal.cell(x, 26).fg, -1) << x;
+      ASSERT_EQ(rig.terminal.cell(x, 26).bg, -1) << x;
+    }
+    EXPECT_EQ(rig.terminal.cursor_column(), 2);
+    EXPECT_EQ(rig.terminal.cursor_row(), 1);
+    rig.model.put(0xDB);
+    EXPECT_EQ(rig.frame(), "\xE2\x96\x88");
+    EXPECT_EQ(rig.terminal.cell(2, 1).fg, 1);
+  }
+}
+
+}  // namespace

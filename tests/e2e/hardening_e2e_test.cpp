@@ -111,10 +111,11 @@ TEST_F(HardeningE2e, AFloodOfSigintAlwaysEndsWith255) {
   }
 }
 
-// The terminal reads nothing, so the final restore write blocks; SIGTERM comes then. The
-// program still dies of SIGTERM, and the terminal is back in its mode once the test reads
-// the terminal again (the signal's restore writes too, after it has put the mode back).
-TEST_F(HardeningE2e, SigtermWhileTheRestoreIsHeldUpStillRestoresTheTerminal) {
+// The terminal reads nothing, so the final restore waits for room; an ending signal comes
+// then (the program's own timer). The program dies of it at once, with the terminal back
+// in its mode: the signal's restore puts the mode back and writes its bytes without
+// waiting, and the terminal, still full, takes none of them.
+TEST_F(HardeningE2e, AnEndingSignalWhileTheRestoreIsHeldUpStillRestoresTheTerminal) {
   pty_.emplace(held_restore_program, directory_.string());
   Pty& pty = *pty_;
   ASSERT_TRUE(pty.wait_for(row_is(1, "Press a key")));
@@ -123,18 +124,16 @@ TEST_F(HardeningE2e, SigtermWhileTheRestoreIsHeldUpStillRestoresTheTerminal) {
   while (!std::filesystem::exists(directory_ / "filled") && Clock::now() < deadline)
     std::this_thread::sleep_for(2ms);
   ASSERT_TRUE(std::filesystem::exists(directory_ / "filled"));
-  // From "filled" to the blocked restore write is a return and two calls.
-  std::this_thread::sleep_for(200ms);
-  pty.send_signal(SIGTERM);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()))
-      << "the mode is back even while the output is still held up";
-  EXPECT_EQ(pty.wait_exit(), 128 + SIGTERM);
-  EXPECT_EQ(pty.exit_signal(), std::optional<int>(SIGTERM));
+  // Reading the terminal would make room: its output is stopped first, so that the test's
+  // reads give the restore none.
+  pty.stop_output();
+  EXPECT_EQ(pty.wait_exit(), 128 + SIGALRM);
+  EXPECT_EQ(pty.exit_signal(), std::optional<int>(SIGALRM));
   EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
-  const std::string& output = pty.output();
-  EXPECT_NE(output.find("\x1b[?7h", output.size() - 64), std::string::npos)
-      << "restore bytes sent last";
+  pty.start_output();
+  EXPECT_FALSE(pty.still_running(10));
+  EXPECT_EQ(pty.output().find("\x1b[?7h"), std::string::npos)
+      << "the restore's bytes were dropped, not waited for";
 }
 
 }  // namespace

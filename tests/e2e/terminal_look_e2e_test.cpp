@@ -19,10 +19,9 @@
 #include "tests/support/sgr_colours.h"
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
+#include "tests/support/warped_clock.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const EnvironmentChanges dumb_terminal = {"TERM=dumb"};
 const EnvironmentChanges no_colour = {"NO_COLOR=1"};
@@ -104,11 +103,15 @@ TEST_F(TerminalLookE2e, IrqmaskOnADumbTerminalEndsByAKeyOrTheBreakKey) {
   }
 }
 
-// One real pass, so that the run reaches its blinking closing screen: it takes the
-// pass's full pause, 18.4 s.
+// One pass, so that the run reaches its blinking closing screen; the warped clock lets
+// its pause go at once.
 TEST_F(TerminalLookE2e, NoColourSendsNoColourButKeepsTheMarksAndTheBlink) {
-  Pty pty(TIMEPROBE_PATH, directory_.string(), {}, {}, ErrorOutput::terminal, no_colour);
+  WarpedClock clock;
+  EnvironmentChanges environment = clock.environment();
+  environment.insert(environment.end(), no_colour.begin(), no_colour.end());
+  Pty pty(TIMEPROBE_PATH, directory_.string(), {}, {}, ErrorOutput::terminal, environment);
   ASSERT_TRUE(answer_dialogue(pty, {"1", "1", "0", "0"}));
+  clock.let_pause_go();
   const struct {
     int y;
     char32_t mark;
@@ -122,7 +125,7 @@ TEST_F(TerminalLookE2e, NoColourSendsNoColourButKeepsTheMarksAndTheBlink) {
   }
   pty.type("\r");
   const std::string prompt = "       Press \"ENTER\" key to exit";
-  ASSERT_TRUE(pty.wait_for([&] { return pty.screen().row_text(2).rfind(prompt, 0) == 0; }, 30s))
+  ASSERT_TRUE(pty.wait_for([&] { return pty.screen().row_text(2).rfind(prompt, 0) == 0; }))
       << pty.screen_dump();
   EXPECT_TRUE(pty.screen().cell(8, 2).blink);
   EXPECT_FALSE(pty.screen().cell(8, 1).blink);

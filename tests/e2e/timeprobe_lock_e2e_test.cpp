@@ -1,7 +1,8 @@
 // One run per folder, --resume and the progress line, with the real binary: a live run in
 // a pseudo terminal of 80x26, a second start in its folder without a terminal. The
 // progress line on row 26 is what the tests wait for: it comes once the pass's files are
-// whole, before its pause. One test runs a pass to its end and so takes its full pause.
+// whole, before its pause. The run that goes on to its end does so on a warped clock,
+// which the test lets past the pause once the second starts are done.
 #include <signal.h>
 
 #include <chrono>
@@ -18,10 +19,9 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/timeprobe_dialogue.h"
+#include "tests/support/warped_clock.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const std::string program = TIMEPROBE_PATH;
 constexpr PtySize tall{80, 26};
@@ -33,8 +33,10 @@ class TimeprobeLockE2e : public testing::Test {
   }
 
   // Starts a run of first..last on 80x26 and leaves the notice with Enter.
-  void start_run(const std::string& first, const std::string& last) {
-    pty_ = std::make_unique<Pty>(program, directory_, tall);
+  void start_run(const std::string& first, const std::string& last,
+                 const EnvironmentChanges& environment = {}) {
+    pty_ = std::make_unique<Pty>(program, directory_, tall, std::vector<std::string>{},
+                                 ErrorOutput::terminal, environment);
     ASSERT_TRUE(answer_dialogue(*pty_, {first, last, "0", "0"}));
     pty_->type("\r");
   }
@@ -55,7 +57,8 @@ class TimeprobeLockE2e : public testing::Test {
 };
 
 TEST_F(TimeprobeLockE2e, ASecondStartInALiveRunsFolderIsRefusedAndTheRunGoesOn) {
-  start_run("1", "1");
+  WarpedClock clock;
+  start_run("1", "1", clock.environment());
   ASSERT_TRUE(pty_->wait_for(row_starts_with(26, "pass 1 of 1  all passes done  end ")))
       << pty_->screen_dump();
   const auto before = files();
@@ -70,8 +73,9 @@ TEST_F(TimeprobeLockE2e, ASecondStartInALiveRunsFolderIsRefusedAndTheRunGoesOn) 
   }
   // The first run ends as any run: its closing screen after the pause, two reads, status 0,
   // its files those of one whole pass, and the progress line gone.
+  clock.let_pause_go();
   ASSERT_TRUE(
-      pty_->wait_for(row_starts_with(1, "                            End of the process!"), 30s))
+      pty_->wait_for(row_starts_with(1, "                            End of the process!")))
       << pty_->screen_dump();
   pty_->type("\r");
   EXPECT_EQ(pty_->wait_exit(), 0) << pty_->screen_dump();

@@ -3,7 +3,7 @@
 // hang-up under nohup, and a flood of SIGINT in each state of a run. Timing is checked
 // here; that a break in the pause leaves exactly the files a break at the next mark
 // would is checked in-process (tests/timeprobe/break_in_pause_test.cpp) with a scripted
-// clock. One test runs a real pass to its end and so takes the full pause.
+// clock. The run that goes on to its end does so on a warped clock, its pause let go.
 #include <signal.h>
 #include <termios.h>
 
@@ -28,6 +28,7 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/support/terminal_mode.h"
 #include "tests/support/timeprobe_dialogue.h"
+#include "tests/support/warped_clock.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ class TimeprobeSignals : public testing::Test {
 
   // Starts `path` (timeprobe itself or a script that runs it) and answers the prompts
   // given, each once it is shown.
-  void start(const std::vector<std::string>& answers, const std::string& path = program) {
-    pty_ = std::make_unique<Pty>(path, directory_.string());
+  void start(const std::vector<std::string>& answers, const std::string& path = program,
+             const EnvironmentChanges& environment = {}) {
+    pty_ = std::make_unique<Pty>(path, directory_.string(), PtySize{}, std::vector<std::string>{},
+                                 ErrorOutput::terminal, environment);
     ASSERT_TRUE(answer_prompts(*pty_, answers));
   }
   void wait_for_prompt(int row) {
@@ -206,12 +209,16 @@ TEST_F(TimeprobeSignals, ResizeInThePauseRepaintsAtOnce) {
 
 // Under nohup a hang-up at the notice does not end the run: the wait ends as at the end
 // of input, the pass runs and writes its files, its pause runs out, the closing reads
-// find no more data and the program ends normally. Takes the pass's full pause.
+// find no more data and the program ends normally. The pause is let go before it begins:
+// the warped clock ends it at once whenever it comes.
 TEST_F(TimeprobeSignals, AHangUpUnderNohupLetsTheRunGoOnToItsNormalEnd) {
-  ASSERT_NO_FATAL_FAILURE(start({"0", "0", "0", "0"}, nohup_script(directory_, program)));
+  WarpedClock clock;
+  ASSERT_NO_FATAL_FAILURE(
+      start({"0", "0", "0", "0"}, nohup_script(directory_, program), clock.environment()));
   ASSERT_NO_FATAL_FAILURE(wait_for_notice());
+  clock.let_pause_go();
   pty_->hang_up();
-  EXPECT_EQ(pty_->wait_exit(30s), 0);
+  EXPECT_EQ(pty_->wait_exit(), 0);
   EXPECT_EQ(pty_->exit_signal(), std::nullopt);
   EXPECT_EQ(file(counter_log).rfind("Counter progress value in decimal: ...0\r\n", 0), 0u);
   std::size_t record_lines = 0;

@@ -1,10 +1,12 @@
 // A console program whose final restore is held up, for the end-to-end test of an ending
 // signal at that moment. It shows "Press a key" and waits for one; then it fills the
-// terminal's output buffer (through a descriptor of its own, non-blocking, so that the
-// console's descriptor stays blocking) until the terminal takes nothing more, creates the
-// file "filled" in its working directory and ends. The restore that follows is the one
-// write left, and it blocks until somebody reads the terminal.
+// terminal's output buffer (through a descriptor of its own) until the terminal takes
+// nothing more, creates the file "filled" in its working directory, sets a timer that
+// raises SIGALRM (an ending signal) 100 ms later and ends. The restore that follows is
+// the one write left; the terminal takes none of it, so the restore waits for room, for
+// longer than the timer's 100 ms, and the signal comes in that wait.
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "console/program/program.h"
@@ -39,6 +41,10 @@ int held_restore_demo(Console& console) {
   }
   fill_terminal_output();
   close(open("filled", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  constexpr suseconds_t signal_after_us = 100000;
+  itimerval timer{};
+  timer.it_value.tv_usec = signal_after_us;
+  setitimer(ITIMER_REAL, &timer, nullptr);
   return 0;
 }
 

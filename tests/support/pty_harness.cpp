@@ -270,6 +270,14 @@ void Pty::hang_up() {
 
 void Pty::set_mode(const termios& mode) { tcsetattr(slave_, TCSANOW, &mode); }
 
+void Pty::stop_output() {
+  if (tcflow(slave_, TCOOFF) != 0) fail_system("tcflow");
+}
+
+void Pty::start_output() {
+  if (tcflow(slave_, TCOON) != 0) fail_system("tcflow");
+}
+
 bool Pty::wait_stopped(std::chrono::milliseconds timeout) {
   constexpr int check_slice_ms = 2;
   const auto deadline = Clock::now() + timeout;

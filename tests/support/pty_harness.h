@@ -91,6 +91,11 @@ class Pty {
   void hang_up();
   // Sets the terminal's mode, as a shell does while the child is stopped.
   void set_mode(const termios& mode);
+  // Stops the terminal's output, as Ctrl-S, Scroll Lock or tcflow(TCOOFF) do: from then on
+  // the terminal takes no byte the child writes (a write blocks, or fails with EAGAIN on
+  // a non-blocking descriptor) until start_output lets it go on.
+  void stop_output();
+  void start_output();
   // Waits until the child is stopped (SIGSTOP, SIGTSTP); false at the time-out.
   bool wait_stopped(std::chrono::milliseconds timeout = pty_default_timeout);
   // Reads what the child wrote for up to `wait_ms` (0: only what is there) and tells

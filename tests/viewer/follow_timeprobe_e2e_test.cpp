@@ -1,7 +1,8 @@
 // The viewer beside the real timeprobe, which holds its folder's lock for its whole life:
 // a one-pass run in a pseudo terminal of 80x26 and, while it goes on, the check without a
-// terminal (also from another pid namespace), a second timeprobe in the same folder, and followers in pseudo terminals of
-// their own. The one pass takes its full pause, so this is the only test of its kind.
+// terminal (also from a pid namespace of its own), a second timeprobe in the same
+// folder, and followers in pseudo terminals of their own. The run is on a warped clock:
+// its one pause lasts until the followers have been looked at, and then ends at once.
 #include <string>
 #include <vector>
 
@@ -11,10 +12,9 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/timeprobe_dialogue.h"
+#include "tests/support/warped_clock.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 const std::string timeprobe = TIMEPROBE_PATH;
 const std::string viewer = VIEWER_PATH;
@@ -40,7 +40,8 @@ void enter_one_pass(Pty& pty) { ASSERT_TRUE(answer_dialogue(pty, {"0", "0", "0",
 TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
   const ScratchDirectory scratch("follow_timeprobe_e2e");
   const std::string folder = scratch.path().string();
-  Pty run(timeprobe, folder, tall);
+  WarpedClock clock;
+  Pty run(timeprobe, folder, tall, {}, ErrorOutput::terminal, clock.environment());
   enter_one_pass(run);
 
   const PlainRun check = run_without_terminal(viewer, folder, "", {.arguments = {"--check"}});
@@ -89,9 +90,9 @@ TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
     EXPECT_EQ(small.output().find("pass 1 of"), std::string::npos);
   }
 
+  clock.let_pause_go();
   ASSERT_TRUE(run.wait_for(
-      [&] { return row_starts_with(run, 1, "                            End of the process!"); },
-      30s))
+      [&] { return row_starts_with(run, 1, "                            End of the process!"); }))
       << run.screen_dump();
   run.type("\r");
   EXPECT_EQ(run.wait_exit(), 0) << run.screen_dump();

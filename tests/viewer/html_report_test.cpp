@@ -119,8 +119,9 @@ TEST_F(HtmlReportTest, TablesHoldTheNumbersOfTheClockFile) {
   EXPECT_EQ(text_of(page, "gap-median"), std::to_string(e.at_rank(50)) + " ms");
   EXPECT_EQ(text_of(page, "gap-p99"), std::to_string(e.at_rank(99)) + " ms");
   EXPECT_EQ(text_of(page, "gap-max"), "2506 ms");
+  // Appended, not "h" + number: GCC 12 at -O3 takes that for an overlapping copy.
   for (int v = 0; v < 100; ++v)
-    EXPECT_EQ(text_of(page, "h" + std::to_string(v)),
+    EXPECT_EQ(text_of(page, std::string("h").append(std::to_string(v))),
               std::to_string(e.hundredths[static_cast<std::size_t>(v)]))
         << v;
   // Class shares by the class tests, counted here straight from the table of tests.

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_look.h"
+#include "console/program/terminal_environment.h"
 
 #include <array>
 #include <cstdlib>

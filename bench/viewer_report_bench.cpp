@@ -2,8 +2,9 @@
 // by side in one run: the report does the check's whole work, then reads the clock file
 // once more and builds its page, so it should take about the check's time. The run is
 // made first by the real timeprobe in-process, in a temporary directory removed at the
-// end; its clock jumps by hours from pass to pass, so the charts of hours and gaps are
-// as full as a run can make them.
+// end; its clock jumps by hours from pass to pass, so that nearly every gap is irregular
+// and the page is as full as a run can make it: all the hours of the run, an irregular
+// gap marked in every column of the gap chart, the table of irregular gaps at its limit.
 //
 // Figures: the median of interleaved rounds of both programs started the same way (fork
 // and exec, standard output to /dev/null), the page's size, and the peak resident memory

@@ -171,3 +171,8 @@ RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional
                           : check_run(*look.run, sink);
   return look;
 }
+
+CheckResult shown_result(const RunLook& look) {
+  if (!look.run || look.result.consistent()) return look.result;
+  return salvage_run(*look.run, look.result);
+}

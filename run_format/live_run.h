@@ -58,6 +58,10 @@ struct RunLook {
   CheckResult result;
 };
 
+// What the views show of a run looked at: its check, or of a run whose files disagree
+// the salvage of the passes before the first difference (run_check.h).
+CheckResult shown_result(const RunLook& look);
+
 // Throws RunError as RunDirectory does. A live run whose files cannot be read or do not
 // agree is looked at once more a moment later, since a start empties the files of the
 // run before it one by one; if that look finds the same, the run is Starting, with no

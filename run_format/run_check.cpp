@@ -136,6 +136,8 @@ class RunChecker {
   RunChecker(const RunDirectory& run, DifferenceSink* sink);
   // Checks the first `passes` passes only, as a live run's whole ones.
   void limit_to(uint32_t passes) { live_passes_ = passes; }
+  // Leaves out what follows the passes checked, which a salvage does not show.
+  void skip_trailing() { trailing_ = false; }
   CheckResult run();
 
  private:
@@ -146,7 +148,7 @@ class RunChecker {
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
-  void report(const Difference& d);
+  void report(const Difference& d, uint32_t pass);
   void found(std::size_t file);
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
   bool all_at_end();
@@ -183,6 +185,8 @@ class RunChecker {
   const RunDirectory& run_;
   DifferenceSink* sink_;
   std::optional<uint32_t> live_passes_;
+  bool trailing_ = true;
+  uint32_t checking_ = 0;  // the pass a difference found now concerns
   CheckResult result_;
   std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
   std::array<TextFile, file_count - first_list_file> texts_;
@@ -212,11 +216,12 @@ RunChecker::RunChecker(const RunDirectory& run, DifferenceSink* sink) : run_(run
 }
 
 void RunChecker::report(std::size_t file, std::string place, std::string text) {
-  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)});
+  report(Difference{std::string(output_files[file]), std::move(place), std::move(text)}, checking_);
 }
 
-void RunChecker::report(const Difference& d) {
+void RunChecker::report(const Difference& d, uint32_t pass) {
   if (result_.differences++ == 0) result_.first_difference = d;
+  result_.clean_passes = std::min(result_.clean_passes, pass);
   if (sink_ != nullptr) sink_->difference(d);
 }
 
@@ -225,7 +230,9 @@ void RunChecker::found(std::size_t file) {
   pass_had_found_ = true;
   for (Absence& a : pending_) {
     ended_[a.file] = true;
-    report(a.file, a.place, "expected " + a.expected + ", found the end of the file");
+    report(Difference{std::string(output_files[a.file]), a.place,
+                      "expected " + a.expected + ", found the end of the file"},
+           a.pass);
   }
   pending_.clear();
 }
@@ -643,7 +650,8 @@ void RunChecker::check_input_log() {
     expected_.number(values[field]);
     report(Difference{std::string(input_log_file), std::to_string(field + 1),
                       "expected \"" + std::string(expected_.view()) + "\", found \"" +
-                          printable_text(log.odd_text[field]) + "\""});
+                          printable_text(log.odd_text[field]) + "\""},
+           0);
   }
 }
 
@@ -685,15 +693,19 @@ void RunChecker::finish() {
 }
 
 CheckResult RunChecker::run() {
+  result_.clean_passes = UINT32_MAX;
   check_input_log();
   if (run_.log().complete()) draw_exploration_line(result_.screen);
   const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
   for (uint32_t index = 0; index < passes; ++index) {
     if (!pending_.empty() && all_at_end()) break;
+    checking_ = index;
     check_pass(index);
   }
-  if (passes == result_.planned) check_trailing();
+  checking_ = passes;
+  if (passes == result_.planned && trailing_) check_trailing();
   finish();
+  result_.clean_passes = std::min(result_.clean_passes, result_.drawn_passes);
   return std::move(result_);
 }
 
@@ -721,4 +733,20 @@ CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32
   RunChecker checker(run, sink);
   checker.limit_to(passes);
   return checker.run();
+}
+
+CheckResult salvage_run(const RunDirectory& run, const CheckResult& damaged) {
+  RunChecker checker(run, nullptr);
+  checker.limit_to(damaged.clean_passes);
+  checker.skip_trailing();
+  const CheckResult clean = checker.run();
+  CheckResult shown = damaged;
+  shown.salvaged = true;
+  shown.drawn_passes = clean.drawn_passes;
+  shown.screen = clean.screen;
+  shown.marks = clean.marks;
+  shown.records = clean.records;
+  shown.first_time = clean.first_time;
+  shown.last_time = clean.last_time;
+  return shown;
 }

@@ -58,6 +58,13 @@ struct CheckResult {
   uint64_t records = 0;             // records found on disk for those passes
   uint64_t differences = 0;
   std::optional<Difference> first_difference;
+  // The passes before the first one a difference concerns (a difference in the input log
+  // comes before every pass, one after the last pass after all of them); all the drawn
+  // passes when the files agree.
+  uint32_t clean_passes = 0;
+  // Made by salvage_run: drawn_passes, screen, marks, records, first_time and last_time
+  // cover the clean passes only, the rest still tells the whole run.
+  bool salvaged = false;
   ScreenModel screen;  // the final screen, cell for cell
 
   bool consistent() const { return differences == 0; }
@@ -69,6 +76,10 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink);
 // they are checked, and what follows them (a pass being written) is neither compared nor
 // taken for a cut. The run ends InProgress unless those are all it planned.
 CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes);
+
+// What the views show of a run whose files disagree (`damaged`, its check): the passes
+// before the first difference, checked again on their own, which agree.
+CheckResult salvage_run(const RunDirectory& run, const CheckResult& damaged);
 
 // The counter of the pass with 0-based index `index`.
 int16_t counter_of(const RunParameters& p, uint32_t index);

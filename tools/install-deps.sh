@@ -7,7 +7,7 @@ packages=(
   clang-tidy                                        # the linter (tidy_check)
   libclang-rt-14-dev                                # libFuzzer, for the fuzz targets
   libgtest-dev libvterm-dev librsvg2-bin libpng-dev # the tests
-  libxml2-utils chromium                            # the report's page, parsed and drawn
+  libxml2-utils chromium poppler-utils              # the report's page, parsed, drawn and printed
   libbenchmark-dev libncurses-dev                   # the benchmarks
   scdoc man-db groff-base                           # the manual pages, built and rendered
   dpkg-dev file lintian                             # the Debian package, built and checked

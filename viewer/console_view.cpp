@@ -23,11 +23,12 @@ KeyAnswer key_answer(const std::optional<Key>& key) {
 
 KeyAnswer take_key(Console& console) { return key_answer(console.read_key()); }
 
-void show_summary(Console& console, const CheckResult& result, std::string_view directory) {
+void show_summary(Console& console, const CheckResult& result, const PassTiming& timing,
+                  std::string_view directory) {
   console.set_text_colour(summary_colour);
   console.clear_screen();
   for (const std::string& line :
-       summary_lines(result, directory, static_cast<std::size_t>(screen_columns))) {
+       summary_lines(result, timing, directory, static_cast<std::size_t>(screen_columns))) {
     console.write(line);
     console.write("\r\n");
   }

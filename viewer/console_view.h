@@ -6,6 +6,7 @@
 
 #include "console/text_console/console.h"
 #include "run_format/run_check.h"
+#include "viewer/pass_timing.h"
 
 // The console as a screen for draw_pass.
 struct ConsoleScreen {
@@ -29,4 +30,5 @@ KeyAnswer key_answer(const std::optional<Key>& key);
 KeyAnswer take_key(Console& console);
 
 // One screen of summary, then "Press a key to end.", shown.
-void show_summary(Console& console, const CheckResult& result, std::string_view directory);
+void show_summary(Console& console, const CheckResult& result, const PassTiming& timing,
+                  std::string_view directory);

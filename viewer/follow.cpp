@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr int inconsistent_status = 1;
-
 // Looks and draws until that leaves the watch with nothing new to tell (the drawing
 // reads the clock file once more).
 template <class Screen, class OnPass>
@@ -79,6 +77,11 @@ std::string state_notice(const RunFollower& f) {
 }
 
 std::string end_notice(const CheckResult& r) {
+  if (!r.consistent())
+    return (r.clean_passes == 0 ? std::string("The files disagree before the first pass.")
+                                : "The files disagree after pass " +
+                                      std::to_string(r.clean_passes) + ": shown up to it.") +
+           " Any key: the summary; q: end.";
   std::string text = "timeprobe has ended";
   if (r.planned == 0)
     text += ", no pass recorded.";
@@ -91,8 +94,10 @@ std::string end_notice(const CheckResult& r) {
 std::string pass_line(const CheckResult& r, uint32_t index, const RebuiltPass& pass) {
   std::string line = pass_label(r.parameters, index) + ": " + time_of_day_text(pass.clock);
   if (pass.mark_count == 0) line += " no mark";
-  for (std::size_t m = 0; m < pass.mark_count; ++m)
-    line += " " + std::string(class_name(pass.marks[m].event_class));
+  for (std::size_t m = 0; m < pass.mark_count; ++m) {
+    line += ' ';
+    line += class_name(pass.marks[m].event_class);
+  }
   return line;
 }
 
@@ -101,7 +106,7 @@ struct Follow {
   RunWatch* watch = nullptr;
   NoticeTerminal* terminal = nullptr;
   int tty = -1;
-  bool disagree = false;  // the files disagree: refused once the terminal is back
+  bool disagree = false;  // the files disagree: said once the terminal is back
   std::optional<std::string> error;
   std::optional<ClockSample> last_drawn;  // the clock of the pass drawn last, until shown
   std::string notice;                     // the notice line shown now
@@ -152,18 +157,22 @@ bool answer_wake(Follow& follow, ConsoleScreen& screen) {
   return true;
 }
 
-// Follows the run until it ends; false when the user ended the program or the files
-// disagree.
+// Follows the run until it ends or its files disagree; false when the user ended the
+// program.
 bool follow_on_console(Follow& follow, ConsoleScreen& screen) {
   RunFollower& f = *follow.follower;
-  while (followed(f)) {
+  while (followed(f) && f.result().consistent())
     if (!answer_wake(follow, screen)) return false;
-    if (!f.result().consistent()) {
-      follow.disagree = true;
-      return false;
-    }
-  }
   return true;
+}
+
+// A difference found in a pass shown already: the screen is drawn again up to it.
+void show_salvage(Follow& follow, ConsoleScreen& screen) {
+  RunFollower& f = *follow.follower;
+  follow.disagree = true;
+  if (f.drawn() <= f.result().drawn_passes) return;
+  f.draw_anew();
+  f.draw(screen, [](uint32_t, const RebuiltPass&) {});
 }
 
 // After a cut: waits, the screen as the run left it, until the folder is taken again;
@@ -176,7 +185,7 @@ bool wait_for_restart(Follow& follow, ConsoleScreen& screen) {
   while (!followed(f))
     if (!answer_wake(follow, screen)) return false;
   console.clear_screen();
-  f.restart();
+  f.draw_anew();
   f.draw(screen, pass_noter(follow));
   show_progress(console, follow);
   console.show();
@@ -192,7 +201,11 @@ int follow_routine(Console& console, Follow& follow) {
     show_progress(console, follow);
     console.show();
     for (;;) {
-      if (!follow_on_console(follow, screen)) return follow.disagree ? unreadable_status : 0;
+      if (!follow_on_console(follow, screen)) return 0;
+      if (!f.result().consistent()) {
+        show_salvage(follow, screen);
+        break;
+      }
       if (!resumable(f.result())) break;
       if (!wait_for_restart(follow, screen)) return 0;
     }
@@ -204,7 +217,7 @@ int follow_routine(Console& console, Follow& follow) {
   show_notice(follow, end_notice(f.result()));
   if (take_key(console) == KeyAnswer::Quit) return 0;
   show_notice(follow, {});
-  show_summary(console, f.result(), f.path());
+  show_summary(console, f.result(), f.timing(), f.path());
   take_key(console);
   return 0;
 }
@@ -220,7 +233,8 @@ int follow_on_terminal(RunFollower& follower, RunWatch& watch, int tty, const Te
   const int status = run_console_program(
       [&follow](Console& console) { return follow_routine(console, follow); }, std::move(platform));
   if (follow.error) std::fprintf(err, "timeprobe-view: %s\n", printable_text(*follow.error).c_str());
-  if (follow.disagree) return refuse_disagreeing(follower.result(), follower.path(), err);
+  if (follow.disagree && status == 0)
+    return report_salvage(follower.result(), follower.path(), err);
   return status;
 }
 
@@ -277,12 +291,15 @@ int follow_lines(PlainFollow& p) {
       if (!answer_plain_wake(p, screen, print)) return 0;
     p.printed = f.result().complete_passes;
     screen = ScreenModel{};
-    f.restart();
+    f.draw_anew();
     f.draw(screen, print);
   }
   const CheckResult& r = f.result();
-  for (const std::string& line : summary_lines(r, f.path())) std::fprintf(p.out, "%s\n", line.c_str());
-  return r.consistent() ? 0 : inconsistent_status;
+  for (const std::string& line : summary_lines(r, f.timing(), f.path()))
+    std::fprintf(p.out, "%s\n", line.c_str());
+  if (r.consistent()) return 0;
+  std::fflush(p.out);
+  return report_salvage(r, f.path(), p.err);
 }
 
 int follow_plainly(RunFollower& follower, RunWatch& watch, std::FILE* out, std::FILE* err) {
@@ -317,9 +334,5 @@ int follow_run(const std::string& directory, const TerminalLook& look, std::FILE
   const int tty = clear_of_standard_fds(::open("/dev/tty", O_RDWR | O_CLOEXEC));
   if (tty < 0) return follow_plainly(follower, watch, out, err);
   if (!look.addressable) return follow_on_dumb_terminal(follower, watch, tty, look, out, err);
-  if (!follower.result().consistent()) {
-    ::close(tty);
-    return refuse_disagreeing(follower.result(), directory, err);
-  }
   return follow_on_terminal(follower, watch, tty, look, err);
 }

@@ -10,14 +10,18 @@
 // or Esc ends at any time, Ctrl-C with 255. Without a terminal, one line per pass goes
 // to `out` (the passes there already, then each new one), and once the run has ended
 // the summary, as --summary prints it; under TERM=dumb the same lines, with the keys.
-// The run is never written and its lock never taken.
+// Once the files disagree the follow stops: it shows the passes before the first
+// difference (the screen drawn anew if it showed more), says so in the line under the
+// screen, and ends with 1 and the line on `err` that the exports print. The run is never
+// written and its lock never taken.
 #include <cstdio>
 #include <string>
 
 #include "console/terminal/terminal_look.h"
 
-// Returns the exit status: as the replay's on a terminal, as --summary's without one.
-// Throws RunError when the run cannot be read at the start. `look` is what the terminal
-// can do: one that cannot place its cursor gets the lines a pipe gets.
+// Returns the exit status: as the replay's on a terminal, as --summary's without one;
+// 1 for files that disagree, either way. Throws RunError when the run cannot be read at
+// the start. `look` is what the terminal can do: one that cannot place its cursor gets
+// the lines a pipe gets.
 int follow_run(const std::string& directory, const TerminalLook& look, std::FILE* out,
                std::FILE* err);

@@ -1,5 +1,6 @@
 #pragma once
-// A consistent run as one self-contained HTML page: the run's numbers and how it ended,
+// A run as one self-contained HTML page (a consistent one, or the salvage of one whose
+// files disagree, which the page says in words): the run's numbers and how it ended,
 // its final screen, and charts of its timing, hundredths and classes, each with a caption
 // and a table that carry its key numbers in words. The page loads nothing (no script, no
 // font, no file), follows the reader's light or dark preference, prints, and parses as
@@ -9,11 +10,7 @@
 #include <string_view>
 
 #include "run_format/run_check.h"
-#include "run_format/run_files.h"
 #include "viewer/pass_timing.h"
-
-// The clocks of the run's drawn passes, read again from the clock file.
-PassTiming time_passes(const RunDirectory& run, const CheckResult& result);
 
 std::string html_report(const CheckResult& result, const PassTiming& timing,
                         std::string_view directory);

@@ -36,7 +36,8 @@ constexpr std::string_view help_text =
     "  -V, --version  show the name and version and exit\n"
     "\n"
     VIEWER_EXIT_STATUS_HELP
-    "A run timeprobe is still making is checked as far as it has come.\n"
+    "A run timeprobe is still making is checked as far as it has come; one whose\n"
+    "files disagree is shown up to the pass its first difference is in.\n"
     "\n"
     "The manual page timeprobe-view(1) tells more.\n";
 

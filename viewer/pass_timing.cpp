@@ -1,20 +1,18 @@
 #include "viewer/pass_timing.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "run_format/model/event_classes.h"
+#include "run_format/pass_clocks.h"
 
 namespace {
 
-constexpr int64_t day_cs = 24LL * 60 * 60 * 100;
-constexpr int64_t hour_cs = 60LL * 60 * 100;
+constexpr int64_t day_ms = 24LL * 60 * 60 * 1000;
+constexpr int64_t hour_ms = 60LL * 60 * 1000;
 
-int64_t centiseconds(const ClockSample& c) {
-  return ((int64_t{c.hour} * 60 + c.minute) * 60 + c.second) * 100 + c.hundredths;
-}
-
-int64_t gap_cs(const ClockSample& before, const ClockSample& after) {
-  return ((centiseconds(after) - centiseconds(before)) % day_cs + day_cs) % day_cs;
+int64_t milliseconds(const ClockSample& c) {
+  return (((int64_t{c.hour} * 60 + c.minute) * 60 + c.second) * 100 + c.hundredths) * 10;
 }
 
 // The value at nearest rank ceil(p * n) of a sorted list, p in hundredths.
@@ -26,20 +24,46 @@ int64_t at_rank(const std::vector<int64_t>& sorted, uint64_t percent) {
 
 }  // namespace
 
-int64_t pass_gap_ms(const ClockSample& before, const ClockSample& after) {
-  return gap_cs(before, after) * 10 - sample_pause_ms;
+int64_t reading_gap_ms(const ClockSample& before, const ClockSample& after) {
+  const int64_t forward = ((milliseconds(after) - milliseconds(before)) % day_ms + day_ms) % day_ms;
+  return forward > day_ms / 2 ? forward - day_ms : forward;
+}
+
+bool is_irregular_gap(int64_t gap_ms) {
+  return gap_ms < shortest_regular_gap_ms || gap_ms > longest_regular_gap_ms;
+}
+
+std::string gap_text(int64_t gap_ms) {
+  const int64_t cs = (gap_ms < 0 ? -gap_ms : gap_ms) / 10;
+  const auto part = [cs](int64_t unit, int64_t range) {
+    return static_cast<long long>(cs / unit % range);
+  };
+  char text[40];
+  if (cs >= 360000)
+    std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld.%02lld", gap_ms < 0 ? "-" : "",
+                  static_cast<long long>(cs / 360000), part(6000, 60), part(100, 60), part(1, 100));
+  else
+    std::snprintf(text, sizeof text, "%s%02lld:%02lld.%02lld", gap_ms < 0 ? "-" : "",
+                  part(6000, 60), part(100, 60), part(1, 100));
+  return text;
 }
 
 void PassTiming::add(const ClockSample& clock) {
-  if (passes_ > 0) {
-    gaps_.push_back(pass_gap_ms(last_, clock));
-    elapsed_cs_ += static_cast<uint64_t>(gap_cs(last_, clock));
+  ++passes_;
+  if (passes_ > 1) {
+    const int64_t gap = reading_gap_ms(last_, clock);
+    if (is_irregular_gap(gap)) {
+      elapsed_ms_ += sample_pause_ms;
+      irregular_.push_back({passes_, gap, elapsed_ms_ / hour_ms});
+    } else {
+      elapsed_ms_ += static_cast<uint64_t>(gap);
+      gaps_.push_back({passes_, static_cast<int32_t>(gap - sample_pause_ms)});
+    }
   }
   last_ = clock;
-  ++passes_;
   if (clock.hundredths < hundredths_values) ++hundredths_[clock.hundredths];
   // The elapsed time only grows, so a pass's hour is the last one kept or a later one.
-  const uint64_t hour = elapsed_cs_ / hour_cs;
+  const uint64_t hour = elapsed_ms_ / hour_ms;
   if (hourly_.empty() || hourly_.back().hour != hour) hourly_.push_back({hour, {}});
   for (const ClassTest& test : class_tests)
     if (class_test_holds(test, clock.hundredths))
@@ -48,23 +72,35 @@ void PassTiming::add(const ClockSample& clock) {
 
 GapStats PassTiming::gap_stats() const {
   if (gaps_.empty()) return {};
-  std::vector<int64_t> sorted = gaps_;
+  std::vector<int64_t> sorted;
+  sorted.reserve(gaps_.size());
+  for (const RegularGap& g : gaps_) sorted.push_back(g.delay_ms);
   std::sort(sorted.begin(), sorted.end());
   return {sorted.front(), at_rank(sorted, 50), at_rank(sorted, 99), sorted.back()};
 }
 
 std::vector<GapBucket> PassTiming::gap_buckets(std::size_t count) const {
   std::vector<GapBucket> buckets;
-  if (gaps_.empty() || count == 0) return buckets;
-  const std::size_t width = (gaps_.size() + count - 1) / count;
+  if (passes_ < 2 || count == 0) return buckets;
+  const uint32_t span = passes_ - 1;
+  const auto width = static_cast<uint32_t>((span + count - 1) / count);
   std::vector<int64_t> part;
-  for (std::size_t start = 0; start < gaps_.size(); start += width) {
-    const std::size_t end = std::min(gaps_.size(), start + width);
-    part.assign(gaps_.begin() + static_cast<std::ptrdiff_t>(start),
-                gaps_.begin() + static_cast<std::ptrdiff_t>(end));
+  auto gap = gaps_.begin();
+  for (uint32_t first = 2; first <= passes_; first += width) {
+    const uint32_t length = std::min(width, passes_ + 1 - first);
+    part.clear();
+    for (; gap != gaps_.end() && gap->pass < first + length; ++gap) part.push_back(gap->delay_ms);
+    if (part.empty()) continue;
     std::sort(part.begin(), part.end());
-    buckets.push_back({static_cast<uint32_t>(start + 2), static_cast<uint32_t>(part.size()),
-                       part.front(), at_rank(part, 50), part.back()});
+    buckets.push_back({first, length, part.front(), at_rank(part, 50), part.back()});
   }
   return buckets;
+}
+
+PassTiming time_passes(const RunDirectory& run, uint32_t passes) {
+  PassTiming timing;
+  PassClocks clocks(run);
+  ClockSample clock;
+  for (uint32_t i = 0; i < passes && clocks.next(clock); ++i) timing.add(clock);
+  return timing;
 }

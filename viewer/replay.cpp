@@ -18,6 +18,7 @@
 #include "run_format/pass_clocks.h"
 #include "run_format/pass_rebuild.h"
 #include "viewer/console_view.h"
+#include "viewer/pass_timing.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ int replay_routine(Console& console, const Replay& replay) {
   if (replay.run.log().complete()) draw_exploration_line(screen);
   if (!build_up(replay, screen)) return 0;
   if (take_key(console) == KeyAnswer::Quit) return 0;
-  show_summary(console, replay.result, replay.run.path());
+  show_summary(console, replay.result, time_passes(replay.run, replay.result.drawn_passes),
+               replay.run.path());
   take_key(console);
   return 0;
 }

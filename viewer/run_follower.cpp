@@ -58,6 +58,7 @@ void RunFollower::look(bool lock_changed) {
       lock_changed || !look_.live ? run_lock_holder(folder_, path_) : lock_holder();
   try {
     look_ = look_at_run(path_, nullptr, holder);
+    look_.result = shown_result(look_);
     return;
   } catch (const RunError&) {
     if (const std::optional<pid_t> now = run_lock_holder(folder_, path_)) {
@@ -72,4 +73,5 @@ void RunFollower::look(bool lock_changed) {
     return;
   }
   look_ = look_at_run(path_, nullptr, run_lock_holder(folder_, path_));
+  look_.result = shown_result(look_);
 }

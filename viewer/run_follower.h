@@ -3,9 +3,10 @@
 // look_at_run does (the lock first, then the files); the screen is given the passes found
 // whole so far, each drawn once and in order with the routine the check and the replay
 // draw with, so that once pass k is whole it shows what timeprobe showed after pass k.
-// A pass still being written is never drawn. While the run is live, a folder that cannot
-// be read yet (timeprobe still in its dialogue) is waited for; once it has ended, it is
-// refused as every mode refuses it.
+// A pass still being written is never drawn. Once the files disagree the result is the
+// salvage of the passes before the first difference (live_run.h), and no later pass is
+// drawn. While the run is live, a folder that cannot be read yet (timeprobe still in its
+// dialogue) is waited for; once it has ended, it is refused as every mode refuses it.
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "run_format/model/progress_line.h"
 #include "run_format/pass_clocks.h"
 #include "run_format/pass_rebuild.h"
+#include "viewer/pass_timing.h"
 
 class RunFollower {
  public:
@@ -44,15 +46,20 @@ class RunFollower {
   const std::string& path() const { return path_; }
   // The passes drawn so far.
   uint32_t drawn() const { return drawn_; }
-  // From the start again, for a screen cleared: a run that goes on after its cut (a
-  // resume) or in its place (a new start) is drawn from its first pass at the next draw.
-  void restart() {
+  // The timing of the passes the result shows, read from the clock file.
+  PassTiming timing() const {
+    return look_.run ? time_passes(*look_.run, look_.result.drawn_passes) : PassTiming{};
+  }
+  // Draws the screen anew at the next draw: for a difference found in a pass drawn
+  // already, for a run that goes on after its cut (a resume) or in its place (a new
+  // start), on a screen cleared for it.
+  void draw_anew() {
     started_ = false;
     drawn_ = 0;
   }
 
   // Draws on `screen` what it does not show yet, and calls on_pass(index, pass) for each
-  // pass it draws. Nothing more is drawn once the files disagree.
+  // pass it draws.
   template <class Screen, class OnPass>
   void draw(Screen& screen, OnPass&& on_pass);
 
@@ -68,7 +75,7 @@ class RunFollower {
 template <class Screen, class OnPass>
 void RunFollower::draw(Screen& screen, OnPass&& on_pass) {
   const CheckResult& r = look_.result;
-  if (!look_.run || !look_.run->log().complete() || !r.consistent()) return;
+  if (!look_.run || !look_.run->log().complete()) return;
   if (!started_) {
     draw_exploration_line(screen);
     started_ = true;

@@ -57,6 +57,29 @@ std::string run_end_text(const CheckResult& r) {
   return {};
 }
 
+std::string salvage_text(const CheckResult& r) {
+  const uint32_t clean = r.clean_passes;
+  if (clean == 0) return "nothing shown: the files disagree before the first pass";
+  if (clean >= r.complete_passes)
+    return "shown: all " + count_text(clean, "pass", "passes") +
+           ", the first difference follows them";
+  return "shown: the " + count_text(clean, "pass", "passes") +
+         " before the first difference, in pass " + std::to_string(clean + 1);
+}
+
+std::string irregular_gaps_line(const PassTiming& t) {
+  return "Irregular gaps: " + std::to_string(t.irregular_gaps().size());
+}
+
+std::vector<std::string> irregular_gap_items(const PassTiming& t, std::size_t listed) {
+  std::vector<std::string> items;
+  for (const IrregularGap& g : t.irregular_gaps()) {
+    if (items.size() == listed) break;
+    items.push_back("pass " + std::to_string(g.pass) + ": " + gap_text(g.gap_ms));
+  }
+  return items;
+}
+
 std::string check_verdict(const CheckResult& r) {
   if (r.consistent())
     return "ok: " + count_text(r.complete_passes, "pass", "passes") + ", " +
@@ -64,8 +87,8 @@ std::string check_verdict(const CheckResult& r) {
   return count_text(r.differences, "difference", "differences");
 }
 
-std::vector<std::string> summary_lines(const CheckResult& r, std::string_view directory,
-                                       std::size_t width) {
+std::vector<std::string> summary_lines(const CheckResult& r, const PassTiming& timing,
+                                       std::string_view directory, std::size_t width) {
   const RunParameters& p = r.parameters;
   std::vector<std::string> lines;
   lines.push_back(cut("Run in " + printable_text(directory), width));
@@ -81,6 +104,9 @@ std::vector<std::string> summary_lines(const CheckResult& r, std::string_view di
                     time_of_day_text(*r.last_time));
   else
     lines.push_back("  Time of day: no pass recorded");
+  lines.push_back("  " + irregular_gaps_line(timing));
+  for (const std::string& item : irregular_gap_items(timing, listed_irregular_gaps))
+    lines.push_back("    " + item);
   lines.push_back("");
   uint64_t total = 0;
   for (uint64_t n : r.marks) total += n;
@@ -99,5 +125,6 @@ std::vector<std::string> summary_lines(const CheckResult& r, std::string_view di
     const Difference& d = *r.first_difference;
     lines.push_back(cut("    the first: " + d.file + ":" + d.place + ": " + d.text, width));
   }
+  if (r.salvaged) lines.push_back(cut("    " + salvage_text(r), width));
   return lines;
 }

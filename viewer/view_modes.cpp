@@ -1,8 +1,10 @@
 // Every mode but the follow looks at the run once (live_run.h: the lock, then the check,
 // one streaming pass over the files, of a live run over the passes it has done): the
 // summary and the SVG need nothing more, the CSV and the replay draw the passes once
-// more from the clock file. A replay or export shows only a run the check found
-// consistent, so that what it shows is what the run did. No output goes onto one of the
+// more from the clock file. A replay or export shows only what the check found
+// consistent, or of a run whose files disagree the passes before the first difference
+// (which a second check finds consistent), so that what it shows is what the run did.
+// No output goes onto one of the
 // run's own files, so that the viewer never changes a run: standard output, standard
 // error and an export's file are each compared, on the descriptor actually written to,
 // with every file of the run, before the first byte is written. An export's file is
@@ -33,8 +35,6 @@
 #include "viewer/svg_export.h"
 
 namespace {
-
-constexpr int inconsistent_status = 1;
 // Differences shown per file; the rest are counted, as one damage often repeats.
 constexpr uint64_t shown_per_file = 20;
 
@@ -154,11 +154,13 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
     return print_check(look.result, sink, out);
   }
   const RunLook look = look_at_run(o.directory, nullptr);
-  const CheckResult& r = look.result;
+  const CheckResult r = shown_result(look);
+  const int status = r.consistent() ? 0 : inconsistent_status;
   if (mode == ViewMode::Summary) {
-    for (const std::string& line : summary_lines(r, o.directory))
+    const PassTiming timing = look.run ? time_passes(*look.run, r.drawn_passes) : PassTiming{};
+    for (const std::string& line : summary_lines(r, timing, o.directory))
       std::fprintf(out, "%s\n", line.c_str());
-    return r.consistent() ? 0 : inconsistent_status;
+    return status;
   }
   if (!look.run) {
     // A start caught emptying an old run's folder is no fault of the folder.
@@ -168,34 +170,37 @@ int run_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
     return 0;
   }
   const RunDirectory& run = *look.run;
-  if (!r.consistent()) return refuse_disagreeing(r, run.path(), err);
+  if (!r.consistent()) report_salvage(r, run.path(), err);
   note_in_progress(look, err);
-  if (mode == ViewMode::Replay) return replay_run(run, r, o.speed, o.look);
+  if (mode == ViewMode::Replay) {
+    const int replayed = replay_run(run, r, o.speed, o.look);
+    return replayed == 0 ? status : replayed;
+  }
   Output file(run, o.output, out);
   if (mode == ViewMode::Csv) {
     write_csv(run, r, file.file);
   } else if (mode == ViewMode::Report) {
-    const std::string page = html_report(r, time_passes(run, r), run.path());
+    const std::string page = html_report(r, time_passes(run, r.drawn_passes), run.path());
     std::fwrite(page.data(), 1, page.size(), file.file);
   } else {
     const std::string svg = screen_svg(r.screen);
     std::fwrite(svg.data(), 1, svg.size(), file.file);
   }
   file.finish(o.output);
-  return 0;
+  return status;
 }
 
 }  // namespace
 
-int refuse_disagreeing(const CheckResult& r, const std::string& path, std::FILE* err) {
+int report_salvage(const CheckResult& r, const std::string& path, std::FILE* err) {
   const Difference& d = *r.first_difference;
   const std::string shown = printable_text(path);
   std::fprintf(err,
-               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); "
+               "timeprobe-view: %s: the run's files disagree (%s; the first: %s:%s: %s); %s; "
                "'timeprobe-view --check %s' lists them\n",
                shown.c_str(), check_verdict(r).c_str(), d.file.c_str(), d.place.c_str(),
-               d.text.c_str(), shown.c_str());
-  return unreadable_status;
+               d.text.c_str(), salvage_text(r).c_str(), shown.c_str());
+  return inconsistent_status;
 }
 
 // A run file behind standard error is told apart from the rest: the refusal is then

@@ -7,7 +7,9 @@
 // - every text made for output (differences, the verdict, the end, the summary) is safe
 //   for a terminal: no control byte and only whole UTF-8;
 // - a run found consistent exports a CSV of one row per mark and a whole SVG, and its
-//   passes and records stay within what its input log plans.
+//   passes and records stay within what its input log plans; so does the salvage of a
+//   run whose files disagree, which shows no pass from the first difference on;
+// - the summary fits one screen: at most 24 lines of at most 80 columns.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/run_folder_codec.h"
 #include "viewer/csv_export.h"
+#include "viewer/pass_timing.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 
@@ -88,13 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const Difference& d : sink.all)
       FUZZ_CHECK(terminal_safe(d.file + ":" + d.place + ": " + d.text));
     FUZZ_CHECK(terminal_safe(check_verdict(r) + run_end_text(r)));
-    for (const std::string& line : summary_lines(r, run.path())) FUZZ_CHECK(terminal_safe(line));
-    for (const std::string& line : summary_lines(r, run.path(), 80))
-      FUZZ_CHECK(terminal_safe(line) && line.size() <= 80);
     const CheckResult again = check_run(run, nullptr);
     FUZZ_CHECK(again.differences == r.differences && again.records == r.records &&
                again.complete_passes == r.complete_passes && again.end == r.end);
-    if (r.consistent()) check_consistent_run(run, r);
+    const CheckResult shown = r.consistent() ? r : salvage_run(run, r);
+    FUZZ_CHECK(shown.drawn_passes <= r.clean_passes || r.consistent());
+    const PassTiming timing = time_passes(run, shown.drawn_passes);
+    for (const std::string& line : summary_lines(shown, timing, run.path()))
+      FUZZ_CHECK(terminal_safe(line));
+    const std::vector<std::string> lines = summary_lines(shown, timing, run.path(), 80);
+    FUZZ_CHECK(lines.size() <= 24);
+    for (const std::string& line : lines) FUZZ_CHECK(terminal_safe(line) && line.size() <= 80);
+    check_consistent_run(run, shown);
   } catch (const RunError& e) {
     FUZZ_CHECK(terminal_safe(printable_text(e.what())));
   }

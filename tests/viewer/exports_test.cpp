@@ -175,7 +175,7 @@ TEST_F(ExportTest, SummaryOfARunCutShort) {
             "(the break key, or a failure at the start of the next)\n");
 }
 
-TEST_F(ExportTest, CheckPrintsDifferencesAndExportsRefuseADamagedRun) {
+TEST_F(ExportTest, CheckPrintsDifferencesAndExportsStopBeforeTheFirst) {
   ASSERT_EQ(make_run(-3, 20).status, 0);
   std::string log = file("bcounter.lst");
   log[log.find("...FFFE")] = ',';  // the hexadecimal counter of pass 2
@@ -186,11 +186,23 @@ TEST_F(ExportTest, CheckPrintsDifferencesAndExportsRefuseADamagedRun) {
             "bcounter.lst:6: expected \"Counter progress value in hexa: ...FFFE\", found "
             "\"Counter progress value in hexa: ,..FFFE\"\n1 difference\n");
   for (ViewMode mode : {ViewMode::Csv, ViewMode::Svg, ViewMode::Report}) {
-    const ModeRun refused = run_mode({mode, ".", "out.txt", 0});
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("the run's files disagree"), std::string::npos) << refused.err;
-    EXPECT_FALSE(std::filesystem::exists("out.txt"));
+    std::filesystem::remove("out.txt");
+    const ModeRun salvaged = run_mode({mode, ".", "out.txt", 0});
+    EXPECT_EQ(salvaged.status, 1);
+    EXPECT_NE(salvaged.err.find("the run's files disagree (1 difference; the first: "
+                                "bcounter.lst:6: "),
+              std::string::npos)
+        << salvaged.err;
+    EXPECT_NE(salvaged.err.find("; shown: the 1 pass before the first difference, in pass 2; "),
+              std::string::npos)
+        << salvaged.err;
+    EXPECT_TRUE(std::filesystem::exists("out.txt"));
   }
+  // The report (the last one made) says in words where it stops.
+  EXPECT_NE(file("out.txt").find("<span id=\"salvage\">shown: the 1 pass before the first "
+                                 "difference, in pass 2</span>: this page stops before the "
+                                 "difference"),
+            std::string::npos);
   // Plain text keeps its whole lines: the difference the summary quotes is longer than
   // the screen's 80 columns, and none of it is lost.
   const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
@@ -301,8 +313,8 @@ TEST(ViewOptionsTest, ModesFilesSpeedAndRefusals) {
 TEST(SummaryLines, AScreenLineIsCutOnAWholeCharacter) {
   const CheckResult r;
   const std::string folder = std::string(72, 'a') + "\u00e9\u00e9\u00e9";  // "Run in " + 72 is 79
-  EXPECT_EQ(summary_lines(r, folder, 80).front(), "Run in " + std::string(72, 'a'));
-  EXPECT_EQ(summary_lines(r, folder).front(), "Run in " + folder);
+  EXPECT_EQ(summary_lines(r, PassTiming{}, folder, 80).front(), "Run in " + std::string(72, 'a'));
+  EXPECT_EQ(summary_lines(r, PassTiming{}, folder).front(), "Run in " + folder);
 }
 
 }  // namespace

@@ -411,18 +411,63 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
     pty.type(c.keys);
     EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
   }
-  // Files that disagree are refused as the replay refuses them, live or not.
+  // Files that disagree, live or not: the screen as it stood before the pass the first
+  // difference is in, a line that says so, the summary, and status 1 with the line the
+  // exports print.
+  for (const bool live_run : {true, false}) {
+    SCOPED_TRACE(live_run ? "live" : "ended");
+    const std::filesystem::path clock_file = live.path() / output_files[0];
+    std::string clocks = whole_file(clock_file);
+    clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);  // pass 5's second
+    std::ofstream(clock_file, std::ios::binary) << clocks;
+    std::optional<ChildFolderLock> lock;
+    if (live_run) lock.emplace(live.path().string());
+    Pty pty(VIEWER_PATH, live.path().string(), size, follow_option, ErrorOutput::apart);
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows_screen(pty.screen(), screens[4]) &&
+             pty.screen().row_text(26).starts_with(
+                 "The files disagree after pass 4: shown up to it. Any key: the summary;");
+    })) << pty.screen_dump();
+    pty.type(" ");
+    ASSERT_TRUE(pty.wait_for([&] {
+      return has_row_text(pty.screen(),
+                          "    shown: the 4 passes before the first difference, in pass 5");
+    })) << pty.screen_dump();
+    pty.type(" ");
+    EXPECT_EQ(pty.wait_exit(), 1);
+    EXPECT_NE(pty.error_output().find("the run's files disagree (1 difference; the first: "
+                                      "tdatheap.da0:byte offset 18 (from 0): "),
+              std::string::npos)
+        << pty.error_output();
+    clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);
+    std::ofstream(clock_file, std::ios::binary) << clocks;
+  }
+  // A difference that turns up in a pass already shown, while the run is followed: the
+  // screen is drawn again as it stood before that pass; q then ends with 1.
   {
-    std::string clocks = whole_file(live.path() / output_files[3]);
-    clocks[0] = static_cast<char>(clocks[0] ^ 0x5a);
-    std::ofstream(live.path() / output_files[3], std::ios::binary) << clocks;
     ChildFolderLock lock(live.path().string());
     Pty pty(VIEWER_PATH, live.path().string(), size, follow_option, ErrorOutput::apart);
-    EXPECT_EQ(pty.wait_exit(), 2);
-    EXPECT_NE(pty.error_output().find("the run's files disagree"), std::string::npos)
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[run_passes]); }))
+        << pty.screen_dump();
+    const std::filesystem::path clock_file = live.path() / output_files[0];
+    std::string clocks = whole_file(clock_file);
+    clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);
+    std::ofstream(clock_file, std::ios::binary) << clocks;
+    // The log written again as it was: its close wakes the follower, as a pass's does.
+    const std::filesystem::path log = live.path() / "bcounter.lst";
+    const std::string log_bytes = whole_file(log);
+    std::ofstream(log, std::ios::binary) << log_bytes;
+    ASSERT_TRUE(pty.wait_for([&] {
+      return shows_screen(pty.screen(), screens[4]) &&
+             pty.screen().row_text(26).starts_with("The files disagree after pass 4");
+    })) << pty.screen_dump();
+    pty.type("q");
+    EXPECT_EQ(pty.wait_exit(), 1);
+    EXPECT_NE(pty.error_output().find("shown: the 4 passes before the first difference"),
+              std::string::npos)
         << pty.error_output();
-    clocks[0] = static_cast<char>(clocks[0] ^ 0x5a);
-    std::ofstream(live.path() / output_files[3], std::ios::binary) << clocks;
+    clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);
+    std::ofstream(clock_file, std::ios::binary) << clocks;
   }
   // On a terminal of 25 rows the notice covers the last row of the screen.
   Pty pty(VIEWER_PATH, live.path().string(), {}, follow_option);
@@ -634,6 +679,33 @@ TEST_F(FollowTest, WithoutATerminalOneLinePerPassThenTheSummary) {
                                   "Run in .\n"))
       << followed.output;
   EXPECT_NE(followed.output.find("\n  Check: ok: 7 passes, 8 records\n"), std::string::npos);
+}
+
+// Files that disagree, followed without a terminal: the lines of the passes before the
+// first difference, the summary that says so, and status 1 with the exports' line.
+TEST_F(FollowTest, WithoutATerminalADamagedRunStopsBeforeItsFirstDifference) {
+  make_recorded_run(-3, 3);
+  std::string clocks = file("tdatheap.da0");
+  clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);  // pass 5's second
+  write_file("tdatheap.da0", clocks);
+  const PlainRun followed =
+      run_without_terminal(VIEWER_PATH, directory_.string(), "", {.arguments = {"--follow"}});
+  EXPECT_EQ(followed.status, 1);
+  EXPECT_TRUE(
+      followed.output.starts_with("pass 1 (counter -3): 00:00:43.27 Green\n"
+                                  "pass 2 (counter -2): 00:00:00.00 Black\n"
+                                  "pass 3 (counter -1): 00:00:00.00 Black\n"
+                                  "pass 4 (counter 0): 00:00:00.01 Blue Blue\n"
+                                  "Run in "))
+      << followed.output;
+  EXPECT_NE(followed.output.find("\n    shown: the 4 passes before the first difference, in "
+                                 "pass 5\n"),
+            std::string::npos)
+      << followed.output;
+  EXPECT_NE(followed.error.find("the run's files disagree (1 difference; the first: "
+                                "tdatheap.da0:byte offset 18 (from 0): "),
+            std::string::npos)
+      << followed.error;
 }
 
 }  // namespace

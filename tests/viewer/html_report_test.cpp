@@ -12,6 +12,7 @@
 #include "console/terminal/break_request.h"
 #include "run_format/model/event_classes.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/viewer/chromium_page.h"
 #include "tests/viewer/png_pixels.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/html_text.h"
@@ -36,19 +37,7 @@ std::vector<ClockSample> timed_readings(std::size_t count) {
   return readings;
 }
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The text inside the element with id `id`, up to the next tag.
-std::string text_of(const std::string& page, const std::string& id) {
-  const std::string key = "id=\"" + id + "\">";
-  const std::size_t at = page.find(key);
-  if (at == std::string::npos) return "(no element " + id + ")";
-  const std::size_t start = at + key.size();
-  return page.substr(start, page.find('<', start) - start);
-}
+std::string read_all(const std::filesystem::path& path) { return whole_text(path); }
 
 // What the page should say, worked out from the clock file's bytes alone: four bytes per
 // pass, hour, minute, second, hundredths.
@@ -240,18 +229,6 @@ TEST(HtmlText, EscapesMarkupAndReplacesWhatIsNotText) {
 // found where every cell that shows a block or nothing has the colour timeprobe's own
 // last screen gives it, and the histogram where its 100 bars stand in their classes'
 // colours over the plot's own.
-struct Scheme {
-  const char* name;
-  const char* preference;  // chromium's preferredColorScheme: 0 dark, 1 light
-  const char* page;        // the page's background
-  const char* plot;        // the plot area's
-};
-
-constexpr Scheme schemes[] = {
-    {"light", "1", "#fbfbf8", "#d9d9d3"},
-    {"dark", "0", "#16181b", "#2b2e33"},
-};
-
 constexpr int window_width = 1000;
 constexpr int window_height = 3200;
 
@@ -281,35 +258,18 @@ bool bar_row(const PngPixels& image, int x, int y, const std::array<uint64_t, 10
 
 class BrowserTest : public HtmlReportTest {
  protected:
-  // chromium's screenshot of `page`; an empty image, with the reason in `failure`, when
-  // it could not make one.
-  PngPixels screenshot(const std::filesystem::path& page, const Scheme& s) {
-    const ScratchDirectory profile("report-chromium");
-    const std::filesystem::path png = directory_ / (std::string(s.name) + ".png");
-    const std::filesystem::path log = directory_ / (std::string(s.name) + ".log");
-    std::string command =
-        "timeout 180 chromium --headless --disable-gpu --disable-quic "
-        "--no-first-run --disable-background-networking "
-        "--disable-component-update --disable-sync --hide-scrollbars "
-        "--force-device-scale-factor=1 ";
-    if (geteuid() == 0) command += "--no-sandbox ";
-    command += "--user-data-dir='" + profile.path().string() + "' --screenshot='" + png.string() +
-               "' --window-size=" + std::to_string(window_width) + "," +
-               std::to_string(window_height) +
-               " --blink-settings=preferredColorScheme=" + s.preference + " 'file://" +
-               page.string() + "' >'" + log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    if (status != 0)
-      failure = "chromium ended with " + std::to_string(status) + ": " + read_all(log);
-    return PngPixels(png.string());
+  void SetUp() override {
+    HtmlReportTest::SetUp();
+    chromium.emplace(directory_);
   }
-  std::string failure;
+  PngPixels screenshot(const std::filesystem::path& page, const Scheme& s) {
+    return chromium->screenshot(page, s, window_width, window_height);
+  }
+  std::optional<Chromium> chromium;
 };
 
-bool has_chromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
-
 TEST_F(BrowserTest, ChromiumDrawsTheScreenAndTheBarsInBothSchemes) {
-  if (!has_chromium())
+  if (!has_program("chromium"))
     GTEST_SKIP() << "chromium is not installed (tools/install-deps.sh installs it): the page "
                     "was not drawn by a browser";
   ASSERT_EQ(make_timed_run().status, 0);
@@ -336,7 +296,7 @@ TEST_F(BrowserTest, ChromiumDrawsTheScreenAndTheBarsInBothSchemes) {
   for (const Scheme& s : schemes) {
     SCOPED_TRACE(s.name);
     const PngPixels image = screenshot(directory_ / "report.html", s);
-    ASSERT_TRUE(image.ok()) << failure;
+    ASSERT_TRUE(image.ok()) << chromium->failure;
     ASSERT_EQ(image.width(), window_width);
     EXPECT_EQ(image.at(2, 2), rgb_from_hex(s.page));
     const auto screen = find_in(image, 640, 400, [&](int ox, int oy) {

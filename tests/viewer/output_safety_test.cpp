@@ -90,10 +90,11 @@ TEST_F(OutputSafetyTest, QuotedFileTextsAndPathsAreEscaped) {
               std::string::npos)
         << r.out;
   }
-  const ModeRun refused = run_mode({ViewMode::Csv, ".", "-", 0});
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_TRUE(terminal_safe(refused.err)) << refused.err;
-  EXPECT_NE(refused.err.find(attack_shown), std::string::npos) << refused.err;
+  // And by the line of an export that stops before the difference.
+  const ModeRun salvaged = run_mode({ViewMode::Csv, ".", "-", 0});
+  EXPECT_EQ(salvaged.status, 1);
+  EXPECT_TRUE(terminal_safe(salvaged.err)) << salvaged.err;
+  EXPECT_NE(salvaged.err.find(attack_shown), std::string::npos) << salvaged.err;
   // The input log's text, quoted on standard error.
   restore_run();
   write_file("Inputval.lst", "Current Drawings From (0) ?: 1" + terminal_attack + "\r\n");

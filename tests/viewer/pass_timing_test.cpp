@@ -1,6 +1,7 @@
-// The timing figures of a two-week run of 65536 passes, fed clock by clock: the gaps
-// across fourteen midnights, the stretches the chart draws, the hours of the run, and
-// charts that stay a few hundred shapes however long the run.
+// The gap rule and its bounds on pairs of readings, and the timing figures of a two-week
+// run of 65536 passes, fed clock by clock: the gaps across fourteen midnights, the
+// stretches the chart draws, the hours of the run, and charts that stay a few hundred
+// shapes however long the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,57 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
   return n;
 }
 
+ClockSample reading(int h, int m, int s, int cs) {
+  return {static_cast<uint16_t>(h), static_cast<uint16_t>(m), static_cast<uint16_t>(s),
+          static_cast<uint16_t>(cs)};
+}
+
+TEST(GapRule, TheTimeOfDayTakenWithinTwelveHoursAndTheRegularBounds) {
+  const struct {
+    const char* what;
+    ClockSample before, after;
+    int64_t gap_ms;
+    const char* text;
+    bool irregular;
+  } cases[] = {
+      {"on time", reading(10, 0, 0, 0), reading(10, 0, 18, 38), 18380, "00:18.38", false},
+      {"across midnight", reading(23, 59, 59, 0), reading(0, 0, 17, 38), 18380, "00:18.38", false},
+      {"a clock set back an hour", reading(2, 0, 0, 0), reading(1, 0, 18, 38), -3581620,
+       "-59:41.62", true},
+      {"a clock set forward an hour", reading(2, 0, 0, 0), reading(3, 0, 18, 38), 3618380,
+       "1:00:18.38", true},
+      {"a break of 13 hours", reading(8, 0, 0, 0), reading(21, 0, 0, 0), -11 * 3600000LL,
+       "-11:00:00.00", true},
+      {"twelve hours on the dot", reading(8, 0, 0, 0), reading(20, 0, 0, 0), 12 * 3600000LL,
+       "12:00:00.00", true},
+      {"equal readings", reading(5, 6, 7, 8), reading(5, 6, 7, 8), 0, "00:00.00", true},
+      {"one hundredth short", reading(10, 0, 0, 0), reading(10, 0, 18, 37), 18370, "00:18.37",
+       true},
+      {"5 s late", reading(10, 0, 0, 0), reading(10, 0, 23, 38), 23380, "00:23.38", false},
+      {"60 s late", reading(10, 0, 0, 0), reading(10, 1, 18, 38), 78380, "01:18.38", false},
+      {"a hundredth more", reading(10, 0, 0, 0), reading(10, 1, 18, 39), 78390, "01:18.39", true},
+      {"61 s late", reading(10, 0, 0, 0), reading(10, 1, 19, 38), 79380, "01:19.38", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t gap = reading_gap_ms(c.before, c.after);
+    EXPECT_EQ(gap, c.gap_ms);
+    EXPECT_EQ(gap_text(gap), c.text);
+    EXPECT_EQ(is_irregular_gap(gap), c.irregular);
+    // The same pair inside a run: an irregular gap is kept apart, a regular one counted.
+    PassTiming t;
+    t.add(c.before);
+    t.add(c.after);
+    EXPECT_EQ(t.irregular_gaps().size(), c.irregular ? 1u : 0u);
+    EXPECT_EQ(t.gaps().size(), c.irregular ? 0u : 1u);
+    if (c.irregular) {
+      EXPECT_EQ(t.irregular_gaps().front().gap_ms, c.gap_ms);
+    } else {
+      EXPECT_EQ(t.gaps().front().delay_ms, c.gap_ms - 18384);
+    }
+  }
+}
+
 // Passes 18.38 s apart, every fifth 18.39 s, and pass 40000 late by 1.5 s.
 PassTiming two_weeks() {
   PassTiming t;
@@ -41,13 +93,15 @@ TEST(PassTiming, ATwoWeekRunAcrossMidnights) {
   const PassTiming t = two_weeks();
   ASSERT_EQ(t.passes(), full_range);
   ASSERT_EQ(t.gaps().size(), full_range - 1);
+  EXPECT_TRUE(t.irregular_gaps().empty());
   // -4 ms on time, +6 every fifth gap, 1496 ms once; no midnight shows as a day's gap.
   const GapStats s = t.gap_stats();
   EXPECT_EQ(s.min, -4);
   EXPECT_EQ(s.median, -4);
   EXPECT_EQ(s.p99, 6);
   EXPECT_EQ(s.max, 1496);
-  EXPECT_EQ(t.gaps()[40000 - 2], 1496);
+  EXPECT_EQ(t.gaps()[40000 - 2].pass, 40000u);
+  EXPECT_EQ(t.gaps()[40000 - 2].delay_ms, 1496);
   const std::vector<GapBucket> buckets = t.gap_buckets(max_chart_buckets);
   ASSERT_LE(buckets.size(), max_chart_buckets);
   uint32_t covered = 0;
@@ -84,6 +138,40 @@ TEST(PassTiming, ChartsStaySmallForTheLongestRun) {
   EXPECT_LT(gaps.size() + hundredths.size() + hourly.size(), 200u * 1024);
   EXPECT_NE(hourly.find("over 335 hours"), std::string::npos);
   EXPECT_NE(gaps.find("maximum 1496"), std::string::npos);
+}
+
+// The tick labels of a chart, in the order drawn.
+std::vector<std::string> tick_labels(const std::string& chart) {
+  std::vector<std::string> labels;
+  const std::string key = "<text class=\"tick\"";
+  for (std::size_t at = chart.find(key); at != std::string::npos; at = chart.find(key, at + 1)) {
+    const std::size_t start = chart.find('>', at) + 1;
+    labels.push_back(chart.substr(start, chart.find('<', start) - start));
+  }
+  return labels;
+}
+
+// Passes and marks are whole, so are their ticks, however short the run; large values
+// are written in k or M, so that a label stays short at any range.
+TEST(ChartTicks, WholeNumbersAndShortLabelsAtAnyRange) {
+  for (uint32_t passes : {2u, 3u, 4u, 7u, 12u, 65536u}) {
+    SCOPED_TRACE(passes);
+    PassTiming t;
+    for (uint32_t p = 0; p < passes; ++p) t.add(at(8 * 360000 + int64_t{p} * 1838));
+    for (const std::string& chart : {gap_chart(t, t.gap_stats()), hourly_chart(t)}) {
+      const std::vector<std::string> labels = tick_labels(chart);
+      ASSERT_GE(labels.size(), 2u);
+      for (const std::string& label : labels) {
+        EXPECT_EQ(label.find('.'), std::string::npos) << label;
+        EXPECT_LE(label.size(), 4u) << label;
+      }
+    }
+  }
+  // 65536 passes: the pass axis counts in thousands.
+  PassTiming full;
+  for (uint32_t p = 0; p < 65536; ++p) full.add(at(int64_t{p} * 1838));
+  const std::vector<std::string> labels = tick_labels(gap_chart(full, full.gap_stats()));
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "60k"), labels.end());
 }
 
 }  // namespace

@@ -24,20 +24,6 @@
 
 namespace {
 
-// Keeps the screen as it is whenever the program reads a key, and the time on `clock`.
-class KeySnapshotTerminal : public MemoryTerminal {
- public:
-  int read_byte() override {
-    if (console != nullptr) at_key.push_back(console->screen());
-    if (clock != nullptr) key_times.push_back(clock->now());
-    return MemoryTerminal::read_byte();
-  }
-  std::vector<ScreenModel> at_key;
-  std::vector<ScriptedClock::time_point> key_times;
-  const Console* console = nullptr;  // the console that reads here
-  ScriptedClock* clock = nullptr;
-};
-
 using ReplayTest = ViewerRunTest;
 
 bool same_cells(const ScreenModel& a, const ScreenModel& b) {
@@ -166,6 +152,29 @@ TEST_F(ReplayTest, ReplayInAPseudoTerminal) {
     ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), last); }));
     pty.type("\x03");
     EXPECT_EQ(pty.wait_exit(), 255);
+  }
+  // Files that disagree from pass 5 on: the replay ends on the screen after pass 4, its
+  // summary says so, and q still ends with 1 and the line on standard error; Ctrl-C 255.
+  std::string clocks = file("tdatheap.da0");
+  clocks[4 * 4 + 2] = static_cast<char>(clocks[4 * 4 + 2] ^ 0x5a);
+  write_file("tdatheap.da0", clocks);
+  for (const char* end : {"x", "q", "\x03"}) {
+    SCOPED_TRACE(end[0]);
+    Pty pty(VIEWER_PATH, directory_.string(), {}, {}, ErrorOutput::apart);
+    ASSERT_TRUE(pty.wait_for([&] { return has_row_text(pty.screen(), "During the exploration"); }));
+    pty.type(" ");
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[4]); }))
+        << pty.screen_dump();
+    pty.type("x");
+    ASSERT_TRUE(pty.wait_for([&] {
+      return has_row_text(pty.screen(), "    shown: the 4 passes before the first difference");
+    })) << pty.screen_dump();
+    pty.type(end);
+    EXPECT_EQ(pty.wait_exit(), end[0] == '\x03' ? 255 : 1);
+    EXPECT_NE(pty.error_output().find("the run's files disagree (1 difference; the first: "
+                                      "tdatheap.da0:byte offset 18 (from 0): "),
+              std::string::npos)
+        << pty.error_output();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "console/text_console/console.h"
 #include "run_format/run_check.h"
 #include "run_format/run_files.h"
+#include "tests/support/scripted_clock.h"
 #include "tests/timeprobe/timeprobe_fixture.h"
 #include "viewer/options.h"
 #include "viewer/view_modes.h"
@@ -84,6 +85,29 @@ class ViewerRunTest : public TimeprobeTest {
   // Inside the run's directory, which goes with it; the viewer reads only the run's files.
   std::filesystem::path saved_run() const { return directory_ / "saved-run"; }
 };
+
+// Keeps the screen as it is whenever the program reads a key, and the time on `clock`.
+class KeySnapshotTerminal : public MemoryTerminal {
+ public:
+  int read_byte() override {
+    if (console != nullptr) at_key.push_back(console->screen());
+    if (clock != nullptr) key_times.push_back(clock->now());
+    return MemoryTerminal::read_byte();
+  }
+  std::vector<ScreenModel> at_key;
+  std::vector<ScriptedClock::time_point> key_times;
+  const Console* console = nullptr;  // the console that reads here
+  ScriptedClock* clock = nullptr;
+};
+
+// The text inside the element with id `id` of a report's page, up to the next tag.
+inline std::string text_of(const std::string& page, const std::string& id) {
+  const std::string key = "id=\"" + id + "\">";
+  const std::size_t at = page.find(key);
+  if (at == std::string::npos) return "(no element " + id + ")";
+  const std::size_t start = at + key.size();
+  return page.substr(start, page.find('<', start) - start);
+}
 
 // Collects every difference a check reports.
 class CollectingSink final : public DifferenceSink {

@@ -3,8 +3,8 @@
 // time slept - time asked, on CLOCK_MONOTONIC around each pause; wake-ups = voluntary
 // context switches of the thread (getrusage RUSAGE_THREAD), one per sleep the kernel
 // woke it from. Series: short pauses of 1-20 ms, a few of 1000 ms, and with
-// --sample-pause one of timeprobe's 18.384 s pauses. The minimum overshoot must never be
-// negative: a pause is never short. Then pauses while another thread sends SIGWINCH and
+// --sample-pause one of timeprobe's pauses after a pass (sample_pause_ms). The minimum
+// overshoot must never be negative: a pause is never short. Then pauses while another thread sends SIGWINCH and
 // SIGCONT every 3 ms (the console's handlers installed, so every signal wakes the sleep,
 // which then sleeps on to its deadline), and how soon a SIGINT (the break key) ends a
 // long pause. Ends with status 1 when a pause of pause_ms returns early or wakes more
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "console/terminal/break_request.h"
 #include "console/terminal/terminal_signals.h"
 #include "console/text_console/console.h"
+#include "run_format/model/run_values.h"
 
 namespace {
 
@@ -104,7 +106,7 @@ bool compare(const char* name, int count, uint16_t (*length)(int)) {
 
 uint16_t short_pause(int i) { return static_cast<uint16_t>(1 + i % 20); }
 uint16_t long_pause(int) { return 1000; }
-uint16_t sample_pause(int) { return 18384; }
+uint16_t sample_pause(int) { return sample_pause_ms; }
 
 void print_with_signals() {
   std::atomic<bool> done{false};
@@ -121,7 +123,7 @@ void print_with_signals() {
   clear_break_request();
 }
 
-// A SIGINT 50 ms into an 18.384 s pause: how long until pause_ms returns.
+// A SIGINT 50 ms into a pause after a pass: how long until pause_ms returns.
 void print_break_latency() {
   constexpr int rounds = 5;
   std::vector<double> latencies;
@@ -133,7 +135,7 @@ void print_break_latency() {
       sent_at = Clock::now();
       pthread_kill(sleeper, SIGINT);
     });
-    bench_console().pause_ms(18384);
+    bench_console().pause_ms(sample_pause_ms);
     const auto returned = Clock::now();
     breaker.join();
     clear_break_request();
@@ -141,8 +143,8 @@ void print_break_latency() {
         std::chrono::duration<double, std::milli>(returned - sent_at.load()).count());
   }
   std::sort(latencies.begin(), latencies.end());
-  std::printf("SIGINT -> 18384 ms pause_ms returns, %d rounds: median %.3f ms, max %.3f ms\n",
-              rounds, latencies[latencies.size() / 2], latencies.back());
+  std::printf("SIGINT -> %u ms pause_ms returns, %d rounds: median %.3f ms, max %.3f ms\n",
+              unsigned{sample_pause_ms}, rounds, latencies[latencies.size() / 2], latencies.back());
 }
 
 }  // namespace
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
   bench_console().pause_ms(1);  // the timer is made at the first pause
   bool kept = compare("1-20 ms", quick ? 40 : 200, short_pause);
   kept = compare("1000 ms", quick ? 1 : 3, long_pause) && kept;
-  if (with_sample_pause) kept = compare("18384 ms", 1, sample_pause) && kept;
+  if (with_sample_pause)
+    kept = compare((std::to_string(sample_pause_ms) + " ms").c_str(), 1, sample_pause) && kept;
   print_with_signals();
   std::printf("target: 1 wake-up per pause, overshoot no worse than clock_nanosleep\n");
   std::printf("pause_ms never early, never more than 1 wake-up: %s\n", kept ? "met" : "MISSED");

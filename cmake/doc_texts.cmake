@@ -1,9 +1,11 @@
 # Facts the help texts, the manual pages and the README share, written once in docs/ and
-# rendered here at configure time: a program's exit statuses (docs/exit-status/NAME.txt)
-# and the list of the run's files (docs/run-files.txt). The help pieces go into one
-# generated header of C string macros, so that a help text stays one constant; the
-# manual pieces into variables that the pages' configure_file fills in; the README's
-# tables into files that a test compares with the README.
+# rendered here at configure time: a program's exit statuses (docs/exit-status/NAME.txt),
+# its keys (docs/keys/NAME.txt) and the list of the run's files (docs/run-files.txt);
+# and one fact written once in the code, the pause after every pass (sample_pause_ms),
+# which the texts name in seconds. The help pieces go into one generated header of C
+# string macros, so that a help text stays one constant; the manual pieces into
+# variables that the pages' configure_file fills in; the README's tables into files that
+# a test compares with the README.
 set(doc_texts_dir ${CMAKE_BINARY_DIR}/generated/doc_texts)
 
 # CMake lists split on ';' and treat '[' ']' specially, and the texts hold all three: they
@@ -67,27 +69,32 @@ function(doc_markdown out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# render_exit_statuses(<program> <macro>): reads docs/exit-status/<program>.txt; sets
-# <macro>_MAN (the scdoc list for the page) in the caller, the help paragraph as the
-# macro <macro>_HELP in the generated header's text <macro>_HEADER, and writes the
-# README's table to exit-status-<program>.md.
-function(render_exit_statuses program macro)
-  set(path ${PROJECT_SOURCE_DIR}/docs/exit-status/${program}.txt)
+# render_doc_list(<list> <entry> <lead> <columns> <macro>): reads docs/<list>.txt, whose
+# entries each open with an "<entry> LABEL" line, followed by "help" phrases and "man"
+# lines. Sets <macro>_MAN (each label with its man lines: the scdoc list for the page) in
+# the caller, and <macro>_HEADER, the help paragraph (<lead> and the help phrases joined
+# by "; ", wrapped at help-width columns) as the macro <macro>_HELP, or nothing when the
+# list has no help phrase; writes the README's table (the header row <columns>, one row
+# per entry) to <list>.md with the list's '/' as '-'.
+function(render_doc_list list entry lead columns macro)
+  set(path ${PROJECT_SOURCE_DIR}/docs/${list}.txt)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
   doc_lines(lines ${path})
   set(width 79)
   set(phrases "")
   set(man "")
-  set(table "| status | when |\n|---|---|\n")
+  string(REGEX REPLACE "[^|]" "" bars "${columns}")
+  string(REPLACE "|" "---|" rule "${bars}")
+  set(table "| ${columns} |\n|---|${rule}\n")
   set(label "")
   set(body "")
-  # A sentinel status line ends the last entry as the others are ended.
-  list(APPEND lines "status")
+  # A sentinel entry line ends the last entry as the others are ended.
+  list(APPEND lines "${entry}")
   foreach(line IN LISTS lines)
     if(line MATCHES "^help-width ([0-9]+)$")
       set(width ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^status ?(.*)$")
-      set(next "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^${entry}( (.*))?$")
+      set(next "${CMAKE_MATCH_2}")
       if(NOT label STREQUAL "")
         string(APPEND man "${label}\n${body}\n")
         string(REGEX REPLACE "\n\t" " " row "${body}")
@@ -100,7 +107,7 @@ function(render_exit_statuses program macro)
       set(body "")
     elseif(line MATCHES "^help (.*)$")
       if(phrases STREQUAL "")
-        set(phrases "Exit status: ${CMAKE_MATCH_1}")
+        set(phrases "${lead} ${CMAKE_MATCH_1}")
       else()
         string(APPEND phrases "<semicolon> ${CMAKE_MATCH_1}")
       endif()
@@ -111,12 +118,16 @@ function(render_exit_statuses program macro)
   string(REGEX REPLACE "\n+$" "" man "${man}")
   doc_restore(man "${man}")
   set(${macro}_MAN "${man}" PARENT_SCOPE)
-  doc_wrap(help "${phrases}." ${width})
-  doc_restore(help "${help}")
-  doc_c_literal(literal "${help}")
-  set(${macro}_HEADER "#define ${macro}_HELP \\\n${literal}\n" PARENT_SCOPE)
+  set(${macro}_HEADER "" PARENT_SCOPE)
+  if(NOT phrases STREQUAL "")
+    doc_wrap(help "${phrases}." ${width})
+    doc_restore(help "${help}")
+    doc_c_literal(literal "${help}")
+    set(${macro}_HEADER "#define ${macro}_HELP \\\n${literal}\n" PARENT_SCOPE)
+  endif()
   doc_restore(table "${table}")
-  file(CONFIGURE OUTPUT ${doc_texts_dir}/exit-status-${program}.md CONTENT "${table}" @ONLY)
+  string(REPLACE "/" "-" md "${list}")
+  file(CONFIGURE OUTPUT ${doc_texts_dir}/${md}.md CONTENT "${table}" @ONLY)
 endfunction()
 
 # "a, b and c" when `last` is " and ", "a, b, c" when it is ", ".
@@ -211,17 +222,72 @@ function(render_run_files)
   file(CONFIGURE OUTPUT ${doc_texts_dir}/run-files.md CONTENT "${readme_made}" @ONLY)
 endfunction()
 
+# "S.mmm", the milliseconds `ms` as seconds with three decimals.
+function(doc_seconds out ms)
+  math(EXPR whole "${ms} / 1000")
+  math(EXPR thousandths "${ms} % 1000 + 1000")
+  string(SUBSTRING ${thousandths} 1 3 thousandths)
+  set(${out} "${whole}.${thousandths}" PARENT_SCOPE)
+endfunction()
+
+# doc_constant(<out> <path> <regex>): the number the one line of the source `path` that
+# matches `regex` (a whole line, one group) sets; file(STRINGS) keeps a ';' as "\;" and
+# the number may be written with digit separators.
+function(doc_constant out path regex)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  file(STRINGS ${path} lines REGEX "${regex}")
+  if(NOT lines MATCHES "^${regex}\\\\;$")
+    message(FATAL_ERROR "${path} has no single line that matches ${regex}")
+  endif()
+  string(REPLACE "'" "" number "${CMAKE_MATCH_1}")
+  set(${out} ${number} PARENT_SCOPE)
+endfunction()
+
+# render_sample_pause(): reads sample_pause_ms from the model's one line that sets it, and
+# the bounds of a regular gap from the viewer's, and sets SAMPLE_PAUSE_MS,
+# SAMPLE_PAUSE_SECONDS (the pause as the texts name it: seconds with three decimals),
+# SHORTEST_REGULAR_GAP_SECONDS and LONGEST_REGULAR_GAP_SECONDS (the same for the bounds)
+# and SAMPLE_PAUSE_HEADER (the texts of the pause and the shortest gap as C string macros).
+function(render_sample_pause)
+  doc_constant(ms ${PROJECT_SOURCE_DIR}/run_format/model/run_values.h
+               "inline constexpr uint16_t sample_pause_ms = ([0-9]+)")
+  set(bounds ${PROJECT_SOURCE_DIR}/viewer/pass_timing.h)
+  doc_constant(rounding ${bounds}
+               "inline constexpr int64_t shortest_regular_gap_ms = sample_pause_ms - ([0-9]+)")
+  doc_constant(delay ${bounds} "inline constexpr int64_t latest_regular_delay_ms = ([0-9']+)")
+  doc_seconds(seconds ${ms})
+  math(EXPR shortest "${ms} - ${rounding}")
+  math(EXPR longest "${ms} + ${delay}")
+  doc_seconds(shortest ${shortest})
+  doc_seconds(longest ${longest})
+  set(SAMPLE_PAUSE_MS ${ms} PARENT_SCOPE)
+  set(SAMPLE_PAUSE_SECONDS "${seconds}" PARENT_SCOPE)
+  set(SHORTEST_REGULAR_GAP_SECONDS "${shortest}" PARENT_SCOPE)
+  set(LONGEST_REGULAR_GAP_SECONDS "${longest}" PARENT_SCOPE)
+  set(SAMPLE_PAUSE_HEADER "#define SAMPLE_PAUSE_SECONDS \"${seconds}\"
+#define SHORTEST_REGULAR_GAP_SECONDS \"${shortest}\"\n" PARENT_SCOPE)
+endfunction()
+
+render_sample_pause()
 render_run_files()
-render_exit_statuses(timeprobe TIMEPROBE_EXIT_STATUS)
-render_exit_statuses(irqmask IRQMASK_EXIT_STATUS)
-render_exit_statuses(timeprobe-view VIEWER_EXIT_STATUS)
+render_doc_list(exit-status/timeprobe status "Exit status:" "status | when" TIMEPROBE_EXIT_STATUS)
+render_doc_list(exit-status/irqmask status "Exit status:" "status | when" IRQMASK_EXIT_STATUS)
+render_doc_list(exit-status/timeprobe-view status "Exit status:" "status | when"
+                VIEWER_EXIT_STATUS)
+render_doc_list(keys/timeprobe key "Keys:" "key | what it does" TIMEPROBE_KEYS)
+render_doc_list(keys/irqmask key "Keys:" "key | what it does" IRQMASK_KEYS)
+render_doc_list(keys/timeprobe-view key "Keys:" "key | what it does" VIEWER_KEYS)
 file(CONFIGURE OUTPUT ${doc_texts_dir}/docs/help_texts.h CONTENT
 "#pragma once
-// Generated by cmake/doc_texts.cmake from the files in docs/: edit those, not this.
+// Generated by cmake/doc_texts.cmake from the files in docs/ and from sample_pause_ms:
+// edit those, not this.
 
+${SAMPLE_PAUSE_HEADER}
 ${RUN_FILES_HEADER}
 ${TIMEPROBE_EXIT_STATUS_HEADER}
 ${IRQMASK_EXIT_STATUS_HEADER}
-${VIEWER_EXIT_STATUS_HEADER}" @ONLY)
+${VIEWER_EXIT_STATUS_HEADER}
+${TIMEPROBE_KEYS_HEADER}
+${IRQMASK_KEYS_HEADER}" @ONLY)
 add_library(doc_texts INTERFACE)
 target_include_directories(doc_texts INTERFACE ${doc_texts_dir})

@@ -7,11 +7,41 @@
 # lies nothing but their own folder's staged files.
 set(include_roots ${CMAKE_BINARY_DIR}/include)
 
+# The compiler reads the staged paths, but what other tools are shown names the project's
+# own files, so that a debugger, an editor or a jump to a message opens the file one
+# edits. Debug information and __FILE__: every root maps back to the project's folder,
+# as its files are laid out the same; the roots are gathered on a target of their own as
+# they are staged, and read when the build is generated, after the last of them. The
+# compiler's messages: a launcher renames staged files in them (cmake/real_source_paths.sh;
+# a launcher given to CMake, ccache say, still runs, inside it). The compile commands
+# that editors read: rewritten once CMake has written them (cmake/real_compile_commands.cmake).
+function(name_project_files)
+  add_custom_target(staged_roots)
+  set(roots "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:staged_roots,STAGED_ROOTS>>")
+  set(to_source "/=${PROJECT_SOURCE_DIR}/")
+  set(maps "-ffile-prefix-map=$<JOIN:${roots},${to_source};-ffile-prefix-map=>${to_source}")
+  add_compile_options("$<$<BOOL:${roots}>:${maps}>")
+  set(CMAKE_CXX_COMPILER_LAUNCHER sh ${PROJECT_SOURCE_DIR}/cmake/real_source_paths.sh
+      ${include_roots} ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER_LAUNCHER} PARENT_SCOPE)
+  if(CMAKE_EXPORT_COMPILE_COMMANDS)
+    set(database ${CMAKE_BINARY_DIR}/compile_commands.json)
+    set(stamp ${CMAKE_BINARY_DIR}/compile_commands.stamp)
+    set(script ${PROJECT_SOURCE_DIR}/cmake/real_compile_commands.cmake)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DDATABASE=${database} -DSTAMP=${stamp} -P ${script}
+      DEPENDS ${database} ${script}
+      COMMENT "Compile commands named by the project's own files")
+    add_custom_target(real_compile_commands ALL DEPENDS ${stamp})
+  endif()
+endfunction()
+name_project_files()
+
 # stage_files(<root> <folder> <file>...): links the files (names inside the project folder
 # `folder`) into the root named `root`, which is made afresh, so a file removed from the
 # tree does not stay behind.
 function(stage_files root folder)
   set(staged ${include_roots}/${root}/${folder})
+  set_property(TARGET staged_roots APPEND PROPERTY STAGED_ROOTS ${include_roots}/${root})
   file(REMOVE_RECURSE ${include_roots}/${root})
   file(MAKE_DIRECTORY ${staged})
   foreach(name IN LISTS ARGN)

@@ -20,7 +20,7 @@ constexpr ProgramDescription description{
     "interrupt line n is masked. The value comes from /dev/port (root only), else\n"
     "from /proc/interrupts, else it is 255: all lines masked. It writes no file.\n"
     "\n"
-    "Keys: any key ends it; Ctrl-C ends it with status 255.\n"
+    IRQMASK_KEYS_HELP
     "\n" IRQMASK_EXIT_STATUS_HELP,
     "--verbose",
     "  -v, --verbose  under the number, the source it came from (/dev/port,\n"

@@ -36,7 +36,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "sampling run on a PC-style text screen, its viewer, and an IRQ mask viewer")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "timeprobe asks for a counter range and two shift factors, then makes one pass
-per counter value, 18.384 seconds apart: it reads the time of day, draws a
+per counter value, ${SAMPLE_PAUSE_SECONDS} seconds apart: it reads the time of day, draws a
 coloured mark on an 80x25 text screen and appends records and bytes to fifteen
 files in the current directory.
 

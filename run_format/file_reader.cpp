@@ -67,11 +67,11 @@ bool FileReader::take_if_equal(std::string_view expected, uint64_t lines) {
 
 bool FileReader::at_end() { return !fill(); }
 
-std::size_t FileReader::read(uint8_t* out, std::size_t count) {
+std::size_t FileReader::read(std::span<uint8_t> out) {
   std::size_t done = 0;
-  while (done < count && fill()) {
-    const std::size_t n = std::min(count - done, end_ - begin_);
-    std::memcpy(out + done, buffer_.get() + begin_, n);
+  while (done < out.size() && fill()) {
+    const std::size_t n = std::min(out.size() - done, end_ - begin_);
+    std::memcpy(out.data() + done, buffer_.get() + begin_, n);
     begin_ += n;
     done += n;
   }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,8 @@ class FileReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
-  // Up to `count` bytes into `out`; fewer only at the end of the file.
-  std::size_t read(uint8_t* out, std::size_t count);
+  // Bytes to fill `out`; fewer only at the end of the file. Returns how many.
+  std::size_t read(std::span<uint8_t> out);
   // The next line; false at the end of the file.
   bool read_line(Line& line);
   // Takes the next bytes if they are exactly `expected` (of at most chunk_size bytes,

@@ -8,7 +8,7 @@ PassClocks::PassClocks(const RunDirectory& run) : reader_(run.open(first_data_fi
 
 bool PassClocks::next(ClockSample& clock) {
   std::array<uint8_t, 4> b{};
-  if (reader_->read(b.data(), b.size()) != b.size()) return false;
+  if (reader_->read(b) != b.size()) return false;
   clock = ClockSample{b[0], b[1], b[2], b[3]};
   return true;
 }

@@ -104,9 +104,9 @@ struct Absence {
   bool pass_had_found;  // something of the same pass was found before it
 };
 
-std::string hex_bytes(const uint8_t* bytes, std::size_t count) {
+std::string hex_bytes(std::span<const uint8_t> bytes) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
     char piece[4];
     std::snprintf(piece, sizeof piece, i ? " %02X" : "%02X", bytes[i]);
     text += piece;
@@ -177,7 +177,7 @@ class RunChecker {
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
   std::size_t expect_bytes(std::size_t file, const ClockSample& clock);
   void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
-                     const uint8_t* bytes, std::size_t got);
+                     std::span<const uint8_t> bytes);
   void check_input_log();
   void check_trailing();
   void finish();
@@ -256,7 +256,7 @@ void RunChecker::read_groups() {
   for (std::size_t f : clock_files) {
     Group& g = groups_[f];
     g.offset = bytes_[f]->offset();
-    g.got = bytes_[f]->read(g.bytes.data(), g.bytes.size());
+    g.got = bytes_[f]->read(g.bytes);
   }
 }
 
@@ -391,12 +391,12 @@ void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample
   if (count == 0) return;  // this pass adds nothing to the file
   if (is_clock_file(file)) {
     const Group& g = groups_[file];
-    compare_bytes(file, index, count, g.offset, g.bytes.data(), g.got);
+    compare_bytes(file, index, count, g.offset, std::span(g.bytes).first(g.got));
     return;
   }
   const uint64_t offset = bytes_[file]->offset();
-  const std::size_t got = bytes_[file]->read(found_bytes_.data(), count);
-  compare_bytes(file, index, count, offset, found_bytes_.data(), got);
+  const std::span<uint8_t> found = std::span(found_bytes_).first(count);
+  compare_bytes(file, index, count, offset, found.first(bytes_[file]->read(found)));
 }
 
 // The bytes the pass appends to `file`, into expected_bytes_; how many.
@@ -416,9 +416,11 @@ std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock)
 }
 
 // The `got` bytes found at `offset` against the first `count` of expected_bytes_.
+// `bytes` are those the file holds where the pass's `count` are expected: fewer at its end.
 void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
-                               const uint8_t* bytes, std::size_t got) {
+                               std::span<const uint8_t> bytes) {
   auto name = [&] { return count_text(count, "byte", "bytes") + " of " + pass_name(index); };
+  const std::size_t got = bytes.size();
   if (got == 0) {
     missing(file, byte_place(offset), "the " + name(), index);
     return;
@@ -426,7 +428,7 @@ void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t cou
   found(file);
   if (ended_[file]) return;
   const std::size_t differs = static_cast<std::size_t>(
-      std::mismatch(bytes, bytes + got, expected_bytes_.data()).first - bytes);
+      std::mismatch(bytes.begin(), bytes.end(), expected_bytes_.begin()).first - bytes.begin());
   if (got < count && differs == got) {
     ended_[file] = true;
     report(file, byte_place(offset + got),
@@ -437,8 +439,8 @@ void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t cou
   if (differs == got) return;
   const std::size_t shown = std::min<std::size_t>(8, std::min(count, got) - differs);
   report(file, byte_place(offset + differs),
-         "expected " + hex_bytes(expected_bytes_.data() + differs, shown) + ", found " +
-             hex_bytes(bytes + differs, shown) + " (" +
+         "expected " + hex_bytes(std::span(expected_bytes_).subspan(differs, shown)) + ", found " +
+             hex_bytes(bytes.subspan(differs, shown)) + " (" +
              pass_and_counter(result_.parameters, index) + ")");
 }
 

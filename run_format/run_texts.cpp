@@ -38,8 +38,7 @@ class ShapeSink final : public TextSink {
 
 void StringSink::number(int32_t value) {
   char digits[int32_text_max];
-  const char* first = int32_text(value, digits + sizeof digits);
-  text_.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
+  text_.append(int32_text(value, digits));
 }
 
 const BlockShape& record_shape() {

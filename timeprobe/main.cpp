@@ -28,12 +28,11 @@ constexpr ProgramDescription description{
     "and the last counter value, a left and a right shift factor), shows a colour\n"
     "legend and waits for a key, then makes one pass per counter value: each pass\n"
     "reads the time of day, draws a coloured mark, appends to the run's files and\n"
-    "pauses 18.384 s. A closing screen then reads two lines (Enter, Enter).\n"
+    "pauses " SAMPLE_PAUSE_SECONDS " s. A closing screen then reads two lines (Enter, Enter).\n"
     "\n"
     TIMEPROBE_FILES_HELP
     "\n"
-    "Keys: Enter ends a number; Backspace erases a character, Esc the line; any\n"
-    "key leaves the legend; Ctrl-C ends the program.\n"
+    TIMEPROBE_KEYS_HELP
     "\n"
     TIMEPROBE_EXIT_STATUS_HELP,
     "--resume",

@@ -1,6 +1,6 @@
 #pragma once
 // The one record of a run: what the dialogue entered, the current pass's counter and
-// clock reading, the buffer the closing reads fill, the single file stream every file
+// clock reading, the single file stream every file
 // step binds in turn, and the size the run left each output file at. run_timeprobe owns it and
 // hands it to every step; no step keeps state anywhere else. The file stream is closed between
 // steps, so no file stays open from one pass to the next. It holds the stream's buffer, so it is
@@ -20,8 +20,7 @@ struct RunState {
   int16_t counter = 0;
   uint32_t passes_done = 0;  // whole passes on disk, for the progress line
   ClockSample clock;
-  char line_buffer[line_text_max] = {};  // the closing reads land here; never looked at
-  TextStream file;                       // bound, opened and closed within one step
+  TextStream file;  // bound, opened and closed within one step
   // Each output file's size after the run's own last write to it (see run_file.h).
   std::array<std::uint64_t, output_files.size()> file_sizes = {};
 };

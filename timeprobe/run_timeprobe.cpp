@@ -53,23 +53,25 @@ void run_passes(Console& console, RunState& run, uint32_t done) {
   }
 }
 
-void read_closing_line(Console& console, RunState& run) {
-  read_line_text(console.standard_input(), run.line_buffer);
+// What is typed here is read as a line, as the dialogue's numbers are, and dropped.
+void read_closing_line(Console& console) {
+  char line[line_text_max];
+  read_line_text(console.standard_input(), line);
   end_line_read(console.standard_input());
 }
 
-void show_closing_screen(Console& console, RunState& run) {
+void show_closing_screen(Console& console) {
   console.clear_screen();
   console.set_text_colour(pc_colour::white);
   write_line(console, "                            End of the process!");
   console.set_text_colour(blinking(pc_colour::red));
   write_line(console, "       Press \"ENTER\" key to exit and view your research informations...");
-  read_closing_line(console, run);
+  read_closing_line(console);
 }
 
-int finish_run(Console& console, RunState& run) {
-  if (run.counter == run.parameters.last_drawing) show_closing_screen(console, run);
-  read_closing_line(console, run);
+int finish_run(Console& console, const RunState& run) {
+  if (run.counter == run.parameters.last_drawing) show_closing_screen(console);
+  read_closing_line(console);
   check_io_error(console);
   return 0;
 }

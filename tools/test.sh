@@ -39,15 +39,17 @@ release_build() {
 # the console and the viewer, the tests, the benchmarks and the fuzz targets, all cores at
 # once; any finding fails the step (.clang-tidy makes every warning an error). It reads
 # the compile commands of a clang configuration with every part switched on (only
-# configured: the linter compiles nothing), so that the fuzz targets, which only clang
-# builds, are checked too, and so that no GCC-only flag reaches clang's parser. Every
-# source is compiled from its target's include root (build-tidy/include/), so that is
-# where the sources are named; the layer probes there, which must not compile, are left
-# out. The count of files checked is printed, so that a filter matching nothing shows.
+# configured, and the commands named by the project's own files: the linter compiles
+# nothing), so that the fuzz targets, which only clang builds, are checked too, and so
+# that no GCC-only flag reaches clang's parser. The sources checked are the project's
+# files; the layer probes, which must not compile and exist only in the build folder,
+# are left out. The count of files checked is printed, so that a filter matching nothing
+# shows.
 tidy_check() {
   cmake -S . -B build-tidy -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_FUZZ=ON -DSANITIZE=ON -DBUILD_MAN=OFF
-  local sources="$PWD/build-tidy/include/(?!.*/layer_probe_)"
+  cmake --build build-tidy --target real_compile_commands
+  local sources="$PWD/(?!build-tidy/)"
   run-clang-tidy -p build-tidy -j "$jobs" -quiet "$sources" | tee build-tidy/tidy.log
   local checked
   checked=$(grep -c '^clang-tidy' build-tidy/tidy.log || true)

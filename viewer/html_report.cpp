@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "docs/help_texts.h"
 #include "run_format/model/count_text.h"
 #include "run_format/model/event_classes.h"
 #include "run_format/pass_clocks.h"
@@ -133,7 +134,8 @@ std::string irregular_table(const CheckResult& r, const PassTiming& t) {
   const std::vector<IrregularGap>& gaps = t.irregular_gaps();
   std::string out =
       "<p>Irregular gaps: <span id=\"irregular-count\">" + std::to_string(gaps.size()) +
-      "</span>. A regular pass comes at least 18.374 s after the one before (the pause less "
+      "</span>. A regular pass comes at least " SHORTEST_REGULAR_GAP_SECONDS
+      " s after the one before (the pause less "
       "a hundredth of rounding) and at most 60 s late; a gap outside that is no timing "
       "result but a clock set back or forward, or a run stopped and resumed. The files "
       "hold the time of day only, so a gap is taken within 12 hours either way.</p>\n";
@@ -164,7 +166,8 @@ std::string gap_section(const CheckResult& r, const PassTiming& t) {
   std::string out = "<h2>The regularity of the passes</h2>\n<figure class=\"chart\">\n";
   out += gap_chart(t, s);
   out +=
-      "<figcaption>Each pass reads the clock once, 18.384 s after the one before; this is "
+      "<figcaption>Each pass reads the clock once, " SAMPLE_PAUSE_SECONDS
+      " s after the one before; this is "
       "how far each of the " +
       count_text(t.gaps().size(), "regular gap", "regular gaps") +
       " between readings strayed from that, in milliseconds (readings are in "

@@ -5,8 +5,8 @@
 // summary, the report, the exports) takes gaps from here:
 // - the gap between two consecutive readings is the difference of their times of day
 //   taken modulo 24 hours into (-12 h, +12 h]: a midnight crossing stays a gap of about
-//   18.4 s, a clock set back an hour a gap of about -59:41.6, and an interruption of
-//   more than 12 hours cannot be told apart from a shorter one;
+//   one pause, a clock set back an hour a gap of about one pause less an hour, and an
+//   interruption of more than 12 hours cannot be told apart from a shorter one;
 // - a regular pass comes at least the pause after the one before, so a regular gap is
 //   never shorter than the pause less one hundredth of rounding; a pass that comes late
 //   is the run's timing result, up to 60 s past the pause. A gap outside those bounds is

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docs/help_texts.h"
 #include "run_format/model/count_text.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
@@ -169,8 +170,8 @@ std::string class_colour(EventClass c) { return pc_rgb(event_class_info(c).colou
 std::string gap_description(const PassTiming& timing, const GapStats& st, std::size_t stretches) {
   const std::size_t irregular = timing.irregular_gaps().size();
   std::string text =
-      "Time between consecutive passes' clock readings less 18.384 s, in milliseconds, "
-      "over " +
+      "Time between consecutive passes' clock readings less " SAMPLE_PAUSE_SECONDS
+      " s, in milliseconds, over " +
       count_text(timing.gaps().size(), "regular gap", "regular gaps") + ": minimum " +
       number(st.min) + ", median " + number(st.median) + ", 99th percentile " + number(st.p99) +
       ", maximum " + number(st.max) + ". Each of " + count_text(stretches, "stretch", "stretches") +
@@ -270,7 +271,7 @@ std::string gap_chart(const PassTiming& timing, const GapStats& st) {
   const double first = 2;
   const double last = std::max(3.0, static_cast<double>(timing.passes()) + 1);
   const Scale s{first, last, lo - (hi - lo) * 0.05, hi + (hi - lo) * 0.05};
-  y_axis(out, s, "gap less 18.384 s (ms)");
+  y_axis(out, s, "gap less " SAMPLE_PAUSE_SECONDS " s (ms)");
   append(out, "<line class=\"zero\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", plot_left,
          plot_left + plot_width, s.y(0), s.y(0));
   append_gap_bands(out, s, buckets);
@@ -338,7 +339,8 @@ std::string hourly_chart(const PassTiming& timing) {
                  count_text(most, "mark", "marks") + "." +
                  (irregular == 0 ? std::string()
                                  : " The time is counted from the regular gaps, each irregular "
-                                   "gap as one pause of 18.384 s; a dashed line marks the " +
+                                   "gap as one pause of " SAMPLE_PAUSE_SECONDS
+                                   " s; a dashed line marks the " +
                                        unit + " of each."));
   const auto bar_count = static_cast<double>(bars.size());
   const Scale s{0, bar_count, 0, static_cast<double>(most)};

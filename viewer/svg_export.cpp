@@ -60,9 +60,8 @@ void append_escaped(std::string& out, uint8_t ch) {
     case '>': out += "&gt;"; return;
     default: break;
   }
-  char utf8[4];
-  const int n = cp437_to_utf8(ch, utf8);
-  out.append(utf8, static_cast<std::size_t>(n));
+  char utf8[cp437_utf8_max];
+  out.append(cp437_to_utf8(ch, utf8));
 }
 
 void append_patterns(std::string& out, const ScreenModel& screen) {

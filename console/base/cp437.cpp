@@ -285,20 +285,19 @@ std::optional<uint8_t> unicode_to_cp437(char32_t code_point) {
   return std::nullopt;
 }
 
-int cp437_to_utf8(uint8_t byte, char* out) {
+std::string_view cp437_to_utf8(uint8_t byte, std::span<char, cp437_utf8_max> out) {
   const char32_t cp = glyphs[byte];
   if (cp < 0x80) {
     out[0] = static_cast<char>(cp);
-    return 1;
+    return {out.data(), 1};
   }
   if (cp < 0x800) {
     out[0] = static_cast<char>(0xC0 | (cp >> 6));
     out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
+    return {out.data(), 2};
   }
-  // Every glyph of the table lies in the Basic Multilingual Plane.
   out[0] = static_cast<char>(0xE0 | (cp >> 12));
   out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
   out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 3;
+  return {out.data(), 3};
 }

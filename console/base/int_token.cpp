@@ -43,9 +43,8 @@ std::optional<int32_t> parse_int32_token(std::string_view token) {
   return static_cast<int32_t>(negative ? 0u - *decimal : *decimal);
 }
 
-char* int32_text(int32_t value, char* end) {
+std::string_view int32_text(int32_t value, std::span<char, int32_text_max> room) {
   // int32_text_max is the longest int32_t, so to_chars always has the room.
-  char text[int32_text_max];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-  return std::copy_backward(text, written.ptr, end);
+  const std::to_chars_result written = std::to_chars(room.data(), room.data() + room.size(), value);
+  return {room.data(), static_cast<std::size_t>(written.ptr - room.data())};
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // The longest token that can be a number; the reader keeps one byte more, to tell.
@@ -22,5 +23,5 @@ std::optional<int32_t> parse_int32_token(std::string_view token);
 inline constexpr std::size_t int32_text_max = 11;
 
 // The decimal form of `value`, "-" before negatives, no leading zeros or spaces, written
-// so that it ends at `end`; returns where it starts (at least end - int32_text_max).
-char* int32_text(int32_t value, char* end);
+// at the start of `room`; returns that text.
+std::string_view int32_text(int32_t value, std::span<char, int32_text_max> room);

@@ -1,14 +1,10 @@
 #pragma once
 // The console's line editor as a feed-one-key state machine. It owns the line being
 // typed and the previous line (for Ctrl-D / Ctrl-F) and reports what each key did to the
-// line as data; the console draws that in the current colours.
-//   20h-FFh           added while fewer than `capacity` characters are held
-//   BS, Ctrl-S        erase one character from line and screen
-//   Esc, Ctrl-A       erase all
-//   Ctrl-D            bring back one character of the previous line past the cursor
-//   Ctrl-F            bring back all characters of the previous line past the cursor
-//   Enter             the line is done (the console echoes CR LF)
-//   anything else     ignored (Ctrl-Z, other control keys, keys with no character)
+// line as data; the console draws that in the current colours. What each editing key
+// does is written once, for its users, in docs/keys/timeprobe.txt; feed() is that list
+// in code. Characters 20h-FFh are added while fewer than `capacity` are held, and every
+// other key is ignored (Ctrl-Z, other control keys, keys with no character).
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,10 +1,9 @@
 #pragma once
-// The arguments every program answers before its console starts: -h/--help and
-// -V/--version, and a refusal of anything else. The programs take nothing on the command
-// line for their work, so with no argument (or only "--") they run exactly as they always
-// did. Invariants: answering never opens the terminal, never reads standard input and
-// never touches a file; the only output is the help or version text on standard output,
-// or one error line and the usage hint on standard error.
+// The arguments every program answers before its console starts: -h/--help,
+// -V/--version, the one option that changes how the program runs where it has one, and
+// a refusal of anything else. Invariants: answering never opens the terminal, never
+// reads standard input and never touches a file; the only output is the help or version
+// text on standard output, or one error line and the usage hint on standard error.
 #include <getopt.h>
 
 #include <optional>

@@ -15,8 +15,8 @@ void append_plain_text(std::string_view cp437_bytes, std::string& out) {
       case '\b':
       case '\a': break;
       default: {
-        char glyph[4];
-        out.append(glyph, static_cast<std::size_t>(cp437_to_utf8(byte, glyph)));
+        char glyph[cp437_utf8_max];
+        out.append(cp437_to_utf8(byte, glyph));
       }
     }
   }

@@ -37,7 +37,8 @@ struct Bytes {
     return *this;
   }
   Bytes& glyph(uint8_t byte) {
-    size += static_cast<std::size_t>(cp437_to_utf8(byte, data.data() + size));
+    size += cp437_to_utf8(byte, std::span<char, cp437_utf8_max>(data.data() + size, cp437_utf8_max))
+                .size();
     return *this;
   }
   void keep_shorter(const Bytes& other) {

@@ -3,6 +3,7 @@
 // console hands them this interface when it starts, and standard_output and
 // standard_input go through it and nothing else.
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 class ConsoleDevice {
@@ -13,9 +14,9 @@ class ConsoleDevice {
   // What end_write asks for: everything drawn becomes visible. A pending break is carried
   // out here, which ends the program.
   virtual void show() = 0;
-  // One edited line plus CR LF in `out` (room: `room` bytes); returns its length, 0 only
-  // at the end of input. A break may end the program inside.
-  virtual std::size_t read_line(char* out, std::size_t room) = 0;
+  // One edited line plus CR LF at the start of `out`; returns its length, 0 only at the
+  // end of input. A break may end the program inside.
+  virtual std::size_t read_line(std::span<char> out) = 0;
 
  protected:
   ~ConsoleDevice() = default;

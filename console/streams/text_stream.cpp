@@ -236,8 +236,8 @@ bool fill(TextStream& s) {
   if (s.device != StreamDevice::Console || s.input_ended) return false;
   s.count = 0;
   s.position = 0;
-  const std::size_t length =
-      s.console->read_line(reinterpret_cast<char*>(s.buffer), stream_buffer_size);
+  const std::size_t length = s.console->read_line(
+      std::span<char>(reinterpret_cast<char*>(s.buffer), stream_buffer_size));
   s.count = length;
   if (length == 0) s.input_ended = true;
   return length > 0;
@@ -342,9 +342,8 @@ void write_char(TextStream& s, uint8_t byte) {
 void write_int32(TextStream& s, int32_t value) {
   if (!writable(s, "write_int32")) return;
   char digits[int32_text_max];
-  const char* first = int32_text(value, digits + sizeof digits);
-  put_bytes(s, reinterpret_cast<const uint8_t*>(first),
-            static_cast<std::size_t>(digits + sizeof digits - first), "write_int32");
+  const std::string_view text = int32_text(value, digits);
+  put_bytes(s, reinterpret_cast<const uint8_t*>(text.data()), text.size(), "write_int32");
 }
 
 void end_write(TextStream& s) {
@@ -364,7 +363,7 @@ std::optional<int32_t> read_int32_or_refuse(TextStream& s) {
   return read_int32_token(s);
 }
 
-std::size_t read_line_text(TextStream& s, char* out) {
+std::size_t read_line_text(TextStream& s, std::span<char, line_text_max> out) {
   if (!readable(s, "read_line_text")) return 0;
   std::size_t length = 0;
   int next = peek(s);

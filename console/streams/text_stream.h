@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 class ConsoleDevice;
@@ -68,7 +69,7 @@ void end_line(TextStream& s);   // CR LF, then end_write
 std::optional<int32_t> read_int32_or_refuse(TextStream& s);
 // Up to 255 bytes before the next CR; the CR and any excess stay unread. Returns length.
 inline constexpr std::size_t line_text_max = 255;
-std::size_t read_line_text(TextStream& s, char* out);  // out: line_text_max bytes
+std::size_t read_line_text(TextStream& s, std::span<char, line_text_max> out);
 void end_line_read(TextStream& s);
 
 // Writes out and closes every stream of `set` still open (program end does this).

@@ -78,7 +78,7 @@ class ConsoleStreams final : public ConsoleDevice {
   explicit ConsoleStreams(ConsoleState& console) : console_(console) {}
   void draw(std::string_view bytes) override;
   void show() override;
-  std::size_t read_line(char* out, std::size_t room) override;
+  std::size_t read_line(std::span<char> out) override;
 
  private:
   ConsoleState& console_;
@@ -274,9 +274,9 @@ KeyRead next_key(ConsoleState& c) {
   }
 }
 
-std::size_t copy_line(ConsoleState& c, char* out) {
+std::size_t copy_line(ConsoleState& c, std::span<char, console_line_room> out) {
   const std::string_view line = c.editor.line();
-  std::memcpy(out, line.data(), line.size());
+  std::copy(line.begin(), line.end(), out.begin());
   out[line.size()] = '\r';
   out[line.size() + 1] = '\n';
   return line.size() + 2;
@@ -332,8 +332,9 @@ void ConsoleStreams::show() {
   carry_out_break_if_due(console_);
   present_for(console_, "end_write");
 }
-std::size_t ConsoleStreams::read_line(char* out, std::size_t room) {
-  return room >= console_line_room ? console_.owner.read_line(out) : 0;
+std::size_t ConsoleStreams::read_line(std::span<char> out) {
+  return out.size() >= console_line_room ? console_.owner.read_line(out.first<console_line_room>())
+                                         : 0;
 }
 
 namespace {
@@ -423,7 +424,7 @@ void Console::write(std::string_view bytes) {
 
 void Console::show() { present_for(*state_, "console_show"); }
 
-std::size_t Console::read_line(char* out) {
+std::size_t Console::read_line(std::span<char, console_line_room> out) {
   ConsoleState& c = *state_;
   if (c.port == nullptr) return 0;
   c.editor.start();

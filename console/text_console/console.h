@@ -7,10 +7,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "console/input/line_editor.h"
 #include "console/terminal/terminal_look.h"
+
+// Longest line the editor holds, and the room Console::read_line needs: line plus CR LF.
+inline constexpr std::size_t console_line_max = LineEditor::capacity;
+inline constexpr std::size_t console_line_room = console_line_max + 2;
 
 class TerminalPort;
 class ConsoleClock;
@@ -75,10 +80,10 @@ class Console {
   // here, as it does in end_write, key_waiting and pause_ms.
   void show();
 
-  // Edits one line with echo and stores it plus CR LF in `out` (console_line_room
-  // bytes); returns its length. Returns 0 only at end of input, which only a plain
-  // (non-terminal) input or an exhausted test script can reach.
-  std::size_t read_line(char* out);
+  // Edits one line with echo and stores it plus CR LF at the start of `out`; returns its
+  // length. Returns 0 only at end of input, which only a plain (non-terminal) input or an
+  // exhausted test script can reach.
+  std::size_t read_line(std::span<char, console_line_room> out);
 
   // Why input ended, where a read failed rather than reached the end (the port's
   // input_error); 0 while input goes on or after a plain end.
@@ -138,7 +143,3 @@ class Console {
  private:
   std::unique_ptr<ConsoleState> state_;
 };
-
-// Longest line the editor holds, and the room Console::read_line needs: line plus CR LF.
-inline constexpr std::size_t console_line_max = LineEditor::capacity;
-inline constexpr std::size_t console_line_room = console_line_max + 2;

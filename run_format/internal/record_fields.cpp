@@ -50,8 +50,7 @@ const Range* range_of(RecordField field) {
 
 std::string number_text(int32_t value) {
   char digits[int32_text_max];
-  const char* first = int32_text(value, digits + sizeof digits);
-  return {first, static_cast<std::size_t>(digits + sizeof digits - first)};
+  return std::string(int32_text(value, digits));
 }
 
 class TemplateSink final : public TextSink {

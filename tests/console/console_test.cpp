@@ -81,6 +81,15 @@ struct LineCase {
 };
 
 TEST_F(ConsoleTest, LineReadsFollowTheScript) {
+  // "1", an Esc, a resize `ms` into the wait after it, then the rest of a cursor key's
+  // sequence and "2".
+  const auto esc_then_rest_after = [](int ms) {
+    return [ms](MemoryTerminal& t) {
+      t.type("1\x1b");
+      t.resize_during_wait({80, 25}, std::chrono::milliseconds(ms));
+      t.type("[A2\r");
+    };
+  };
   const LineCase cases[] = {
       {"cr ends a line", [](MemoryTerminal& t) { t.type("12\r"); }, {"12"}},
       {"cr lf is one enter", [](MemoryTerminal& t) { t.type("12\r\n34\n"); }, {"12", "34"}},
@@ -100,15 +109,12 @@ TEST_F(ConsoleTest, LineReadsFollowTheScript) {
          t.type("z\r");
        },
        {"z"}},
-      // A resize 3 ms after the Esc wakes the wait; the rest of the sequence still comes
-      // within the Esc's 30 ms, so it is one (ignored) cursor key, not Esc and "[A".
-      {"esc split by a resize",
-       [](MemoryTerminal& t) {
-         t.type("1\x1b");
-         t.resize_during_wait({80, 25}, std::chrono::milliseconds(3));
-         t.type("[A2\r");
-       },
-       {"12"}},
+      // A resize wakes the wait, but only the clock ends the Esc's 30 ms, counted from its
+      // arrival: the rest of the sequence 3 or 29 ms on makes one (ignored) cursor key, not
+      // Esc and "[A"; 30 ms on, the Esc was alone and erased the line, and "[A" is text.
+      {"esc split by a resize", esc_then_rest_after(3), {"12"}},
+      {"esc, 29 ms, then the rest: one key", esc_then_rest_after(29), {"12"}},
+      {"esc, 30 ms, then the rest: a lone esc and text", esc_then_rest_after(30), {"[A2"}},
       {"esc, a resize, then nothing: a lone esc",
        [](MemoryTerminal& t) {
          t.type("1\x1b");

@@ -37,9 +37,8 @@ constexpr Glyph known_glyphs[] = {
 };
 
 std::string utf8_of(uint8_t byte) {
-  char buffer[4];
-  const int length = cp437_to_utf8(byte, buffer);
-  return std::string(buffer, static_cast<std::size_t>(length));
+  char buffer[cp437_utf8_max];
+  return std::string(cp437_to_utf8(byte, buffer));
 }
 
 // A minimal decoder for 1-3 byte UTF-8, independent of the encoder under test.

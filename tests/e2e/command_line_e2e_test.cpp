@@ -72,10 +72,14 @@ void expect_answer(const Case& c, int status, const std::string& out, const std:
                           0),
                 0u)
           << out;
-      // The statuses and the files as docs/ lists them, the manual page's from the same lines.
+      // The keys, the statuses and the files as docs/ lists them, the manual page's from the
+      // same lines.
       EXPECT_NE(
           out.find(c.name == "timeprobe" ? TIMEPROBE_EXIT_STATUS_HELP : IRQMASK_EXIT_STATUS_HELP),
           std::string::npos)
+          << out;
+      EXPECT_NE(out.find(c.name == "timeprobe" ? TIMEPROBE_KEYS_HELP : IRQMASK_KEYS_HELP),
+                std::string::npos)
           << out;
       if (c.name == "timeprobe") {
         EXPECT_NE(out.find(TIMEPROBE_FILES_HELP), std::string::npos) << out;

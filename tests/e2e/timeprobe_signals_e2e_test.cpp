@@ -1,5 +1,5 @@
 // timeprobe and the signals that reach a long run, end to end in a pseudo terminal: the
-// break key in the 18.384 s pause, a stop and continue or a resize in the pause, a
+// break key in the pause after a pass, a stop and continue or a resize in the pause, a
 // hang-up under nohup, and a flood of SIGINT in each state of a run. Timing is checked
 // here; that a break in the pause leaves exactly the files a break at the next mark
 // would is checked in-process (tests/timeprobe/break_in_pause_test.cpp) with a scripted

@@ -9,6 +9,7 @@
 //   refused, consumed whole, and latches nothing.
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -84,11 +85,11 @@ class DataConsole final : public ConsoleDevice {
   explicit DataConsole(std::string_view data) : data_(data) {}
   void draw(std::string_view) override {}
   void show() override {}
-  std::size_t read_line(char* out, std::size_t room) override {
+  std::size_t read_line(std::span<char> out) override {
     std::size_t length = data_.find('\n', at_);
     length = length == std::string_view::npos ? data_.size() - at_ : length + 1 - at_;
-    if (length > room) length = room;
-    std::memcpy(out, data_.data() + at_, length);
+    if (length > out.size()) length = out.size();
+    std::memcpy(out.data(), data_.data() + at_, length);
     at_ += length;
     return length;
   }

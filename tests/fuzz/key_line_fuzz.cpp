@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/base/cp437.h"
 #include "console/input/key_decoder.h"
@@ -38,9 +39,9 @@ class RecentBytes {
   }
   void forget() { count_ = 0; }  // a pause: what came before no longer joins what follows
   uint8_t last() const { return count_ > 0 ? bytes_.back() : 0; }
-  bool ends_with(const char* tail, std::size_t length) const {
-    return length <= count_ &&
-           std::memcmp(bytes_.data() + bytes_.size() - length, tail, length) == 0;
+  bool ends_with(std::string_view tail) const {
+    return tail.size() <= count_ &&
+           std::memcmp(bytes_.data() + bytes_.size() - tail.size(), tail.data(), tail.size()) == 0;
   }
 
  private:
@@ -52,9 +53,8 @@ void check_key_from_bytes(const Key& key, const RecentBytes& recent) {
   const uint8_t byte = recent.last();
   switch (key.kind) {
     case KeyKind::Character: {
-      char glyph[3];
-      const int length = cp437_to_utf8(key.value, glyph);
-      FUZZ_CHECK(recent.ends_with(glyph, static_cast<std::size_t>(length)));
+      char glyph[cp437_utf8_max];
+      FUZZ_CHECK(recent.ends_with(cp437_to_utf8(key.value, glyph)));
       break;
     }
     case KeyKind::Enter: FUZZ_CHECK(byte == '\r' || byte == '\n'); break;

@@ -1,7 +1,7 @@
 // timeprobe as its main runs it without --resume, on a console clock that runs a thousand
-// times as fast as the real one: a pass's pause of 18.384 s takes 18 ms, so an end-to-end
-// test sees passes go on at their times (while a terminal holds its output up, say) in a
-// fraction of a second. Everything else is the real program's: the folder's lock, the
+// times as fast as the real one: a pass's pause (sample_pause_ms) takes some 18 ms, so an
+// end-to-end test sees passes go on at their times (while a terminal holds its output up,
+// say) in a fraction of a second. Everything else is the real program's: the folder's lock, the
 // terminal it opens, the files, the look from the environment, the signals.
 #include <chrono>
 #include <cstdint>

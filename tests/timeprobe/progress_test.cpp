@@ -44,7 +44,7 @@ TEST(ProgressLineTest, NamesThePassesTheNextPassAndTheEnd) {
 // after the last pass's pause.
 TEST(ProgressLineTest, TimesCountEveryPauseStillToCome) {
   const ProgressTimes one_left = progress_times(1000, 9, 10);
-  EXPECT_EQ(one_left.next_pass, 1018);  // 18.384 s, to the second below
+  EXPECT_EQ(one_left.next_pass, 1018);  // one pause on, to the second below
   EXPECT_EQ(one_left.end, 1036);        // two pauses: this one and the last pass's
   EXPECT_EQ(progress_times(1000, 10, 10).end, 1018);
   EXPECT_EQ(progress_times(0, 0, 65536).end, 65537LL * 18384 / 1000);

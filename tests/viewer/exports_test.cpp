@@ -220,6 +220,42 @@ TEST_F(ExportTest, CheckPrintsDifferencesAndExportsStopBeforeTheFirst) {
   EXPECT_EQ(file("tdatheap.da4"), before);
 }
 
+// One damage repeated down a file shows its first 20 differences and counts the rest; the
+// limit is each file's own, so a second file's differences are all shown.
+TEST_F(ExportTest, CheckShowsAtMostTwentyDifferencesPerFile) {
+  ASSERT_EQ(make_run(1, 24).status, 0);
+  std::string log = file("bcounter.lst");
+  int spoiled = 0;
+  const std::string counter = "Counter progress value in hexa: .";
+  for (std::size_t at = log.find(counter); at != std::string::npos;
+       at = log.find(counter, at + 1)) {
+    log[at + counter.size() - 1] = ',';
+    ++spoiled;
+  }
+  ASSERT_EQ(spoiled, 24);
+  write_file("bcounter.lst", log);
+  std::string bytes = file("tdatheap.da1");
+  bytes[0] = static_cast<char>(bytes[0] ^ 0x40);
+  write_file("tdatheap.da1", bytes);
+  const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
+  EXPECT_EQ(check.status, 1);
+  std::istringstream lines(check.out);
+  std::map<std::string, int> shown;
+  std::vector<std::string> other;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos && line.find(": expected ") != std::string::npos)
+      ++shown[line.substr(0, colon)];
+    else
+      other.push_back(line);
+  }
+  EXPECT_EQ(shown["bcounter.lst"], 20) << check.out;
+  EXPECT_EQ(shown["tdatheap.da1"], 1) << check.out;
+  EXPECT_EQ(other, (std::vector<std::string>{"bcounter.lst: 4 more differences not shown",
+                                             "25 differences"}))
+      << check.out;
+}
+
 TEST_F(ExportTest, WhatIsNotAReadableRunGetsStatusTwoAndAMessage) {
   ASSERT_EQ(make_run(1, 3).status, 0);
   struct Case {

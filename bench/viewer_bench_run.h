@@ -71,9 +71,10 @@ struct Child {
   double ms;
   long max_rss_kb;
   int status;
+  double cpu_ms;  // user and system time
 };
 
-// Runs `argv` with standard output to /dev/null; its wall time and peak memory.
+// Runs `argv` with standard output to /dev/null; its wall time, CPU time and peak memory.
 inline Child run_child(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -91,7 +92,11 @@ inline Child run_child(const std::vector<std::string>& argv) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return {ms, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return {ms, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128,
+          cpu(usage.ru_utime) + cpu(usage.ru_stime)};
 }
 
 inline double median(std::vector<double> v) {

@@ -56,18 +56,9 @@ bool FileReader::ensure(std::size_t count) {
   return end_ >= count;
 }
 
-bool FileReader::take_if_equal(std::string_view expected, uint64_t lines) {
-  if (!ensure(expected.size())) return false;
-  if (std::memcmp(buffer_.get() + begin_, expected.data(), expected.size()) != 0) return false;
-  begin_ += expected.size();
-  offset_ += expected.size();
-  line_ += lines;
-  return true;
-}
-
 bool FileReader::at_end() { return !fill(); }
 
-std::size_t FileReader::read(std::span<uint8_t> out) {
+std::size_t FileReader::read_across(std::span<uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size() && fill()) {
     const std::size_t n = std::min(out.size() - done, end_ - begin_);

@@ -7,10 +7,22 @@
 // a missing CR or a line cut off by the end of the file can be reported.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+// Whether `count` bytes at `a` and `b` are equal. A byte file's pass is mostly four bytes,
+// and those are compared as one word, without a call.
+inline bool same_bytes(const void* a, const void* b, std::size_t count) {
+  if (count != sizeof(uint32_t)) return std::memcmp(a, b, count) == 0;
+  uint32_t x = 0;
+  uint32_t y = 0;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
 
 enum class LineEnd : uint8_t { CrLf, LfOnly, EndOfFile, TooLong };
 
@@ -37,14 +49,27 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
 
   // Bytes to fill `out`; fewer only at the end of the file. Returns how many.
-  std::size_t read(std::span<uint8_t> out);
+  std::size_t read(std::span<uint8_t> out) {
+    if (end_ - begin_ < out.size()) return read_across(out);
+    std::memcpy(out.data(), buffer_.get() + begin_, out.size());
+    begin_ += out.size();
+    offset_ += out.size();
+    return out.size();
+  }
   // The next line; false at the end of the file.
   bool read_line(Line& line);
   // Takes the next bytes if they are exactly `expected` (of at most chunk_size bytes,
   // holding `lines` line ends) and returns true; otherwise takes nothing. This is the
   // check's fast path: a record that is as expected is compared where it lies in the
   // buffer, without being cut into lines.
-  bool take_if_equal(std::string_view expected, uint64_t lines);
+  bool take_if_equal(std::string_view expected, uint64_t lines) {
+    if (end_ - begin_ < expected.size() && !ensure(expected.size())) return false;
+    if (!same_bytes(buffer_.get() + begin_, expected.data(), expected.size())) return false;
+    begin_ += expected.size();
+    offset_ += expected.size();
+    line_ += lines;
+    return true;
+  }
 
   bool at_end();
   uint64_t offset() const { return offset_; }
@@ -53,6 +78,8 @@ class FileReader {
   uint64_t remaining() const { return size_ > offset_ ? size_ - offset_ : 0; }
 
  private:
+  // read() for bytes that are not all in the buffer.
+  std::size_t read_across(std::span<uint8_t> out);
   // One read into the buffer from `at` to its end; the bytes it got, 0 at the end.
   std::size_t read_more(std::size_t at);
   bool fill();

@@ -10,7 +10,9 @@
 #include "run_format/run_check.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "run_format/model/output_files.h"
 #include "run_format/model/probe_targets.h"
 #include "run_format/model/sample_bytes.h"
+#include "run_format/model/text_buffer.h"
 #include "run_format/pass_rebuild.h"
 #include "run_format/run_texts.h"
 
@@ -127,6 +130,56 @@ std::string quoted_line(const Line& line) {
   return text;
 }
 
+// What the model's byte table and low-memory view make of every value a clock field read
+// from a byte file can take (0-255), made once, so that a pass's bytes are looked up
+// rather than worked out field by field.
+class PassByteTable {
+ public:
+  PassByteTable() {
+    for (std::size_t f = 0; f < data_file_count; ++f)
+      for (std::size_t field = 0; field < clock_field_count; ++field)
+        for (uint16_t v = 0; v < values; ++v) {
+          const std::optional<uint8_t> byte = sample_byte(f, field, v);
+          byte_[f][field][v] = byte ? int16_t{*byte} : none;
+        }
+    for (uint16_t v = 0; v < values; ++v)  // the run at address v, as the hour's field gives it
+      low_memory_[v] = low_memory_runs(ClockSample{v, 0, 0, 0})[0];
+  }
+
+  // The bytes the pass of `clock` appends to byte file `file`, into `out`; how many. The
+  // check's clocks are read from bytes, so no field is above 255.
+  std::size_t bytes(std::size_t file, const ClockSample& clock, uint8_t* out) const {
+    const std::array<uint16_t, clock_field_count> fields = {clock.hour, clock.minute, clock.second,
+                                                            clock.hundredths};
+    assert(std::all_of(fields.begin(), fields.end(), [](uint16_t field) { return field < values; }));
+    std::size_t count = 0;
+    if (file == low_memory_file) {
+      for (uint16_t field : fields) {
+        const std::string_view run = low_memory_[field];
+        std::copy(run.begin(), run.end(), out + count);
+        count += run.size();
+      }
+    }
+    for (std::size_t field = 0; field < clock_field_count; ++field) {
+      const int16_t byte = byte_[file][field][fields[field]];
+      if (byte != none) out[count++] = static_cast<uint8_t>(byte);
+    }
+    return count;
+  }
+
+ private:
+  static constexpr uint16_t values = 256;
+  static constexpr int16_t none = -1;
+
+  std::array<std::array<std::array<int16_t, values>, clock_field_count>, data_file_count> byte_{};
+  std::array<std::string_view, values> low_memory_{};
+};
+
+const PassByteTable& pass_byte_table() {
+  static const PassByteTable table;
+  return table;
+}
+
 bool in_range(const ClockSample& c) {
   return c.hour < 24 && c.minute < 60 && c.second < 60 && c.hundredths < 100;
 }
@@ -136,9 +189,19 @@ class RunChecker {
   RunChecker(const RunDirectory& run, DifferenceSink* sink);
   // Checks the first `passes` passes only, as a live run's whole ones.
   void limit_to(uint32_t passes) { live_passes_ = passes; }
+  // Checks only the passes whose log block lies whole in the progress log as it is, and
+  // reads nothing of the next.
+  void cut_at_log_end() {
+    cut_ = true;
+    trailing_ = false;  // a cut run's files go on past the cut: that is what the cut takes away
+  }
   // Leaves out what follows the passes checked, which a salvage does not show.
   void skip_trailing() { trailing_ = false; }
   CheckResult run();
+  // After a run cut at the log's end: the files' lengths at the end of the last pass
+  // checked, when the check of the folder seen only up to them is sure to find what this
+  // one found; nothing when this reading cannot tell.
+  std::optional<std::array<uint64_t, file_count>> cut_lengths();
 
  private:
   std::string pass_name(uint32_t index) const { return pass_label(result_.parameters, index); }
@@ -146,10 +209,18 @@ class RunChecker {
     return int64_t{counter} - result_.parameters.first_drawing;
   }
   TextFile& text(std::size_t file) { return texts_[file - first_list_file]; }
+  const TextFile& text(std::size_t file) const { return texts_[file - first_list_file]; }
 
   void report(std::size_t file, std::string place, std::string text);
   void report(const Difference& d, uint32_t pass);
-  void found(std::size_t file);
+  // Something of the pass was found in `file`: what was missing before it was not the run's
+  // end after all.
+  void found(std::size_t file) {
+    if (ended_[file]) return;
+    pass_had_found_ = true;
+    if (!pending_.empty()) report_pending();
+  }
+  void report_pending();
   void missing(std::size_t file, std::string place, std::string expected, uint32_t pass);
   bool all_at_end();
 
@@ -157,7 +228,9 @@ class RunChecker {
   std::optional<ClockSample> vote_clock();
   int score(const ClockSample& c) const;
 
-  void check_pass(uint32_t index);
+  // False when a run cut at the log's end ends before this pass.
+  bool check_pass(uint32_t index);
+  bool within_cut();
   void check_writes(PassWrite write, uint32_t index, const RebuiltPass& pass);
   void check_unknown_pass(uint32_t index);
   std::optional<uint16_t> check_unknown_records(uint32_t index);
@@ -175,7 +248,6 @@ class RunChecker {
                    std::string_view what);
   void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
-  std::size_t expect_bytes(std::size_t file, const ClockSample& clock);
   void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
                      std::span<const uint8_t> bytes);
   void check_input_log();
@@ -185,6 +257,10 @@ class RunChecker {
   const RunDirectory& run_;
   DifferenceSink* sink_;
   std::optional<uint32_t> live_passes_;
+  bool cut_ = false;
+  bool cut_read_groups_ = false;  // the pass after the cut had its clock groups read
+  // What the run's model says each file holds up to the pass last checked with its clock.
+  std::array<uint64_t, file_count> expected_lengths_{};
   bool trailing_ = true;
   uint32_t checking_ = 0;  // the pass a difference found now concerns
   CheckResult result_;
@@ -195,7 +271,8 @@ class RunChecker {
   std::vector<Absence> pending_;
   bool pass_had_found_ = false;
   std::array<int16_t, 256> inverse_spread_2_{};
-  StringSink expected_;
+  TextBuffer expected_;
+  TextBuffer log_text_;  // the pass's log block
   std::array<uint8_t, max_pass_bytes> found_bytes_{};
   std::array<uint8_t, max_pass_bytes> expected_bytes_{};
 };
@@ -225,9 +302,7 @@ void RunChecker::report(const Difference& d, uint32_t pass) {
   if (sink_ != nullptr) sink_->difference(d);
 }
 
-void RunChecker::found(std::size_t file) {
-  if (ended_[file]) return;
-  pass_had_found_ = true;
+void RunChecker::report_pending() {
   for (Absence& a : pending_) {
     ended_[a.file] = true;
     report(Difference{std::string(output_files[a.file]), a.place,
@@ -386,12 +461,25 @@ void RunChecker::report_block_difference(std::size_t file, const TextBlock& bloc
   }
 }
 
+// The usual case, bytes as expected, is one comparison where they lie in the reader's
+// buffer (or in the group read for the clock vote).
 void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
-  const std::size_t count = expect_bytes(file, clock);
+  const std::size_t count = pass_byte_table().bytes(file, clock, expected_bytes_.data());
+  expected_lengths_[file] += count;
   if (count == 0) return;  // this pass adds nothing to the file
   if (is_clock_file(file)) {
     const Group& g = groups_[file];
+    if (!ended_[file] && g.got == count && same_bytes(g.bytes.data(), expected_bytes_.data(), count)) {
+      found(file);
+      return;
+    }
     compare_bytes(file, index, count, g.offset, std::span(g.bytes).first(g.got));
+    return;
+  }
+  if (!ended_[file] &&
+      bytes_[file]->take_if_equal(
+          {reinterpret_cast<const char*>(expected_bytes_.data()), count}, 0)) {
+    found(file);
     return;
   }
   const uint64_t offset = bytes_[file]->offset();
@@ -399,23 +487,6 @@ void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample
   compare_bytes(file, index, count, offset, found.first(bytes_[file]->read(found)));
 }
 
-// The bytes the pass appends to `file`, into expected_bytes_; how many.
-std::size_t RunChecker::expect_bytes(std::size_t file, const ClockSample& clock) {
-  std::size_t count = 0;
-  if (file == low_memory_file) {
-    for (std::string_view run : low_memory_runs(clock)) {
-      std::copy(run.begin(), run.end(),
-                expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
-      count += run.size();
-    }
-  }
-  const SampleBytes own = sample_bytes(file, clock);
-  std::copy_n(own.bytes.begin(), own.count,
-              expected_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
-  return count + own.count;
-}
-
-// The `got` bytes found at `offset` against the first `count` of expected_bytes_.
 // `bytes` are those the file holds where the pass's `count` are expected: fewer at its end.
 void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
                                std::span<const uint8_t> bytes) {
@@ -444,20 +515,35 @@ void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t cou
              pass_and_counter(result_.parameters, index) + ")");
 }
 
-void RunChecker::check_pass(uint32_t index) {
+bool RunChecker::check_pass(uint32_t index) {
   const int16_t counter = counter_of(result_.parameters, index);
   pass_had_found_ = false;
   read_groups();
   const std::optional<ClockSample> clock = vote_clock();
+  if (clock) format_counter_log(counter, *clock, log_text_);
+  if (cut_ && !within_cut()) {
+    cut_read_groups_ = true;
+    return false;
+  }
   if (!clock) {
     check_unknown_pass(index);
-    return;
+    return true;
   }
   const RebuiltPass pass = draw_pass(result_.screen, result_.parameters, counter, *clock);
   if (!result_.first_time) result_.first_time = *clock;
   result_.last_time = *clock;
   result_.drawn_passes = index + 1;
   for (const PassWrite write : pass_writes) check_writes(write, index, pass);
+  return true;
+}
+
+// Whether the pass whose groups were just read is whole as a resume tells it: all four
+// bytes in the clock file ("tdatheap.da0" is all a resume's rebuild reads), and its log
+// block, in log_text_, within the progress log.
+bool RunChecker::within_cut() {
+  return groups_[clock_file].got == 4 &&
+         expected_lengths_[counter_log_file] + log_text_.view().size() <=
+             text(counter_log_file).reader->size();
 }
 
 // What the pass wrote of one kind, against the rebuilt pass.
@@ -468,11 +554,11 @@ void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass
       for (std::size_t m = 0; m < pass.mark_count; ++m) {
         const RebuiltMark& mark = pass.marks[m];
         ++result_.marks[static_cast<std::size_t>(mark.event_class)];
-        expected_.clear();
         format_event_record(event_record_values(pass.clock, counter, mark.after.x, mark.after.y),
                             expected_);
-        check_block(event_class_info(mark.event_class).list_file, index, expected_.view(),
-                    "the record");
+        const std::size_t list = event_class_info(mark.event_class).list_file;
+        expected_lengths_[list] += expected_.view().size();
+        check_block(list, index, expected_.view(), "the record");
       }
       return;
     case PassWrite::bytes:
@@ -480,9 +566,8 @@ void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass
         check_bytes(first_data_file + f, index, pass.clock);
       return;
     case PassWrite::log_block:
-      expected_.clear();
-      format_counter_log(counter, pass.clock, expected_);
-      check_block(counter_log_file, index, expected_.view(), "the log block");
+      expected_lengths_[counter_log_file] += log_text_.view().size();
+      check_block(counter_log_file, index, log_text_.view(), "the log block");
       return;
   }
 }
@@ -645,13 +730,11 @@ void RunChecker::check_input_log() {
   const RunLog& log = run_.log();
   for (std::size_t field = 0; field < log.odd_form.size(); ++field) {
     if (!log.odd_form[field]) continue;
-    expected_.clear();
-    expected_.text(input_log_captions[field]);
     const RunParameters& p = log.parameters;
     const int32_t values[] = {p.first_drawing, p.last_drawing, p.left_shift, p.right_shift};
-    expected_.number(values[field]);
+    const std::string expected = std::string(input_log_captions[field]) + std::to_string(values[field]);
     report(Difference{std::string(input_log_file), std::to_string(field + 1),
-                      "expected \"" + std::string(expected_.view()) + "\", found \"" +
+                      "expected \"" + expected + "\", found \"" +
                           printable_text(log.odd_text[field]) + "\""},
            0);
   }
@@ -674,6 +757,10 @@ void RunChecker::check_trailing() {
 }
 
 void RunChecker::finish() {
+  if (cut_) {
+    result_.complete_passes = result_.drawn_passes;
+    return;
+  }
   if (live_passes_ && (!run_.log().complete() || *live_passes_ < result_.planned)) {
     result_.end = RunEnd::InProgress;
     result_.complete_passes =
@@ -702,13 +789,32 @@ CheckResult RunChecker::run() {
   for (uint32_t index = 0; index < passes; ++index) {
     if (!pending_.empty() && all_at_end()) break;
     checking_ = index;
-    check_pass(index);
+    if (!check_pass(index)) break;
   }
   checking_ = passes;
   if (passes == result_.planned && trailing_) check_trailing();
   finish();
   result_.clean_passes = std::min(result_.clean_passes, result_.drawn_passes);
   return std::move(result_);
+}
+
+// The folder seen only up to the lengths would show this check every byte it compared,
+// and end where each file's reading ended, if nothing differed, nothing was missing and
+// no file was read a line beyond what it took. The clock files' groups of the pass after
+// the cut were read, but lie beyond it.
+std::optional<std::array<uint64_t, file_count>> RunChecker::cut_lengths() {
+  if (result_.differences > 0 || !pending_.empty()) return std::nullopt;
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    const uint64_t taken =
+        cut_read_groups_ && is_clock_file(f) ? groups_[f].offset : bytes_[f]->offset();
+    if (taken != expected_lengths_[f]) return std::nullopt;
+  }
+  for (std::size_t f = first_list_file; f < file_count; ++f) {
+    const TextFile& t = text(f);
+    if (t.has_next || t.has_block || t.reader->offset() != expected_lengths_[f])
+      return std::nullopt;
+  }
+  return expected_lengths_;
 }
 
 }  // namespace
@@ -729,6 +835,16 @@ std::string pass_label(const RunParameters& p, uint32_t index) {
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
   RunChecker checker(run, sink);
   return checker.run();
+}
+
+std::optional<CutRun> check_cut_run(const RunDirectory& run) {
+  if (!run.log().complete()) return std::nullopt;
+  RunChecker checker(run, nullptr);
+  checker.cut_at_log_end();
+  CheckResult result = checker.run();
+  const std::optional<std::array<uint64_t, file_count>> lengths = checker.cut_lengths();
+  if (!lengths) return std::nullopt;
+  return CutRun{result.complete_passes, *lengths, result.screen};
 }
 
 CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes) {

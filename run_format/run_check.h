@@ -17,6 +17,7 @@
 #include <string>
 
 #include "console/screen/screen_model.h"
+#include "run_format/model/output_files.h"
 #include "run_format/model/run_values.h"
 #include "run_format/run_files.h"
 
@@ -76,6 +77,21 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink);
 // they are checked, and what follows them (a pass being written) is neither compared nor
 // taken for a cut. The run ends InProgress unless those are all it planned.
 CheckResult check_live_run(const RunDirectory& run, DifferenceSink* sink, uint32_t passes);
+
+// A run cut short as a resume goes on from it: the passes whose log block lies whole in
+// the progress log (the file a pass writes last), and each file's length at the end of the
+// last of them as the run's model tells it.
+struct CutRun {
+  uint32_t complete = 0;
+  std::array<uint64_t, output_files.size()> lengths{};
+  ScreenModel screen;  // after the last of them
+};
+
+// Those passes checked in one reading of the files: the cut when the check of the folder
+// seen only up to those lengths finds no difference and ends there, cut before the next
+// pass. Nothing when it would not, or when this one reading cannot tell (a block read a
+// line too far, say): the cut-back folder's own check then says why.
+std::optional<CutRun> check_cut_run(const RunDirectory& run);
 
 // What the views show of a run whose files disagree (`damaged`, its check): the passes
 // before the first difference, checked again on their own, which agree.

@@ -2,8 +2,10 @@
 // the run drew them give the records' cursor fields, and the formatters and byte tables
 // give every text and byte the pass appended. The check of the folder bounded to those
 // lengths then proves that the files hold exactly that much of the run; what lies beyond
-// is the cut pass's beginning and goes. One check, not two: the whole folder's check
-// would only say again what the bounded one and the log's length say.
+// is the cut pass's beginning and goes. Usually the check itself replays the model as it
+// goes, and one reading gives both (check_cut_run); only a folder it cannot vouch for so
+// is read twice, the lengths first and then the bounded check, whose first difference
+// the refusal then names.
 #include "timeprobe/resume_point.h"
 
 #include <fcntl.h>
@@ -77,21 +79,27 @@ ResumeSearch search(const std::string& directory) {
                   std::to_string(log.lines) + " of the four numbers");
   ResumePoint point;
   point.parameters = log.parameters;
-  point.complete = complete_passes(run, point.lengths);
-  run.limit_to(point.lengths);
-  CheckResult kept = check_run(run, nullptr);
-  if (!kept.consistent())
-    return refuse("the run's files disagree before its last complete pass: " +
-                  difference_text(*kept.first_difference));
-  if (kept.complete_passes != point.complete || kept.drawn_passes != point.complete)
-    return refuse("the run's files disagree: they hold " +
-                  count_text(kept.complete_passes, "complete pass", "complete passes") +
-                  ", its progress log " + std::to_string(point.complete));
+  if (std::optional<CutRun> cut = check_cut_run(run)) {
+    point.complete = cut->complete;
+    point.lengths = cut->lengths;
+    point.screen = cut->screen;
+  } else {
+    point.complete = complete_passes(run, point.lengths);
+    run.limit_to(point.lengths);
+    CheckResult kept = check_run(run, nullptr);
+    if (!kept.consistent())
+      return refuse("the run's files disagree before its last complete pass: " +
+                    difference_text(*kept.first_difference));
+    if (kept.complete_passes != point.complete || kept.drawn_passes != point.complete)
+      return refuse("the run's files disagree: they hold " +
+                    count_text(kept.complete_passes, "complete pass", "complete passes") +
+                    ", its progress log " + std::to_string(point.complete));
+    point.screen = kept.screen;
+  }
   const uint32_t planned = planned_passes(log.parameters);
   if (point.complete == planned)
     return refuse("the run is complete: " + count_text(point.complete, "pass", "passes") + " of " +
                   std::to_string(planned) + "; nothing to resume");
-  point.screen = kept.screen;
   return {point, {}};
 }
 

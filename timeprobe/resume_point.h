@@ -1,7 +1,8 @@
 #pragma once
 // Where a cut-short run goes on from, found before anything is changed. The run's
-// folder is read with the same check the viewer runs (check_run), so a resume accepts exactly the
-// runs --check calls a run cut short, and the screen it shows is the check's rebuild.
+// folder is read with the same check the viewer runs (check_cut_run finds the cut in the
+// same reading), so a resume accepts exactly the runs --check calls a run cut short, and
+// the screen it shows is the check's rebuild.
 // Invariants of a found point:
 // - `complete` passes have their log block whole in "bcounter.lst" (the file a pass
 //   writes last), and every file agrees with the rebuilt run up to

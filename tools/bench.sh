@@ -11,7 +11,7 @@ cmake -S . -B build-bench -G Ninja -DWARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=Re
 cmake --build build-bench -j "$(nproc)"
 failed=()
 for bench in render_bytes_bench key_wait_cpu_bench pause_overshoot_bench timeprobe_pass_bench \
-  resume_start_bench follow_wakeups_bench viewer_check_bench viewer_report_bench; do
+  resume_start_bench resume_search_bench follow_wakeups_bench viewer_check_bench viewer_report_bench; do
   echo "==== $bench"
   "build-bench/bench/$bench" || failed+=("$bench")
 done

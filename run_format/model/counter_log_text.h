@@ -12,6 +12,8 @@
 #include "run_format/model/run_values.h"
 #include "run_format/model/text_sink.h"
 
+class TextBuffer;
+
 struct Hex4 {
   char text[4];
   std::string_view view() const { return {text, sizeof text}; }
@@ -30,3 +32,5 @@ constexpr Hex4 format_hex4(uint16_t x) {
 
 // The four lines of one pass, each ended by CR LF.
 void format_counter_log(int16_t counter, const ClockSample& clock, TextSink& out);
+// The same as the whole text of a fixed buffer, which it always fits.
+void format_counter_log(int16_t counter, const ClockSample& clock, TextBuffer& out);

@@ -4,6 +4,9 @@
 #include "run_format/model/event_record.h"
 
 #include <string_view>
+#include <utility>
+
+#include "run_format/model/text_buffer.h"
 
 namespace {
 
@@ -31,6 +34,43 @@ constexpr std::array<RecordItem, 13> record_layout = {{
     {"", RecordField::Hundredths, true},
 }};
 
+// The longest record: every caption, every number at its longest ("-2147483648"), and
+// the line ends.
+constexpr std::size_t record_text_max = [] {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < record_layout.size(); ++i) {
+    size += record_layout[i].caption.size() + TextBuffer::number_max;
+    if (record_layout[i].ends_line)
+      size += TextBuffer::line_end_text.size() * (i + 1 < record_layout.size() ? 2 : 1);
+  }
+  return size;
+}();
+static_assert(record_text_max <= TextBuffer::capacity);
+
+// One layout for every kind of output, each called directly. The items are written one
+// by one as the table lists them at compile time, so every caption is a copy of a known
+// length.
+template <std::size_t I, class Out>
+void write_item(const EventRecordValues& v, Out& out) {
+  constexpr RecordItem item = record_layout[I];
+  out.text(item.caption);
+  out.number(v[item.field]);
+  if constexpr (item.ends_line) {
+    out.line_end();
+    if constexpr (I + 1 < record_layout.size()) out.line_end();
+  }
+}
+
+template <class Out, std::size_t... I>
+void write_record(const EventRecordValues& v, Out& out, std::index_sequence<I...>) {
+  (write_item<I>(v, out), ...);
+}
+
+template <class Out>
+void write_record(const EventRecordValues& v, Out& out) {
+  write_record(v, out, std::make_index_sequence<record_layout.size()>());
+}
+
 }  // namespace
 
 EventRecordValues event_record_values(const ClockSample& clock, int16_t counter, uint8_t x,
@@ -43,13 +83,10 @@ EventRecordValues event_record_values(const ClockSample& clock, int16_t counter,
            clock.minute, clock.second}};
 }
 
-void format_event_record(const EventRecordValues& v, TextSink& out) {
-  for (std::size_t i = 0; i < record_layout.size(); ++i) {
-    const RecordItem& item = record_layout[i];
-    out.text(item.caption);
-    out.number(v[item.field]);
-    if (!item.ends_line) continue;
-    out.line_end();
-    if (i + 1 < record_layout.size()) out.line_end();
-  }
+void format_event_record(const EventRecordValues& v, TextSink& out) { write_record(v, out); }
+
+void format_event_record(const EventRecordValues& v, TextBuffer& out) {
+  TextBuffer::Writer text = out.writer();
+  write_record(v, text);
+  out.finish(text);
 }

@@ -9,6 +9,8 @@
 #include "run_format/model/run_values.h"
 #include "run_format/model/text_sink.h"
 
+class TextBuffer;
+
 enum class RecordField : uint8_t {
   Hundredths,
   Counter,
@@ -35,3 +37,5 @@ EventRecordValues event_record_values(const ClockSample& clock, int16_t counter,
 
 // The thirteen lines of the record, each ended by CR LF.
 void format_event_record(const EventRecordValues& v, TextSink& out);
+// The same as the whole text of a fixed buffer, which it always fits.
+void format_event_record(const EventRecordValues& v, TextBuffer& out);

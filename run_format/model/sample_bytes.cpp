@@ -13,7 +13,7 @@
 
 namespace {
 
-using Fields = std::array<uint16_t, 4>;
+using Fields = std::array<uint16_t, clock_field_count>;
 
 Fields fields_of(const ClockSample& c) { return {c.hour, c.minute, c.second, c.hundredths}; }
 
@@ -29,7 +29,7 @@ constexpr uint8_t fixed(uint16_t) {
 }
 
 struct ByteFile {
-  std::array<ByteOf, 4> bytes;
+  std::array<ByteOf, clock_field_count> bytes;
   bool zero_field_left_out;  // a field of 0 gives no byte at all
 };
 
@@ -78,14 +78,18 @@ LowMemoryRuns low_memory_runs(const ClockSample& clock) {
   return runs;
 }
 
+std::optional<uint8_t> sample_byte(std::size_t file, std::size_t field, uint16_t value) {
+  if (file >= byte_files.size() || field >= clock_field_count) return std::nullopt;
+  const ByteFile& row = byte_files[file];
+  if (row.bytes[field] == nullptr || (row.zero_field_left_out && value == 0)) return std::nullopt;
+  return row.bytes[field](value);
+}
+
 SampleBytes sample_bytes(std::size_t file, const ClockSample& clock) {
   SampleBytes out;
-  if (file >= byte_files.size()) return out;
-  const ByteFile& row = byte_files[file];
   const Fields f = fields_of(clock);
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    if (row.bytes[i] == nullptr || (row.zero_field_left_out && f[i] == 0)) continue;
-    out.bytes[out.count++] = row.bytes[i](f[i]);
-  }
+  for (std::size_t i = 0; i < f.size(); ++i)
+    if (const std::optional<uint8_t> byte = sample_byte(file, i, f[i]))
+      out.bytes[out.count++] = *byte;
   return out;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "run_format/model/run_values.h"
@@ -16,6 +17,12 @@ struct SampleBytes {
 
 // `file` is the index into output_files, 0-7; for 2 (the low-memory runs) it is empty.
 SampleBytes sample_bytes(std::size_t file, const ClockSample& clock);
+
+// The clock fields in the order a file's bytes take them.
+inline constexpr std::size_t clock_field_count = 4;  // hour, minute, second, hundredths
+// The byte that `file` (0-7) takes from clock field `field` when that field reads
+// `value`; none where it takes no byte from that field for that value.
+std::optional<uint8_t> sample_byte(std::size_t file, std::size_t field, uint16_t value);
 
 // "tdatheap.da2" takes, before its own bytes, the low-memory run at each clock field's
 // value taken as an address (none for a zero field).

@@ -49,21 +49,33 @@ class HardeningE2e : public testing::Test {
 
 // Esc, a SIGWINCH 3 ms later, then "[A" 7 ms later: still one cursor key (ignored), so
 // the line is what was typed around it. Taking the wake-up for the Esc's time-out would
-// erase the line at the Esc and leave "[A" in it.
+// erase the line at the Esc and leave "[A" in it. A busy machine can hold this side back
+// past the 30 ms time-out, when the Esc rightly counts alone: such a try proves nothing
+// and is made again.
 TEST_F(HardeningE2e, AnEscapeSequenceSplitByASignalStaysOneKey) {
-  ASSERT_NO_FATAL_FAILURE(start_demo());
-  Pty& pty = *pty_;
-  pty.type("ab");
-  ASSERT_TRUE(pty.wait_for(row_is(3, "Type a line: ab")));
-  pty.type("\x1b");
-  std::this_thread::sleep_for(3ms);
-  pty.send_signal(SIGWINCH);
-  std::this_thread::sleep_for(7ms);
-  pty.type("[Ac\r");
-  ASSERT_TRUE(pty.wait_for(row_is(5, "Press a key"))) << pty.screen_dump();
-  EXPECT_EQ(pty.screen().row_text(4), "Echo: abc");
-  pty.type("k");
-  EXPECT_EQ(pty.wait_exit(), 0);
+  for (int attempt = 1;; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_NO_FATAL_FAILURE(start_demo());
+    Pty& pty = *pty_;
+    pty.type("ab");
+    ASSERT_TRUE(pty.wait_for(row_is(3, "Type a line: ab")));
+    const auto esc_sent = Clock::now();
+    pty.type("\x1b");
+    std::this_thread::sleep_for(3ms);
+    pty.send_signal(SIGWINCH);
+    std::this_thread::sleep_for(7ms);
+    pty.type("[A");
+    const bool in_time = Clock::now() - esc_sent < 20ms;
+    pty.type("c\r");
+    ASSERT_TRUE(pty.wait_for(row_is(5, "Press a key"))) << pty.screen_dump();
+    if (in_time || attempt == 20) {
+      ASSERT_TRUE(in_time) << "never typed the sequence within 20 ms";
+      EXPECT_EQ(pty.screen().row_text(4), "Echo: abc");
+    }
+    pty.type("k");
+    EXPECT_EQ(pty.wait_exit(), 0);
+    if (in_time) break;
+  }
 }
 
 // Under nohup SIGHUP stays ignored, so a hang-up does not end the run: the terminal acts

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "run_format/model/output_files.h"
 #include "run_format/model/probe_targets.h"
 #include "run_format/model/sample_bytes.h"
+#include "run_format/model/text_buffer.h"
 #include "timeprobe/time_of_day.h"
 
 namespace {
@@ -189,6 +191,42 @@ TEST(EventRecordValues, ExactArithmeticAndTheWrappingMapLength) {
     EXPECT_EQ(v[RecordField::Hour], r.clock.hour);
     EXPECT_EQ(v[RecordField::Minute], r.clock.minute);
     EXPECT_EQ(v[RecordField::Second], r.clock.second);
+  }
+}
+
+// The texts a pass writes through a text sink and the check makes in a fixed buffer are
+// the same, byte for byte, up to the longest each can be: every number at its longest
+// (the fixed buffer holds them without a check of its own, so its room is what is tested).
+TEST(FixedBufferTexts, AreTheSinksTextsUpToTheLongest) {
+  class Collected final : public TextSink {
+   public:
+    void text(std::string_view piece) override { all.append(piece); }
+    void number(int32_t value) override { all += std::to_string(value); }
+    void line_end() override { all += "\r\n"; }
+    std::string all;
+  };
+  EventRecordValues longest;
+  longest.values.fill(std::numeric_limits<int32_t>::min());
+  const EventRecordValues records[] = {
+      event_record_values({14, 3, 9, 37}, 5, 27, 1),
+      event_record_values({0, 0, 0, 1}, -32768, 80, 25),
+      event_record_values({255, 255, 255, 255}, 32767, 1, 1),
+      longest,
+  };
+  TextBuffer buffer;
+  for (const EventRecordValues& v : records) {
+    Collected sink;
+    format_event_record(v, sink);
+    format_event_record(v, buffer);
+    EXPECT_EQ(buffer.view(), sink.all);
+  }
+  const std::pair<int16_t, ClockSample> blocks[] = {
+      {-32768, {23, 59, 59, 99}}, {0, {0, 0, 0, 0}}, {32767, {255, 255, 255, 255}}, {-1, {1, 2, 3, 4}}};
+  for (const auto& [counter, clock] : blocks) {
+    Collected sink;
+    format_counter_log(counter, clock, sink);
+    format_counter_log(counter, clock, buffer);
+    EXPECT_EQ(buffer.view(), sink.all) << counter;
   }
 }
 

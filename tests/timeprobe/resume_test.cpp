@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/terminal/break_request.h"
 #include "run_format/model/output_files.h"
+#include "run_format/run_check.h"
+#include "run_format/run_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "timeprobe/resume_point.h"
@@ -161,6 +165,55 @@ TEST_F(ResumeTest, ACutBetweenTheStepsOfAnyPassResumesToTheUncutRun) {
       expect_uncut(r, "pass " + std::to_string(pass) + ", " + std::to_string(b) + " bytes");
       EXPECT_EQ(r.from, pass - 1);
       if (HasFailure()) return;
+    }
+  }
+}
+
+// The one reading a resume makes vouches for every clean cut, whatever lies past it, with
+// the lengths of the passes before it; it never vouches for a folder that differs before
+// the cut, which is then read again for the refusal's first difference.
+TEST_F(ResumeTest, OneReadingVouchesForEveryCleanCutAndForNoDamagedOne) {
+  for (std::size_t pass = 1; pass < sizes_.size(); ++pass) {
+    std::vector<uint64_t> cuts{0};
+    for (const auto& [f, n] : appends_of(pass)) cuts.push_back(cuts.back() + n);
+    cuts.back() -= 1;
+    for (uint64_t b : cuts) {
+      SCOPED_TRACE("pass " + std::to_string(pass) + ", " + std::to_string(b) + " bytes");
+      cut_at(pass, b);
+      const std::optional<CutRun> cut = check_cut_run(RunDirectory("."));
+      ASSERT_TRUE(cut.has_value());
+      EXPECT_EQ(cut->complete, pass - 1);
+      EXPECT_EQ(cut->lengths, sizes_[pass - 1]);
+    }
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void(std::string&)> change;
+    bool vouched;
+  };
+  const Case cases[] = {
+      {"bytes past the cut", "tdatheap.da4", [](std::string& t) { t += "\x01\x02"; }, true},
+      {"lines past the cut", "BlueEvn.lst", [](std::string& t) { t += "x\r\ny\n"; }, true},
+      {"a byte damaged before the cut", "tdatheap.da4",
+       [](std::string& t) { t[9] = static_cast<char>(t[9] ^ 0x40); }, false},
+      {"a clock byte damaged before the cut", "tdatheap.da0",
+       [](std::string& t) { t[5] = static_cast<char>(t[5] + 1); }, false},
+      {"a record's line end lost", "BlueEvn.lst", [](std::string& t) { t.erase(t.find('\n'), 1); },
+       false},
+      {"a log block's line lost", "bcounter.lst",
+       [](std::string& t) { t.erase(0, t.find("\r\n") + 2); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cut_at(7, 30);
+    std::string text = file(c.file);
+    c.change(text);
+    write_file(c.file, text);
+    const std::optional<CutRun> cut = check_cut_run(RunDirectory("."));
+    EXPECT_EQ(cut.has_value(), c.vouched);
+    if (cut) {
+      EXPECT_EQ(cut->lengths, sizes_[6]);
     }
   }
 }

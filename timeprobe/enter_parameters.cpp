@@ -12,7 +12,10 @@
 #include <optional>
 #include <string_view>
 
+#include "console/program/program.h"
 #include "console/screen/pc_palette.h"
+#include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/text_console/console.h"
 #include "run_format/model/input_log_text.h"
 #include "run_format/model/output_files.h"
@@ -42,6 +45,16 @@ constexpr std::array<ParameterField, 4> parameter_fields = {{
     {"Right Shift Factor Number (127) [+] ?: ", input_log_captions[3], store_right},
 }};
 
+// Input that fails (a folder as standard input, an input/output error) is no answer: the
+// run ends here with its report, before any pass, rather than take it for the end of
+// input and run on the zeros that end would give.
+void refuse_failed_input(Console& console) {
+  const int error = console.input_error();
+  if (error == 0) return;
+  latch_io_error(console.streams().latch, io_code::read_failed, "read", "standard input", error);
+  check_io_error(console);
+}
+
 // The prompt until a line holds a valid number. The echo of Enter has already moved the
 // cursor to the next row, where the prompt comes again. At the end of input (no
 // terminal) the read yields 0, which is accepted, so this never loops without a key.
@@ -51,6 +64,7 @@ int32_t ask(Console& console, std::string_view prompt) {
     end_write(console.standard_output());
     const std::optional<int32_t> entered = read_int32_or_refuse(console.standard_input());
     end_line_read(console.standard_input());
+    refuse_failed_input(console);
     if (entered) return *entered;
   }
 }

@@ -1,21 +1,23 @@
-// How often `timeprobe-view --follow` wakes while it follows a live run, against a
-// process blocked in one poll() over the same span as the baseline. A run of 12 passes
-// is made first by the real timeprobe in-process, with the files' sizes kept after every
-// pass; the benchmark then writes it pass by pass into a fresh folder whose lock it
-// holds, as timeprobe does, leaving the follower idle for a while between passes. Every
-// sleep of the follower is one voluntary context switch (/proc/PID/status), so the count
-// over the passes is its wake-ups: one per pass written, none in between. It also
-// gives how soon each pass reaches the follower's output and how soon the follower ends
-// once the lock is given up. Ends with status 1 when the follower wakes more than once
-// per pass or misses a pass.
+// How often `timeprobe-view --follow` wakes while it follows a live run beside a second
+// follower of the same run, against a process blocked in one poll() over the same span
+// as the baseline. A run of 12 passes is made first by the real timeprobe in-process,
+// with the files' sizes kept after every pass; the benchmark then writes it pass by pass
+// into a fresh folder whose lock a child of it holds, as timeprobe does, leaving the
+// followers idle for a while between passes, and lists the folder once in each idle
+// span, as `watch ls` would. Every sleep of a follower is one voluntary context switch
+// (/proc/PID/status), so the count over the passes is its wake-ups: one per pass written,
+// none for the other follower's reading or the listing. It also gives how soon each pass
+// reaches the followers' output and how soon they end once the lock's holder ends. Ends
+// with status 1 when a follower wakes more than once per pass or misses a pass.
 //
-// The follower runs without a terminal (its standard output a pipe the benchmark reads),
-// so it prints one line per pass; on a terminal it waits the same way. With --quick the
+// The followers run without a terminal (their standard output a pipe the benchmark
+// reads), so each prints one line per pass; on a terminal they wait the same way. With --quick the
 // run has 5 passes 100 ms apart: the count of wake-ups is judged the same way.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +130,54 @@ bool read_lines(int in, std::string& text, int count) {
   return true;
 }
 
+// A child holding the run's lock as timeprobe does, until the pipe it waits on is closed.
+pid_t start_lock_holder(const std::filesystem::path& dir, int& hold) {
+  int pipes[2];
+  int ready[2];
+  if (pipe2(pipes, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(pipes[1]);
+    const int lock = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct flock visible {};
+    visible.l_type = F_RDLCK;
+    visible.l_whence = SEEK_SET;
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0 || fcntl(lock, F_OFD_SETLK, &visible) != 0)
+      _exit(1);
+    if (write(ready[1], "y", 1) != 1) _exit(1);
+    char ignored;
+    while (read(pipes[0], &ignored, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(pipes[0]);
+  close(ready[1]);
+  char answer = 'n';
+  const bool locked = read(ready[0], &answer, 1) == 1 && answer == 'y';
+  close(ready[0]);
+  hold = pipes[1];
+  return locked ? pid : -1;
+}
+
+// Until `pid` sleeps in poll(): the system call /proc/PID/syscall names ("running" while
+// it runs), in state 'S'; false when it ends first.
+bool wait_until_polling(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (;;) {
+    std::ifstream call(proc + "/syscall");
+    std::string word;
+    if (!(call >> word)) return false;
+    const bool polling = word == std::to_string(SYS_poll) || word == std::to_string(SYS_ppoll);
+    if (polling && process_status(pid, "State").find('S') != std::string::npos) return true;
+    std::this_thread::yield();
+  }
+}
+
+void list_folder(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) (void)entry;
+}
+
 // Ends and reaps a child on every way out of the benchmark.
 struct ChildGuard {
   pid_t pid = -1;
@@ -162,54 +212,81 @@ int main(int argc, char** argv) {
   ChildGuard baseline{start_baseline()};
   std::filesystem::copy_file(made.path() / input_log_file, live.path() / input_log_file);
   write_pass(made.path(), live.path(), sizes, 0);
-  const int lock = open(live.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) return 1;
+  int hold = -1;
+  ChildGuard holder{start_lock_holder(live.path(), hold)};
+  if (holder.pid <= 0) return 1;
 
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return 1;
+  struct Follower {
+    ChildGuard child;
+    int out = -1;
+    std::string text;
+    long before = 0;
+  };
+  std::array<Follower, 2> followers;
   write_pass(made.path(), live.path(), sizes, 1);
-  ChildGuard follower{start_follower(live.path(), pipe_fds[1])};
-  close(pipe_fds[1]);
-  std::string text;
-  if (!read_lines(pipe_fds[0], text, 1)) return 1;
+  for (Follower& f : followers) {
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return 1;
+    f.child.pid = start_follower(live.path(), pipe_fds[1]);
+    close(pipe_fds[1]);
+    f.out = pipe_fds[0];
+    if (!read_lines(f.out, f.text, 1)) return 1;
+  }
 
-  const long follower_before = voluntary_switches(follower.pid);
+  // Counted from when each sleeps in its wait for the next pass, so that what it still
+  // does after its first line (its watch set for the holder) is not taken for a wake-up.
+  for (Follower& f : followers) {
+    if (!wait_until_polling(f.child.pid)) return 1;
+    f.before = voluntary_switches(f.child.pid);
+  }
   const long baseline_before = voluntary_switches(baseline.pid);
   const auto start = Clock::now();
   std::vector<double> latency_ms;
   for (int pass = 2; pass <= passes; ++pass) {
-    std::this_thread::sleep_for(idle);
+    std::this_thread::sleep_for(idle / 2);
+    list_folder(live.path());
+    std::this_thread::sleep_for(idle / 2);
     const auto written = Clock::now();
     write_pass(made.path(), live.path(), sizes, static_cast<std::size_t>(pass));
-    if (!read_lines(pipe_fds[0], text, pass)) return 1;
+    for (Follower& f : followers)
+      if (!read_lines(f.out, f.text, pass)) return 1;
     latency_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
   }
   std::this_thread::sleep_for(idle);
-  const long follower_wakes = voluntary_switches(follower.pid) - follower_before;
+  std::array<long, 2> wakes{};
+  for (std::size_t i = 0; i < followers.size(); ++i)
+    wakes[i] = voluntary_switches(followers[i].child.pid) - followers[i].before;
   const long baseline_wakes = voluntary_switches(baseline.pid) - baseline_before;
   const double span_s = std::chrono::duration<double>(Clock::now() - start).count();
 
   const auto released = Clock::now();
-  close(lock);
-  int status = 0;
-  char sink[4096];
-  while (read(pipe_fds[0], sink, sizeof sink) > 0) {
+  close(hold);
+  waitpid(holder.pid, nullptr, 0);
+  holder.pid = -1;
+  bool ended_well = true;
+  for (Follower& f : followers) {
+    int status = 0;
+    char sink[4096];
+    while (read(f.out, sink, sizeof sink) > 0) {
+    }
+    waitpid(f.child.pid, &status, 0);
+    f.child.pid = -1;
+    ended_well = ended_well && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
-  waitpid(follower.pid, &status, 0);
-  follower.pid = -1;
   const double end_ms = std::chrono::duration<double, std::milli>(Clock::now() - released).count();
 
   const int written = passes - 1;
-  std::printf("%d passes written over %.2f s, %lld ms idle before each\n", written, span_s,
-              static_cast<long long>(idle.count()));
+  std::printf("%d passes written over %.2f s, %lld ms idle before each, one listing in it\n",
+              written, span_s, static_cast<long long>(idle.count()));
   std::printf(
-      "wake-ups (voluntary context switches):  follower %ld, baseline blocked in poll() %ld\n",
-      follower_wakes, baseline_wakes);
-  std::printf("pass written to its line out:           median %.2f ms, longest %.2f ms\n",
+      "wake-ups (voluntary context switches):  followers %ld and %ld, baseline blocked in "
+      "poll() %ld\n",
+      wakes[0], wakes[1], baseline_wakes);
+  std::printf("pass written to both lines out:         median %.2f ms, longest %.2f ms\n",
               median(latency_ms), *std::max_element(latency_ms.begin(), latency_ms.end()));
-  std::printf("lock given up to the follower's end:    %.2f ms, status %d\n", end_ms,
-              WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-  const bool ok = follower_wakes <= written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::printf("holder's end to both followers' end:    %.2f ms, %s\n", end_ms,
+              ended_well ? "status 0" : "a bad status");
+  const bool ok = wakes[0] <= written && wakes[1] <= written && ended_well;
   if (!ok) std::printf("FAILED: more than one wake-up per pass, or a bad end\n");
   return ok ? 0 : 1;
 }

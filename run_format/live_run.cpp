@@ -3,22 +3,30 @@
 // waits for is listed under its holder's line with "->" and is held by nobody.
 #include "run_format/live_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "run_format/model/input_log_text.h"
 #include "run_format/model/output_files.h"
+#include "run_format/run_error.h"
 #include "run_format/run_texts.h"
 
 namespace {
 
 constexpr const char* proc_locks_path = "/proc/locks";
+// How long a start is given to make its files before a live run that does not agree is
+// called starting.
+constexpr auto starting_recheck = std::chrono::milliseconds(100);
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
@@ -84,12 +92,32 @@ std::optional<pid_t> flock_writer(std::string_view proc_locks, const FolderId& f
   return std::nullopt;
 }
 
+std::optional<bool> folder_lock_held(int folder) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (folder < 0 || ::fcntl(folder, F_OFD_GETLK, &probe) != 0) return std::nullopt;
+  return probe.l_type != F_UNLCK;
+}
+
+std::optional<pid_t> run_lock_holder(int folder, const std::string& path) {
+  const std::optional<bool> held = folder_lock_held(folder);
+  if (held && !*held) return std::nullopt;
+  std::optional<pid_t> holder;
+  if (const std::optional<FolderId> id = folder_id(path)) {
+    std::ifstream in(proc_locks_path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    holder = flock_writer(text, *id);
+  }
+  if (held) return holder.value_or(0);
+  return holder;
+}
+
 std::optional<pid_t> run_lock_holder(const std::string& path) {
-  const std::optional<FolderId> folder = folder_id(path);
-  if (!folder) return std::nullopt;
-  std::ifstream in(proc_locks_path, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return flock_writer(text, *folder);
+  const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  const std::optional<pid_t> holder = run_lock_holder(folder, path);
+  if (folder >= 0) ::close(folder);
+  return holder;
 }
 
 uint32_t logged_passes(const RunDirectory& run) {
@@ -101,8 +129,33 @@ uint32_t logged_passes(const RunDirectory& run) {
   return static_cast<uint32_t>(lines / counter_log_shape().lines);
 }
 
+namespace {
+
+// A look at a live run that does not go through is given as nothing.
+std::optional<RunLook> look_at_live_run(const std::string& path, std::optional<pid_t> holder) {
+  try {
+    RunLook look = look_at_run(path, nullptr, holder);
+    if (look.result.consistent()) return look;
+  } catch (const RunError&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 RunLook look_at_run(const std::string& path, DifferenceSink* sink) {
-  return look_at_run(path, sink, run_lock_holder(path));
+  for (int attempt = 0;; ++attempt) {
+    const std::optional<pid_t> holder = run_lock_holder(path);
+    // A consistent run reports no difference, so the sink misses nothing by this look.
+    if (!holder) return look_at_run(path, sink, holder);
+    if (std::optional<RunLook> look = look_at_live_run(path, holder)) return *look;
+    if (attempt == 1) {
+      RunLook starting{true, *holder, std::nullopt, {}};
+      starting.result.end = RunEnd::Starting;
+      return starting;
+    }
+    std::this_thread::sleep_for(starting_recheck);
+  }
 }
 
 RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional<pid_t> holder) {

@@ -44,6 +44,7 @@ enum class RunEnd : uint8_t {
   InsidePass,      // pass complete_passes + 1 stops at `stopped_in`: a failure there
   DialogueFailed,  // the input log is incomplete: a failure before the first pass
   InProgress,      // timeprobe still runs: complete_passes are those written whole so far
+  Starting,        // timeprobe holds the folder, but its files are not one run yet
 };
 
 struct CheckResult {

@@ -15,9 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/base/int_token.h"
+#include "console/base/printable_text.h"
 #include "console/program/program.h"
 #include "console/screen/pc_palette.h"
-#include "console/base/int_token.h"
+#include "console/streams/io_error.h"
+#include "console/streams/stream_set.h"
 #include "console/text_console/console.h"
 #include "run_format/model/input_log_text.h"
 #include "run_format/model/output_files.h"
@@ -25,7 +28,6 @@
 #include "timeprobe/run_notes.h"
 #include "timeprobe/run_state.h"
 #include "timeprobe/run_statuses.h"
-#include "console/base/printable_text.h"
 
 namespace {
 
@@ -70,6 +72,16 @@ std::string_view refusal_reason(std::string_view word) {
   end_program(refused_answer_status);
 }
 
+// Input that fails (a folder as standard input, an input/output error) is no answer: the
+// run ends here with its report, before any pass, rather than take it for the end of
+// input and run on the zeros that end would give.
+void refuse_failed_input(Console& console) {
+  const int error = console.input_error();
+  if (error == 0) return;
+  latch_io_error(console.streams().latch, io_code::read_failed, "read", "standard input", error);
+  check_io_error(console);
+}
+
 // The prompt until a line holds a valid number. The echo of Enter has already moved the
 // cursor to the next row, where the reason and then the prompt come again. At the end of
 // input (no terminal) the read yields 0, which is accepted, so this never loops without a
@@ -82,6 +94,7 @@ int32_t ask(Console& console, RunState& run, std::string_view prompt) {
     const std::optional<int32_t> entered =
         read_int32_or_refuse(console.standard_input(), &refused);
     end_line_read(console.standard_input());
+    refuse_failed_input(console);
     if (entered) return *entered;
     if (!console.has_keyboard()) end_on_refusal(run, prompt, refused);
     write_string(console.standard_output(), refusal_reason(refused));

@@ -109,15 +109,45 @@ ResumeSearch search(const std::string& directory) {
   return {point, {}, RunFinding::CutShort, log.parameters};
 }
 
+// What keeps a resume from cutting and appending to a file as the run's own: a link in
+// its place, anything but a regular file, another name for the same file (a copy made
+// with `cp -al` shares it: cutting here would cut the copy), or fewer bytes than the
+// complete passes need. Empty when the file is fit.
+std::string unfit_file(const std::string& path, const struct stat& st, uint64_t length) {
+  if (S_ISLNK(st.st_mode)) return path + ": a symbolic link in the run file's place";
+  if (!S_ISREG(st.st_mode)) return path + ": not a regular file";
+  if (st.st_nlink != 1)
+    return path + ": " + count_text(st.st_nlink, "hard link", "hard links") +
+           " to it; a resume would change the file under its other names too";
+  if (static_cast<uint64_t>(st.st_size) < length)
+    return path + ": " + count_text(static_cast<uint64_t>(st.st_size), "byte", "bytes") +
+           ", fewer than the " + std::to_string(length) + " of its complete passes";
+  return {};
+}
+
+// Every file is looked at before the first is cut, so that a refusal changes nothing.
+std::string check_files_before_cut(const std::string& directory, const ResumePoint& point) {
+  for (std::size_t f = 0; f < output_files.size(); ++f) {
+    const std::string path = run_file_path(directory, output_files[f]);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+    std::string failure = unfit_file(path, st, point.lengths[f]);
+    if (!failure.empty()) return failure;
+  }
+  return {};
+}
+
 // O_NOFOLLOW: a run file is never reached through a link, here as anywhere in the run.
+// The file is judged again on its own descriptor, for one swapped since the first look.
 std::string cut_file(const std::string& path, uint64_t length) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return path + ": " + std::strerror(errno);
   struct stat st {};
   std::string failure;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    failure = path + ": not a regular file";
-  else if (static_cast<uint64_t>(st.st_size) > length &&
+  if (::fstat(fd, &st) != 0)
+    failure = path + ": " + std::strerror(errno);
+  else if (failure = unfit_file(path, st, length); !failure.empty()) {
+  } else if (static_cast<uint64_t>(st.st_size) > length &&
            ::ftruncate(fd, static_cast<off_t>(length)) != 0)
     failure = path + ": cannot cut it back to " + count_text(length, "byte", "bytes") + ": " +
               std::strerror(errno);
@@ -145,7 +175,10 @@ std::string cut_back_run(const std::string& directory, const ResumePoint& point)
 
 ResumeSearch cut_back_to_point(const std::string& directory, ResumeSearch found) {
   if (!found.point) return found;
-  std::string failure = cut_back_run(directory, *found.point);
+  std::string failure = check_files_before_cut(directory, *found.point);
+  if (!failure.empty())
+    return refuse(RunFinding::Unreadable, "cannot resume this run's files: " + failure);
+  failure = cut_back_run(directory, *found.point);
   if (!failure.empty())
     return refuse(RunFinding::Unreadable,
                   "cannot cut the run back to its last complete pass: " + failure);

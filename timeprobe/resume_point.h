@@ -57,5 +57,7 @@ std::string cut_back_run(const std::string& directory, const ResumePoint& point)
 // why. Nothing is changed when `found` has no point.
 ResumeSearch cut_back_to_point(const std::string& directory, ResumeSearch found);
 
-// Both: the point, and the run cut back to it. Nothing is changed when no point is found.
+// Both: the point, and the run cut back to it. Nothing is changed when no point is found,
+// nor when a file is not the run's alone to cut (a link in its place, another hard link
+// to it, too few bytes): every file is looked at before the first is cut.
 ResumeSearch prepare_resume(const std::string& directory);

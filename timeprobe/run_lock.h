@@ -3,9 +3,11 @@
 // itself (not on a file in it, so the folder keeps its fifteen files and nothing more)
 // from before it creates or empties anything to the end of the process. The descriptor
 // is close-on-exec, so nothing the run starts inherits the lock, and it is never closed:
-// the kernel drops the lock when the process ends, however it ends. Anyone can see a
-// live run from outside as a FLOCK WRITE lock on the folder's device and inode in
-// /proc/locks, without taking it.
+// the kernel drops the lock when the process ends, however it ends. The same descriptor
+// also holds an open-file-description read lock on the whole folder, so that anyone can
+// see a live run from outside, from any pid namespace, by asking for a write lock with
+// F_OFD_GETLK, without taking anything; /proc/locks shows both as well, to a viewer in
+// the run's own pid namespace.
 #include <string>
 
 // The status of a start refused because another run holds the folder (EX_TEMPFAIL: try

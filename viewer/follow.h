@@ -4,9 +4,12 @@
 // build-up), then each new pass once it is whole, woken only by what the run writes
 // (run_watch.h), and under it on a terminal with a 26th row timeprobe's progress line.
 // When the run has ended, a line under the screen says so in its place and waits for a
-// key; the summary follows, as after a replay. q or Esc ends at any time, Ctrl-C with
-// 255. Without a terminal, one line per pass goes to `out` (the passes there already,
-// then each new one), and once the run has ended the summary, as --summary prints it.
+// key; the summary follows, as after a replay. A folder with no run yet is waited on,
+// the dialogue is said to be under way, and on a terminal a run cut short is waited on
+// until a resume or a new start takes the folder, then followed from its first pass. q
+// or Esc ends at any time, Ctrl-C with 255. Without a terminal, one line per pass goes
+// to `out` (the passes there already, then each new one), and once the run has ended
+// the summary, as --summary prints it; under TERM=dumb the same lines, with the keys.
 // Once the files disagree the follow stops: it shows the passes before the first
 // difference (the screen drawn anew if it showed more), says so in the line under the
 // screen, and ends with 1 and the line on `err` that the exports print. The run is never

@@ -21,11 +21,10 @@ constexpr int format_version = 1;
 std::string json_class(EventClass c) { return json_string(class_key(c)); }
 
 std::string_view state_of(const CheckResult& r) {
-  // A start that is emptying the folder to begin again cannot be told apart yet from a
-  // run in progress: both hold the lock over a folder whose passes are whole so far.
   switch (r.end) {
     case RunEnd::Complete: return "complete";
     case RunEnd::InProgress: return "in progress";
+    case RunEnd::Starting: return "starting";
     case RunEnd::BeforePass:
     case RunEnd::InsidePass:
     case RunEnd::DialogueFailed: return "cut short";

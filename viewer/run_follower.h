@@ -9,6 +9,7 @@
 // dialogue) is waited for; once it has ended, it is refused as every mode refuses it.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "run_format/live_run.h"
@@ -19,14 +20,28 @@
 
 class RunFollower {
  public:
-  explicit RunFollower(std::string path) : path_(std::move(path)) {}
+  // Holds a descriptor of the folder for the lock's tests, so that testing it opens and
+  // closes nothing there. Throws RunError when the folder cannot be opened.
+  explicit RunFollower(std::string path);
+  ~RunFollower();
+  RunFollower(const RunFollower&) = delete;
+  RunFollower& operator=(const RunFollower&) = delete;
 
   // Throws RunError when the run has ended and cannot be read. Without `lock_changed`
   // (nothing has told that the lock may have gone) a live run is taken to be live still.
   void look(bool lock_changed = true);
+  // Whether the lock is now held where the last look found it free, or the other way
+  // round: a test of the lock alone, which reads none of the run's files.
+  bool lock_moved() const;
 
   bool live() const { return look_.live; }
   pid_t holder() const { return look_.holder; }
+  // The lock's holder as RunWatch::follow_holder takes it.
+  std::optional<pid_t> lock_holder() const {
+    return look_.live ? std::optional<pid_t>(look_.holder) : std::nullopt;
+  }
+  // A folder with no run in it yet, and none starting: the lock free, no Inputval.lst.
+  bool waiting() const { return waiting_; }
   const CheckResult& result() const { return look_.result; }
   const RunLook& run_look() const { return look_; }
   const std::string& path() const { return path_; }
@@ -36,7 +51,9 @@ class RunFollower {
   PassTiming timing() const {
     return look_.run ? time_passes(*look_.run, look_.result.drawn_passes) : PassTiming{};
   }
-  // Draws the screen anew at the next draw: for a difference found in a pass drawn already.
+  // Draws the screen anew at the next draw: for a difference found in a pass drawn
+  // already, for a run that goes on after its cut (a resume) or in its place (a new
+  // start), on a screen cleared for it.
   void draw_anew() {
     started_ = false;
     drawn_ = 0;
@@ -49,7 +66,9 @@ class RunFollower {
 
  private:
   std::string path_;
+  int folder_ = -1;
   RunLook look_;
+  bool waiting_ = false;
   bool started_ = false;  // the exploration line is drawn
   uint32_t drawn_ = 0;
 };

@@ -53,6 +53,8 @@ std::string run_end_text(const CheckResult& r) {
       if (r.planned == 0) return "in progress: the run's dialogue has not ended";
       return "in progress: " + std::to_string(done) + " of " +
              count_text(r.planned, "pass", "passes") + " done";
+    case RunEnd::Starting:
+      return "starting: a run holds the folder and is still making its files";
     case RunEnd::InsidePass:
       return "cut short by a failure in " + pass_label(r.parameters, done) + " at " + r.stopped_in +
              (done == 0 ? "; no pass complete"

@@ -1,7 +1,8 @@
 // One inotify descriptor holds every watch. The folder's watch reports creations,
-// removals, renames and closes without writing; the two files' own watches report only
-// their closes after writing, so the other files a pass writes wake nothing. A watch on
-// a file that does not exist yet is made once the folder reports it created.
+// removals and renames, and the folder's own opens or closes only while those are how
+// the lock's change shows; the two files' own watches report only their closes after
+// writing, so the other files a pass writes wake nothing. A watch on a file that does not
+// exist yet is made once the folder reports it created.
 #include "viewer/run_watch.h"
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "run_format/model/input_log_text.h"
 #include "run_format/model/output_files.h"
@@ -22,7 +24,7 @@
 namespace {
 
 constexpr uint32_t folder_events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                   IN_CLOSE_NOWRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t file_events = IN_CLOSE_WRITE;
 constexpr uint32_t name_events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr int recheck_ms = 100;
@@ -38,13 +40,26 @@ int open_pidfd(pid_t pid) {
   return pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
 }
 
+// Why a watch could not be made, in the words of the limit that stopped it.
+std::string watch_failure(const std::string& path, int error) {
+  switch (error) {
+    case ENOSPC:
+      return path + ": cannot follow: the inotify watch limit is reached "
+                    "(fs.inotify.max_user_watches)";
+    case EMFILE:
+      return path + ": cannot follow: the inotify instance limit is reached "
+                    "(fs.inotify.max_user_instances)";
+    default:
+      return path + ": cannot follow: cannot watch the folder: " + std::strerror(error);
+  }
+}
+
 }  // namespace
 
 RunWatch::RunWatch(const std::string& path)
     : path_(path), inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-  if (inotify_ >= 0) folder_watch_ = ::inotify_add_watch(inotify_, path.c_str(), folder_events);
-  if (folder_watch_ < 0)
-    throw RunError(path + ": cannot watch the folder: " + std::strerror(errno));
+  if (inotify_ < 0) throw RunError(watch_failure(path, errno));
+  watch_folder(IN_OPEN);
   watch_files();
 }
 
@@ -53,16 +68,32 @@ RunWatch::~RunWatch() {
   if (inotify_ >= 0) ::close(inotify_);
 }
 
-void RunWatch::watch_files() {
-  for (std::string_view name : {input_log_file, output_files[counter_log_file]})
-    ::inotify_add_watch(inotify_, run_file_path(path_, name).c_str(), file_events);
+void RunWatch::watch_folder(uint32_t lock_events) {
+  folder_watch_ = ::inotify_add_watch(inotify_, path_.c_str(), folder_events | lock_events);
+  if (folder_watch_ < 0) throw RunError(watch_failure(path_, errno));
+  lock_events_ = lock_events;
 }
 
-void RunWatch::follow_holder(pid_t pid) {
-  if (pid == holder_) return;  // an ended holder's descriptor is not opened again
+// A file that does not exist yet is watched once it is created; any other refusal is
+// the end of following.
+void RunWatch::watch_files() {
+  for (std::string_view name : {input_log_file, output_files[counter_log_file]})
+    if (::inotify_add_watch(inotify_, run_file_path(path_, name).c_str(), file_events) < 0 &&
+        errno != ENOENT)
+      throw RunError(watch_failure(path_, errno));
+}
+
+void RunWatch::follow_holder(std::optional<pid_t> holder) {
+  if (holder == holder_) return;  // an ended holder's descriptor is not opened again
   if (pidfd_ >= 0) ::close(pidfd_);
-  holder_ = pid;
-  pidfd_ = open_pidfd(pid);
+  holder_ = holder;
+  pidfd_ = holder ? open_pidfd(*holder) : -1;
+  const uint32_t wanted = !holder ? IN_OPEN : pidfd_ < 0 ? IN_CLOSE_NOWRITE : 0;
+  if (wanted != lock_events_) watch_folder(wanted);
+  recheck_ = false;
+  // The lock may have moved between the look that found this holder and now, when the
+  // means to see it move are in place: it is tested once more at once.
+  retest_ = true;
 }
 
 // Reads every queued event; gives what they may mean.
@@ -79,11 +110,13 @@ unsigned RunWatch::read_events() {
       const std::string_view name(buffer.data() + at + sizeof event,
                                   ::strnlen(buffer.data() + at + sizeof event, event.len));
       at += static_cast<ssize_t>(sizeof event + event.len);
-      if ((event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
-        changed |= run_changed | lock_changed;  // lost events, or the folder itself went
+      if ((event.mask & IN_MOVE_SELF) != 0) throw RunError(path_ + ": the folder was renamed");
+      if ((event.mask & IN_DELETE_SELF) != 0) throw RunError(path_ + ": the folder was removed");
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        changed |= run_changed | lock_changed;  // lost events
       } else if (event.wd != folder_watch_) {
         changed |= run_changed;  // a file's close after writing, or its watch gone
-      } else if ((event.mask & IN_CLOSE_NOWRITE) != 0 && name.empty()) {
+      } else if ((event.mask & lock_events_) != 0 && name.empty()) {
         changed |= lock_changed;
         recheck_ = true;
       } else if ((event.mask & name_events) != 0 && is_run_file(name)) {
@@ -94,9 +127,12 @@ unsigned RunWatch::read_events() {
   }
 }
 
-unsigned RunWatch::take_changes() { return read_events(); }
+unsigned RunWatch::take_changes() {
+  return read_events() | (std::exchange(retest_, false) ? lock_changed : 0u);
+}
 
 unsigned RunWatch::wait(int first, int second, int output) {
+  if (std::exchange(retest_, false)) return lock_changed;
   for (;;) {
     std::array<pollfd, 5> fds = {{{inotify_, POLLIN, 0},
                                   {pidfd_, POLLIN, 0},

@@ -147,12 +147,24 @@ void note_in_progress(const RunLook& look, std::FILE* err) {
                printable_text(look.run->path()).c_str(), run_end_text(look.result).c_str());
 }
 
+// A start caught emptying an old run's folder: nothing to show, and no fault of the folder.
+struct StartingRun {
+  std::string note;
+};
+
 // A mode that shows the run looks at it once and needs its passes readable.
 RunLook look_to_show_in(const std::string& folder) {
   RunLook look = look_at_run(folder, nullptr);
-  if (!look.run)
-    throw RunError(folder + ": " + run_end_text(look.result) + ": nothing to show yet");
+  if (!look.run) {
+    const std::string note = folder + ": " + run_end_text(look.result) + ": nothing to show yet";
+    if (look.result.end == RunEnd::Starting) throw StartingRun{note};
+    throw RunError(note);
+  }
   return look;
+}
+
+void say_starting(const StartingRun& s, std::FILE* err) {
+  std::fprintf(err, "timeprobe-view: %s\n", printable_text(s.note).c_str());
 }
 
 RunLook look_to_show(const ViewOptions& o) { return look_to_show_in(o.directory); }
@@ -190,6 +202,8 @@ std::vector<FolderLook> look_at_folders(const ViewOptions& o, bool whole, std::F
       looks.push_back({folder, std::move(look)});
     } catch (const RunError& e) {
       worst = std::max(worst, report_run_error(e, err));
+    } catch (const StartingRun& s) {
+      say_starting(s, err);
     }
   }
   return looks;
@@ -405,6 +419,9 @@ int run_view(const ViewOptions& options, std::FILE* out, std::FILE* err) {
     return status;
   } catch (const StandardErrorIsRunFile&) {
     return unreadable_status;
+  } catch (const StartingRun& s) {
+    say_starting(s, err);
+    return 0;
   } catch (const RunError& e) {
     return report_run_error(e, err);
   }

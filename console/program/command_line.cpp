@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/base/descriptor_io.h"
+#include "console/base/printable_text.h"
 
 #ifndef PROGRAM_VERSION
 #error "PROGRAM_VERSION must come from the build's project version"
@@ -42,7 +43,9 @@ std::string help_text(const ProgramDescription& program) {
 CommandLineAnswer refusal(const ProgramDescription& program, std::string_view kind,
                           std::string_view argument) {
   std::string message(kind);
-  message.append(" '").append(argument).append("'");
+  // The argument goes out escaped, so that no control byte typed into it (or pasted) can
+  // act on the user's terminal.
+  message.append(" '").append(printable_text(argument)).append("'");
   return {false, usage_error_status, {}, refusal_text(program.name, message)};
 }
 

@@ -34,6 +34,7 @@ inline constexpr uint16_t open_failed = 12;      // any other reason an open fai
 inline constexpr uint16_t link_refused = 18;     // the name is a symbolic link
 inline constexpr uint16_t not_regular = 19;      // a FIFO, device, socket or folder
 inline constexpr uint16_t changed_outside = 20;  // the size is not the one we left
+inline constexpr uint16_t read_failed = 100;     // standard input that cannot be read
 inline constexpr uint16_t write_failed = 101;    // a failed write, the disk full
 inline constexpr uint16_t not_open = 103;        // closing a stream that is not open
 inline constexpr uint16_t not_open_for_reading = 104;

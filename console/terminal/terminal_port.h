@@ -56,6 +56,10 @@ class TerminalPort {
   virtual bool wait_input(int timeout_ms) = 0;
   // The next input byte, or -1 at end of input. Call only after wait_input said true.
   virtual int read_byte() = 0;
+  // The errno of the read that ended input, where a failure ended it and not its end
+  // (a folder as standard input, an input/output error); 0 otherwise. A terminal's own
+  // failure is its hang-up, which is an end like any other.
+  virtual int input_error() const { return 0; }
   // Drops every key still queued (the break key does that; a terminal's restore does it
   // too, so that nothing typed for the program reaches the shell).
   virtual void drop_input() = 0;

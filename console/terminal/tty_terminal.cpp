@@ -293,8 +293,12 @@ bool PlainTerminal::wait_input(int timeout_ms) {
 
 int PlainTerminal::read_byte() {
   if (ended_) return -1;
+  errno = 0;  // a read of 0 sets none
   const int byte = read_one(STDIN_FILENO);
-  if (byte < 0) ended_ = true;
+  if (byte < 0) {
+    ended_ = true;
+    input_error_ = errno;
+  }
   return byte;
 }
 

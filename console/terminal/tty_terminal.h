@@ -109,6 +109,7 @@ class PlainTerminal final : public TerminalPort {
   int output_error() const override { return output_error_; }
   bool wait_input(int timeout_ms) override;
   int read_byte() override;
+  int input_error() const override { return input_error_; }
   void drop_input() override;
   TerminalSize size() override { return {}; }
   uint32_t take_events() override { return 0; }
@@ -121,6 +122,7 @@ class PlainTerminal final : public TerminalPort {
   std::array<char, 8> exit_text_{};
   std::size_t exit_size_ = 0;
   bool ended_ = false;        // fd 0 reached its end, failed or is not open: it stays ended
+  int input_error_ = 0;       // the errno of the read that failed, when one did
   bool output_lost_ = false;  // a write to fd 1 failed: nothing more is sent after it
   int output_error_ = 0;      // that write's errno
 };

@@ -443,6 +443,11 @@ std::size_t Console::read_line(std::span<char, console_line_room> out) {
   }
 }
 
+int Console::input_error() const {
+  const ConsoleState& c = *state_;
+  return c.port != nullptr ? c.port->input_error() : 0;
+}
+
 std::optional<Key> Console::read_key() {
   ConsoleState& c = *state_;
   if (c.port == nullptr) return std::nullopt;

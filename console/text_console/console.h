@@ -85,6 +85,10 @@ class Console {
   // exhausted test script can reach.
   std::size_t read_line(std::span<char, console_line_room> out);
 
+  // Why input ended, where a read failed rather than reached the end (the port's
+  // input_error); 0 while input goes on or after a plain end.
+  int input_error() const;
+
   // Waits for one key and takes it, without echo (a pending break is carried out first,
   // as for a line read). Nothing at the end of input.
   std::optional<Key> read_key();

@@ -58,6 +58,12 @@ std::vector<Case> cases() {
       {i, "irqmask", {"-x"}, 2, Case::refused, "unrecognized option '-x'"},
       {i, "irqmask", {"-v", "-h"}, 0, Case::help, ""},
       {i, "irqmask", {"--verbose", "x"}, 2, Case::refused, "unexpected argument 'x'"},
+      // An argument's control bytes never reach the terminal: escaped as the viewer does.
+      {t, "timeprobe", {"\x1b]0;x\a"}, 2, Case::refused, "unexpected argument '\\x1b]0;x\\x07'"},
+      {t, "timeprobe", {"--\x1b[2J"}, 2, Case::refused, "unrecognized option '--\\x1b[2J'"},
+      {i, "irqmask", {"-\x9b"}, 2, Case::refused, "unrecognized option '-\\x9b'"},
+      {i, "irqmask", {"a\\b\xc2\x9b\xc3\xa9"}, 2, Case::refused,
+       "unexpected argument 'a\\\\b\\xc2\\x9b\xc3\xa9'"},
   };
 }
 

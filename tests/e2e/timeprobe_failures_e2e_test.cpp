@@ -5,9 +5,12 @@
 // run file that is a symbolic link or a FIFO is refused (its target left alone, its
 // reader never waited for), closed standard descriptors do not let the run files take
 // their place, a standard output that takes nothing, a file-size limit and a closed
-// output pipe are failed writes and not deaths by signal, and a start without
-// descriptors for the break key ends at once.
+// output pipe are failed writes and not deaths by signal, a start without
+// descriptors for the break key ends at once, and standard input that cannot be read
+// ends the dialogue with its report.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -231,6 +234,40 @@ TEST_F(TimeprobeFailuresE2e, NoDescriptorsForTheBreakKeyEndTheStartAtOnce) {
   EXPECT_EQ(pty.output(), "");
   EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode()));
   for (std::string_view name : output_files) EXPECT_FALSE(fs::exists(directory_ / name)) << name;
+}
+
+// Standard input that fails is no answer: the dialogue ends at its first read with the
+// run-time report naming the input and the system's reason, status 100, and no number
+// is logged and no pass made. A folder fails with EISDIR; a pseudo terminal's master
+// whose slave side is closed fails with EIO.
+TEST_F(TimeprobeFailuresE2e, StandardInputThatCannotBeReadEndsTheDialogue) {
+  fs::create_directory(directory_ / "folder");
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);  // inherited by the shell below
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  ::close(::open(::ptsname(master), O_RDWR | O_NOCTTY));
+  struct Case {
+    std::string redirect;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"< folder", "Is a directory"},
+      {"<&" + std::to_string(master), "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    const PlainRun r = run_without_terminal(
+        "/bin/sh", directory_.string(), "", {.arguments = {"-c", "exec \"$0\" " + c.redirect, program}});
+    EXPECT_EQ(r.status, 100) << c.redirect << ": " << r.error;
+    EXPECT_NE(r.output.find("Drawings from (0) ?: \nRuntime error 100 at read(standard input).\r\n"
+                            "standard input: " +
+                            c.reason + "\r\n"),
+              std::string::npos)
+        << c.redirect << ": " << r.output;
+    EXPECT_EQ(file("Inputval.lst"), "") << c.redirect;
+    EXPECT_EQ(file("bcounter.lst"), "") << c.redirect;
+  }
+  ::close(master);
 }
 
 }  // namespace

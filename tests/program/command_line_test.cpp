@@ -95,6 +95,10 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwo) {
       // A bad argument anywhere wins over a help or version before it.
       {{"--help", "--bogus"}, "demo: unrecognized option '--bogus'\n"},
       {{"-V", "extra"}, "demo: unexpected argument 'extra'\n"},
+      // Control bytes, a C1 control in UTF-8 and a backslash are escaped; other UTF-8 stays.
+      {{"\x1b]0;x\a"}, "demo: unexpected argument '\\x1b]0;x\\x07'\n"},
+      {{"--\r\x7f"}, "demo: unrecognized option '--\\x0d\\x7f'\n"},
+      {{"\xc2\x9b\\\xc3\xa9"}, "demo: unexpected argument '\\xc2\\x9b\\\\\xc3\xa9'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_line);

@@ -288,6 +288,20 @@ TEST_F(ResumeTest, RefusesAFolderItCannotGoOnWithAndChangesNothing) {
          write_file("bcounter.lst", bytes.substr(bytes.find("\r\n") + 2));
        },
        "the run's files disagree before its last complete pass: bcounter.lst:1: "},
+      // Files that are not the run's alone, each one the cut would come to last or late,
+      // so that a check made file by file while cutting would have cut the others first.
+      {"a file with another hard link",
+       [] { std::filesystem::create_hard_link(std::string(output_files.back()), "snapshot"); },
+       "cannot resume this run's files: ./" + std::string(output_files.back()) +
+           ": 2 hard links to it; a resume would change the file under its other names too"},
+      {"a symbolic link in a file's place",
+       [] {
+         const std::string name(output_files.back());
+         std::filesystem::rename(name, "elsewhere");
+         std::filesystem::create_symlink("elsewhere", name);
+       },
+       "cannot resume this run's files: ./" + std::string(output_files.back()) +
+           ": a symbolic link in the run file's place"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

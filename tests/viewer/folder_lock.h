@@ -1,6 +1,6 @@
 #pragma once
-// A run's lock as a running timeprobe holds it: an exclusive flock on a read-only
-// descriptor of the folder. FolderLock takes it in this process, on a descriptor of its
+// A run's lock as a running timeprobe holds it: an exclusive flock and an
+// open-file-description read lock on a read-only descriptor of the folder. FolderLock takes it in this process, on a descriptor of its
 // own; ChildFolderLock has a forked child take it and hold it until release(), so that
 // the lock's end is a process's end, as when timeprobe exits.
 #include <fcntl.h>
@@ -14,7 +14,10 @@
 
 inline int lock_folder(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  struct flock visible {};
+  visible.l_type = F_RDLCK;
+  visible.l_whence = SEEK_SET;
+  if (fd >= 0 && (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd, F_OFD_SETLK, &visible) != 0)) {
     ::close(fd);
     return -1;
   }

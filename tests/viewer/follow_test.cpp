@@ -21,6 +21,7 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/run_file_sizes.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/terminal_mode.h"
 #include "tests/viewer/folder_lock.h"
 #include "tests/viewer/recorded_run.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -231,6 +232,53 @@ TEST_F(FollowTest, LiveRunBeforeItsFirstPass) {
             "yet\n");
 }
 
+// A start empties the old run's files one by one under its lock: a look in between finds
+// files that cannot be one run. The lock held, that is a run starting, twice 100 ms
+// apart, never a difference; once the lock is free the same files are what they are.
+TEST_F(FollowTest, ALockedFolderWhoseFilesCannotBeOneRunIsStarting) {
+  struct Case {
+    const char* name;
+    void (*spoil)();
+    int status_once_free;
+  };
+  const Case cases[] = {
+      {"ByteFileCutBack", [] { std::filesystem::resize_file(output_files[first_data_file], 2); },
+       1},
+      {"ListFileGone", [] { std::filesystem::remove(output_files[first_list_file]); }, 2},
+      {"RecordOverwritten",
+       [] {
+         std::fstream(std::string(output_files[first_list_file]),
+                      std::ios::in | std::ios::out | std::ios::binary)
+             .write("X", 1);
+       },
+       1},
+  };
+  const std::string starting = "starting: a run holds the folder and is still making its files";
+  make_recorded_run(first_counter, last_counter);
+  save_run();
+  for (const Case& c : cases) {
+    restore_run();
+    c.spoil();
+    {
+      FolderLock lock(directory_.string());
+      const ModeRun check = run_mode({ViewMode::Check, ".", "", 0});
+      EXPECT_EQ(check.status, 0) << c.name;
+      EXPECT_EQ(check.out, "ok: 0 passes, 0 records\n" + starting + "\n") << c.name;
+      const ModeRun summary = run_mode({ViewMode::Summary, ".", "", 0});
+      EXPECT_EQ(summary.status, 0) << c.name;
+      EXPECT_NE(summary.out.find("\n  " + starting + "\n"), std::string::npos) << summary.out;
+      for (ViewMode mode : {ViewMode::Csv, ViewMode::Svg, ViewMode::Report}) {
+        const ModeRun exported = run_mode({mode, ".", "-", 0});
+        EXPECT_EQ(exported.status, 0) << c.name;
+        EXPECT_EQ(exported.out, "") << c.name;
+        EXPECT_EQ(exported.err, "timeprobe-view: .: " + starting + ": nothing to show yet\n")
+            << c.name;
+      }
+    }
+    EXPECT_EQ(run_mode({ViewMode::Check, ".", "", 0}).status, c.status_once_free) << c.name;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -365,6 +413,148 @@ TEST_F(FollowTest, FollowInAPseudoTerminal) {
   })) << pty.screen_dump();
   pty.type("q");
   EXPECT_EQ(pty.wait_exit(), 0);
+}
+
+// A follower on a terminal stays for the whole life of a folder's run: started on a
+// folder with no run it waits and says so, during the dialogue it says that, after a cut
+// it says so and waits, and a resume is followed on from its first pass to the end.
+TEST_F(FollowTest, OnATerminalTheFollowerWaitsForTheRunAndForItsResume) {
+  constexpr std::size_t run_passes = 7;
+  constexpr std::size_t cut_after = 3;
+  make_recorded_run(-3, 3);
+  ASSERT_EQ(sizes.size(), run_passes + 1);
+  ScratchDirectory live("follow_stays");
+  Pty pty(VIEWER_PATH, live.path().string(), {80, 26}, {"--follow"});
+  const auto notice_is = [&](std::string_view text) {
+    return pty.wait_for([&] { return pty.screen().row_text(26) == text; });
+  };
+  ASSERT_TRUE(notice_is("No run in this folder yet: waiting for timeprobe to start. q: end."))
+      << pty.screen_dump();
+  std::optional<ChildFolderLock> lock(live.path().string());
+  for (std::string_view name : output_files) std::ofstream(live.path() / name).flush();
+  std::ofstream(live.path() / input_log_file).flush();
+  ASSERT_TRUE(
+      notice_is("timeprobe's dialogue is under way: the run shows once it has ended. q: end."))
+      << pty.screen_dump();
+  for (std::string_view name : output_files) std::filesystem::remove(live.path() / name);
+  std::filesystem::remove(live.path() / input_log_file);
+  PassWriter writer(directory_, live.path(), sizes);
+  for (std::size_t pass = 1; pass <= cut_after; ++pass) writer.write_pass(pass);
+  ASSERT_TRUE(pty.wait_for([&] {
+    return shows_screen(pty.screen(), screens[cut_after]) && pty.screen().row_text(26).starts_with("pass 3 of 7");
+  })) << pty.screen_dump();
+  lock.reset();
+  ASSERT_TRUE(notice_is(
+      "Cut short after 3 of 7 passes; waiting for timeprobe --resume. q: end."))
+      << pty.screen_dump();
+  lock.emplace(live.path().string());
+  for (std::size_t pass = cut_after + 1; pass <= run_passes; ++pass) writer.write_pass(pass);
+  ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[run_passes]); }))
+      << pty.screen_dump();
+  lock.reset();
+  ASSERT_TRUE(pty.wait_for([&] {
+    return pty.screen().row_text(26).starts_with("timeprobe has ended after 7 of 7 passes.");
+  })) << pty.screen_dump();
+  pty.type("q");
+  EXPECT_EQ(pty.wait_exit(), 0);
+}
+
+// Under TERM=dumb the follower prints the lines a pipe gets, says on standard error that
+// it waits for a run, and still ends on q, Esc or Ctrl-C, the terminal's mode put back.
+TEST_F(FollowTest, UnderADumbTerminalTheKeysStillEndTheFollower) {
+  make_recorded_run(-3, 3);
+  ScratchDirectory live("follow_dumb");
+  struct Case {
+    const char* keys;
+    int status;
+  };
+  for (const Case& c : {Case{"q", 0}, Case{"\x1b", 0}, Case{"\x03", 255}}) {
+    for (const auto& entry : std::filesystem::directory_iterator(live.path()))
+      std::filesystem::remove(entry.path());
+    Pty pty(VIEWER_PATH, live.path().string(), {}, {"--follow"}, ErrorOutput::apart,
+            {"TERM=dumb"});
+    ASSERT_TRUE(pty.wait_for([&] {
+      return pty.error_output() ==
+             "timeprobe-view: .: no run here yet; waiting for timeprobe to start\n";
+    })) << pty.error_output();
+    ChildFolderLock lock(live.path().string());
+    PassWriter writer(directory_, live.path(), sizes);
+    writer.write_pass(1);
+    ASSERT_TRUE(pty.wait_for([&] {
+      return pty.output().find("pass 1 (counter -3): 00:00:43.27 Green") != std::string::npos;
+    })) << pty.output();
+    pty.type(c.keys);
+    EXPECT_EQ(pty.wait_exit(), c.status) << c.keys;
+    EXPECT_EQ(pty.output().find('q'), std::string::npos) << "echoed: " << pty.output();
+    EXPECT_TRUE(same_terminal_mode(pty.initial_mode(), pty.current_mode())) << c.keys;
+  }
+}
+
+// A follower that cannot have every watch it needs says which limit stopped it and ends
+// with 2, rather than wait on a run it would never see change. The limits are those of a
+// user namespace of its own, so that nothing else on the machine runs short of them.
+TEST_F(FollowTest, AFollowerWithoutItsWatchesNamesTheLimitAndEnds) {
+  make_recorded_run(-3, 3);
+  const std::string watches = "the inotify watch limit is reached (fs.inotify.max_user_watches)";
+  struct Case {
+    const char* limit;
+    const char* value;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"max_inotify_instances", "0",
+       "the inotify instance limit is reached (fs.inotify.max_user_instances)"},
+      {"max_inotify_watches", "0", watches},
+      {"max_inotify_watches", "1", watches},  // the folder's only
+      {"max_inotify_watches", "2", watches},  // the folder's and Inputval.lst's
+  };
+  for (const Case& c : cases) {
+    const std::string script = std::string("echo ") + c.value + " > /proc/sys/user/" + c.limit +
+                               " && exec \"$0\" --follow .";
+    const PlainRun r =
+        run_without_terminal("/usr/bin/unshare", directory_.string(), "",
+                             {.arguments = {"-U", "-r", "sh", "-c", script, VIEWER_PATH}});
+    EXPECT_EQ(r.status, 2) << c.limit << "=" << c.value << ": " << r.output;
+    EXPECT_EQ(r.error, "timeprobe-view: .: cannot follow: " + c.says + "\n")
+        << c.limit << "=" << c.value;
+  }
+}
+
+// A folder renamed or removed under a follower of its live run is said in those words,
+// and the follower ends with 2 instead of following a run no one can find any more. The
+// folder's path is ".", which the follower's own working directory keeps finding.
+TEST_F(FollowTest, AFolderRenamedOrRemovedUnderTheFollowerIsSaid) {
+  make_recorded_run(-3, 3);
+  struct Case {
+    const char* name;
+    void (*move)(const std::filesystem::path& folder);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"renamed",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::rename(folder, folder.string() + ".moved");
+       },
+       "timeprobe-view: .: the folder was renamed\n"},
+      {"removed", [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); },
+       "timeprobe-view: .: the folder was removed\n"},
+  };
+  for (const Case& c : cases) {
+    const ScratchDirectory parent("follow_moved");
+    const std::filesystem::path folder = parent.path() / "run";
+    std::filesystem::create_directory(folder);
+    PassWriter writer(directory_, folder, sizes);
+    writer.write_pass(1);
+    ChildFolderLock lock(folder.string());
+    Pty pty(VIEWER_PATH, folder.string(), {80, 26}, {"--follow"}, ErrorOutput::apart);
+    ASSERT_TRUE(pty.wait_for([&] { return shows_screen(pty.screen(), screens[1]); }))
+        << c.name << "\n"
+        << pty.screen_dump();
+    c.move(folder);
+    lock.release();  // the run's next pass fails there, and it ends
+    EXPECT_EQ(pty.wait_exit(), 2) << c.name;
+    EXPECT_EQ(pty.error_output(), c.says) << c.name;
+  }
 }
 
 // The check of a live run read while a writer adds pass after pass as fast as it can:

@@ -1,8 +1,8 @@
 // The viewer beside the real timeprobe, which holds its folder's lock for its whole life:
 // a one-pass run in a pseudo terminal of 80x26 and, while it goes on, the check without a
-// terminal, a second timeprobe in the same folder, and followers in pseudo terminals of
-// their own. The run is on a warped clock: its one pause lasts until the followers have
-// been looked at, and then ends at once.
+// terminal (also from a pid namespace of its own), a second timeprobe in the same
+// folder, and followers in pseudo terminals of their own. The run is on a warped clock:
+// its one pause lasts until the followers have been looked at, and then ends at once.
 #include <string>
 #include <vector>
 
@@ -47,6 +47,12 @@ TEST(FollowTimeprobeE2e, CheckRefusalAndFollowersBesideALiveRun) {
   const PlainRun check = run_without_terminal(viewer, folder, "", {.arguments = {"--check"}});
   EXPECT_EQ(check.status, 0) << check.error;
   EXPECT_EQ(check.output, "ok: 0 passes, 0 records\nin progress: 0 of 1 pass done\n");
+  // From a pid namespace of its own, whose /proc/locks hides the holder, the run is as
+  // live: the kernel's answer on the folder's descriptor does not depend on the namespace.
+  const PlainRun contained = run_without_terminal(
+      "/usr/bin/unshare", folder, "", {.arguments = {"-p", "-f", "--mount-proc", viewer, "--check"}});
+  EXPECT_EQ(contained.status, 0) << contained.error;
+  EXPECT_EQ(contained.output, check.output);
   const PlainRun second = run_without_terminal(timeprobe, folder, "0\n0\n0\n0\n");
   EXPECT_EQ(second.status, 75);
   EXPECT_EQ(second.error, "timeprobe: another run is going on in this folder\n");

@@ -24,7 +24,7 @@ constexpr std::string_view help_head =
     "Replays, checks and exports a timeprobe run from its fifteen files in DIR (the\n"
     "current directory by default). It only reads them; it never changes a file.\n"
     "With no mode option it replays the run on this terminal: the drawing pass by pass,\n"
-    "the final screen, then a summary. Any key skips to the final screen, q or Esc ends.\n"
+    "the final screen, then a summary.\n"
     "\n"
     "Options:\n";
 
@@ -35,7 +35,7 @@ constexpr std::string_view help_options =
     "  -V, --version   show the name and version and exit\n";
 
 constexpr std::string_view help_tail =
-    "\n" VIEWER_EXIT_STATUS_HELP
+    "\n" VIEWER_KEYS_HELP "\n" VIEWER_EXIT_STATUS_HELP
     "A run timeprobe is still making is checked as far as it has come; one whose\n"
     "files disagree is shown up to the pass its first difference is in.\n"
     "\n"

@@ -69,10 +69,13 @@ void write_head(std::FILE* out, const FolderLook& f, const std::string& in) {
   std::fprintf(out, "%s\"format\": \"timeprobe-run\",\n%s\"version\": %d,\n", in.c_str(),
                in.c_str(), format_version);
   std::fprintf(out, "%s\"folder\": %s,\n", in.c_str(), json_string(f.folder).c_str());
-  std::fprintf(out,
-               "%s\"parameters\": {\"first\": %d, \"last\": %d, \"left_shift\": %d, "
-               "\"right_shift\": %d},\n",
-               in.c_str(), p.first_drawing, p.last_drawing, p.left_shift, p.right_shift);
+  if (!f.look.run)  // a start emptying the folder: its numbers are not there yet
+    std::fprintf(out, "%s\"parameters\": null,\n", in.c_str());
+  else
+    std::fprintf(out,
+                 "%s\"parameters\": {\"first\": %d, \"last\": %d, \"left_shift\": %d, "
+                 "\"right_shift\": %d},\n",
+                 in.c_str(), p.first_drawing, p.last_drawing, p.left_shift, p.right_shift);
   std::fprintf(out, "%s\"passes_planned\": %u,\n%s\"passes_done\": %u,\n", in.c_str(), r.planned,
                in.c_str(), r.complete_passes);
   std::fprintf(out, "%s\"state\": \"%s\",\n%s\"end\": %s,\n", in.c_str(),
@@ -84,6 +87,10 @@ PassTiming write_passes(std::FILE* out, const FolderLook& f, const std::optional
                         const std::string& in) {
   const CheckResult& r = f.look.result;
   PassTiming timing;
+  if (!f.look.run) {  // starting: no pass to tell yet
+    std::fprintf(out, "%s\"passes\": [],\n", in.c_str());
+    return timing;
+  }
   DrawnPasses passes(*f.look.run, r);
   RebuiltPass pass;
   ClockSample before;
@@ -148,7 +155,7 @@ void write_tail(std::FILE* out, const CheckResult& r, const PassTiming& timing,
 
 void write_run_object(std::FILE* out, const FolderLook& f, const std::string& in) {
   const CheckResult& r = f.look.result;
-  const std::string& path = f.look.run->path();
+  const std::string& path = f.look.run ? f.look.run->path() : f.folder;
   const std::optional<int64_t> started = modified_hundredths(path, input_log_file);
   std::fprintf(out, "%.*s{\n", static_cast<int>(in.size() - 2), in.c_str());
   write_head(out, f, in);

@@ -150,6 +150,7 @@ void note_in_progress(const RunLook& look, std::FILE* err) {
 // A start caught emptying an old run's folder: nothing to show, and no fault of the folder.
 struct StartingRun {
   std::string note;
+  RunLook look;  // what the look found: no run yet
 };
 
 // A mode that shows the run looks at it once and needs its passes readable.
@@ -157,7 +158,7 @@ RunLook look_to_show_in(const std::string& folder) {
   RunLook look = look_at_run(folder, nullptr);
   if (!look.run) {
     const std::string note = folder + ": " + run_end_text(look.result) + ": nothing to show yet";
-    if (look.result.end == RunEnd::Starting) throw StartingRun{note};
+    if (look.result.end == RunEnd::Starting) throw StartingRun{note, std::move(look)};
     throw RunError(note);
   }
   return look;
@@ -191,9 +192,10 @@ int report_run_error(const RunError& e, std::FILE* err) {
 int status_of(const CheckResult& r) { return r.consistent() ? 0 : inconsistent_status; }
 
 // Each folder looked at once. One that cannot be read (or, with `whole`, holds no pass
-// yet) has its message on `err` and is left out; `worst` is the worst status so far.
+// yet) has its message on `err` and is left out; `worst` is the worst status so far. A
+// folder a start is emptying is said on `err` and left out too, unless `keep_starting`.
 std::vector<FolderLook> look_at_folders(const ViewOptions& o, bool whole, std::FILE* err,
-                                        int& worst) {
+                                        int& worst, bool keep_starting = false) {
   std::vector<FolderLook> looks;
   for (const std::string& folder : folders_of(o)) {
     try {
@@ -202,8 +204,11 @@ std::vector<FolderLook> look_at_folders(const ViewOptions& o, bool whole, std::F
       looks.push_back({folder, std::move(look)});
     } catch (const RunError& e) {
       worst = std::max(worst, report_run_error(e, err));
-    } catch (const StartingRun& s) {
-      say_starting(s, err);
+    } catch (StartingRun& s) {
+      if (keep_starting)
+        looks.push_back({folder, std::move(s.look)});
+      else
+        say_starting(s, err);
     }
   }
   return looks;
@@ -231,14 +236,15 @@ int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 
 int json_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   int worst = 0;
-  std::vector<FolderLook> looks = look_at_folders(o, true, err, worst);
+  std::vector<FolderLook> looks = look_at_folders(o, true, err, worst, true);
   if (looks.empty()) return worst;
   // The document tells the whole check, and of a run whose files disagree the passes
   // before the first difference, as every view shows them.
   for (FolderLook& f : looks) f.look.result = shown_result(f.look);
   std::vector<const RunDirectory*> runs;
   runs.reserve(looks.size());
-  for (const FolderLook& f : looks) runs.push_back(&*f.look.run);
+  for (const FolderLook& f : looks)
+    if (f.look.run) runs.push_back(&*f.look.run);
   Output file(runs, o.output, out);
   if (o.more_directories.empty())
     write_run_json(file.file, looks.front());

@@ -274,6 +274,14 @@ TEST_F(FollowTest, ALockedFolderWhoseFilesCannotBeOneRunIsStarting) {
         EXPECT_EQ(exported.err, "timeprobe-view: .: " + starting + ": nothing to show yet\n")
             << c.name;
       }
+      // A document still says what the folder is: a run starting, with nothing in it yet.
+      const ModeRun json = run_mode({ViewMode::Json, ".", "-", 0});
+      EXPECT_EQ(json.status, 0) << c.name;
+      EXPECT_EQ(json.err, "") << c.name;
+      for (const char* field : {"\"state\": \"starting\"", "\"parameters\": null",
+                                "\"passes_done\": 0", "\"passes\": []"})
+        EXPECT_NE(json.out.find(field), std::string::npos) << c.name << ": " << field << "\n"
+                                                           << json.out;
     }
     EXPECT_EQ(run_mode({ViewMode::Check, ".", "", 0}).status, c.status_once_free) << c.name;
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -49,6 +50,54 @@ std::string iso_local_time(int64_t hundredths, bool with_hundredths) {
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, fraction,
                 offset_minutes < 0 ? '-' : '+', zone / 60, zone % 60);
   return text;
+}
+
+char* IsoLocalTimes::put(char* at, int64_t hundredths) {
+  const auto [seconds, rest] = split(hundredths);
+  int64_t hour = seconds / 3600;
+  if (hour * 3600 > seconds) --hour;  // rounded down before the epoch too
+  if (hour != hour_) {
+    hour_ = hour;
+    const std::tm start = local(static_cast<std::time_t>(hour * 3600));
+    const std::tm end = local(static_cast<std::time_t>(hour * 3600 + 3599));
+    offset_ = start.tm_gmtoff;
+    uniform_ = start.tm_gmtoff == end.tm_gmtoff;
+  }
+  std::tm t{};
+  long offset = offset_;
+  if (uniform_) {
+    const std::time_t moved = seconds + offset_;
+    gmtime_r(&moved, &t);
+  } else {
+    t = local(seconds);
+    offset = t.tm_gmtoff;
+  }
+  const long offset_minutes = offset / 60;
+  const long zone = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+  const int year = t.tm_year + 1900;
+  if (year < 0 || year > 9999) {  // beyond four digits: the plain way
+    const int written = std::snprintf(
+        at, text_max + 1, "%04d-%02d-%02dT%02d:%02d:%02d.%02lld%c%02ld:%02ld", year,
+        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<long long>(rest),
+        offset_minutes < 0 ? '-' : '+', zone / 60, zone % 60);
+    return at + std::clamp(written, 0, static_cast<int>(text_max));
+  }
+  const auto two = [&at](long value, char after) {
+    *at++ = static_cast<char>('0' + value / 10 % 10);
+    *at++ = static_cast<char>('0' + value % 10);
+    if (after != 0) *at++ = after;
+  };
+  two(year / 100, 0);
+  two(year % 100, '-');
+  two(t.tm_mon + 1, '-');
+  two(t.tm_mday, 'T');
+  two(t.tm_hour, ':');
+  two(t.tm_min, ':');
+  two(t.tm_sec, '.');
+  two(static_cast<long>(rest), offset_minutes < 0 ? '-' : '+');
+  two(zone / 60, ':');
+  two(zone % 60, 0);
+  return at;
 }
 
 ClockSample local_time_of_day(int64_t hundredths) {

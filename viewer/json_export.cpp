@@ -3,6 +3,8 @@
 // (gaps, classes) are gathered while they go out.
 #include "viewer/json_export.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "run_format/model/output_files.h"
@@ -12,6 +14,7 @@
 #include "viewer/export_gaps.h"
 #include "viewer/file_times.h"
 #include "viewer/json_text.h"
+#include "viewer/output_writer.h"
 #include "viewer/run_report.h"
 
 namespace {
@@ -82,7 +85,8 @@ void write_head(std::FILE* out, const FolderLook& f, const std::string& in) {
                std::string(state_of(r)).c_str(), in.c_str(), json_string(run_end_text(r)).c_str());
 }
 
-// Writes the passes and returns their timing.
+// Writes the passes and returns their timing. Each pass's line is made in place in one
+// buffer (the moments through one IsoLocalTimes), since a full run has 65536 of them.
 PassTiming write_passes(std::FILE* out, const FolderLook& f, const std::optional<int64_t>& started,
                         const std::string& in) {
   const CheckResult& r = f.look.result;
@@ -91,37 +95,58 @@ PassTiming write_passes(std::FILE* out, const FolderLook& f, const std::optional
     std::fprintf(out, "%s\"passes\": [],\n", in.c_str());
     return timing;
   }
+  std::array<std::string, class_count> classes;
+  for (std::size_t c = 0; c < class_count; ++c) classes[c] = json_class(static_cast<EventClass>(c));
+  constexpr std::size_t number = OutputWriter::number_max;
+  const std::size_t line_max = in.size() + 128 + 5 * number + IsoLocalTimes::text_max;
+  const std::size_t mark_max = 48 + 2 * number;  // the class's quoted name is at most 7
   DrawnPasses passes(*f.look.run, r);
   RebuiltPass pass;
   ClockSample before;
+  IsoLocalTimes times;
   int64_t at = 0;  // the estimated moment of the pass, hundredths since the epoch
   std::fprintf(out, "%s\"passes\": [", in.c_str());
+  OutputWriter json(out);
   while (passes.next(pass)) {
     const uint32_t index = passes.index();
     const ClockSample& clock = pass.clock;
-    std::string gap = "null";
+    std::optional<int64_t> gap_ms;
     if (index == 0) {
       if (started) at = *started + whole_gap_ms(local_time_of_day(*started), clock) / 10;
     } else {
-      const int64_t gap_ms = whole_gap_ms(before, clock);
-      gap = std::to_string(gap_ms);
-      at += gap_ms / 10;
+      gap_ms = whole_gap_ms(before, clock);
+      at += *gap_ms / 10;
     }
-    std::fprintf(out,
-                 "%s\n%s  {\"pass\": %u, \"counter\": %d, \"clock\": \"%s\", \"hundredths\": %u, "
-                 "\"gap_ms\": %s, \"time\": %s, \"records\": [",
-                 index == 0 ? "" : ",", in.c_str(), index + 1, pass.counter,
-                 time_of_day_text(clock).c_str(), clock.hundredths, gap.c_str(),
-                 started ? json_string(iso_local_time(at, true)).c_str() : "null");
+    char* p = json.reserve(line_max);
+    if (index != 0) p = put_byte(p, ',');
+    p = put_text(put_byte(p, '\n'), in);
+    p = put_number(put_text(p, "  {\"pass\": "), index + 1);
+    p = put_number(put_text(p, ", \"counter\": "), pass.counter);
+    p = put_text(p, ", \"clock\": \"");
+    p = put_byte(put_two_digits(p, clock.hour), ':');
+    p = put_byte(put_two_digits(p, clock.minute), ':');
+    p = put_byte(put_two_digits(p, clock.second), '.');
+    p = put_two_digits(p, clock.hundredths);
+    p = put_number(put_text(p, "\", \"hundredths\": "), clock.hundredths);
+    p = put_text(p, ", \"gap_ms\": ");
+    p = gap_ms ? put_number(p, *gap_ms) : put_text(p, "null");
+    p = put_text(p, ", \"time\": ");
+    p = started ? put_byte(times.put(put_byte(p, '"'), at), '"') : put_text(p, "null");
+    json.commit(put_text(p, ", \"records\": ["));
     for (std::size_t m = 0; m < pass.mark_count; ++m) {
       const RebuiltMark& mark = pass.marks[m];
-      std::fprintf(out, "%s{\"class\": %s, \"x\": %u, \"y\": %u}", m == 0 ? "" : ", ",
-                   json_class(mark.event_class).c_str(), mark.drawn.x, mark.drawn.y);
+      p = json.reserve(mark_max);
+      if (m != 0) p = put_text(p, ", ");
+      p = put_text(put_text(p, "{\"class\": "), classes[static_cast<std::size_t>(mark.event_class)]);
+      p = put_number(put_text(p, ", \"x\": "), mark.drawn.x);
+      p = put_number(put_text(p, ", \"y\": "), mark.drawn.y);
+      json.commit(put_byte(p, '}'));
     }
-    std::fputs("]}", out);
+    json.text("]}");
     timing.add(clock);
     before = clock;
   }
+  json.flush();
   std::fprintf(out, "%s],\n", r.drawn_passes > 0 ? ("\n" + in).c_str() : "");
   return timing;
 }

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "tests/support/pty_harness.h"
 #include "tests/support/utc_time_zone.h"
 #include "tests/viewer/viewer_fixture.h"
+#include "viewer/file_times.h"
 #include "viewer/json_text.h"
 
 namespace {
@@ -172,3 +175,55 @@ TEST_F(JsonExportTest, AClockSetBackIsAnIrregularGapInBothExports) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zone set by a POSIX rule (no zone files needed) for as long as the object lives.
+class ZoneRule {
+ public:
+  explicit ZoneRule(const char* rule) {
+    setenv("TZ", rule, 1);
+    tzset();
+  }
+  ~ZoneRule() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ZoneRule(const ZoneRule&) = delete;
+  ZoneRule& operator=(const ZoneRule&) = delete;
+};
+
+long offset_at(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_gmtoff;
+}
+
+}  // namespace
+
+// A pass's moment is written through an offset looked up once an hour: across every
+// change of a zone's offset in a year (whole hours, a half hour, a change at a half
+// hour of UTC), each moment reads as the time zone itself gives it.
+TEST(JsonText, PassMomentsAcrossEveryChangeOfOffsetReadAsTheZoneGivesThem) {
+  const UtcTimeZone saved;
+  constexpr std::time_t year_start = 1767225600;  // 2026-01-01T00:00:00Z
+  for (const char* rule : {"CET-1CEST,M3.5.0,M10.5.0/3", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+                           "NST3:30NDT,M3.2.0,M11.1.0", "UTC0"}) {
+    SCOPED_TRACE(rule);
+    const ZoneRule zone(rule);
+    std::vector<std::time_t> changes;
+    for (std::time_t t = year_start; t < year_start + 366 * 86400; t += 1800)
+      if (offset_at(t) != offset_at(t + 1800)) changes.push_back(t);
+    EXPECT_EQ(changes.size(), std::string_view(rule) == "UTC0" ? 0u : 2u);
+    changes.push_back(year_start);  // and a stretch with no change at all
+    for (const std::time_t change : changes) {
+      IsoLocalTimes times;
+      for (int64_t at = (int64_t{change} - 6 * 3600) * 100 + 37; at < (change + 6 * 3600) * 100;
+           at += 1838) {
+        char text[IsoLocalTimes::text_max];
+        const std::string written(text, times.put(text, at));
+        ASSERT_EQ(written, iso_local_time(at, true)) << at;
+      }
+    }
+  }
+}

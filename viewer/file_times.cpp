@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "run_format/run_files.h"
@@ -37,19 +38,57 @@ std::optional<int64_t> modified_hundredths(const std::string& dir, std::string_v
   return int64_t{st.st_mtim.tv_sec} * per_second + st.st_mtim.tv_nsec / 10'000'000;
 }
 
+namespace {
+
+// The local calendar time `t`, with the hundredths `rest` when `with_hundredths` and the
+// zone's offset (seconds east of UTC), as ISO 8601 at `at`; returns where it ends.
+char* put_iso(char* at, const std::tm& t, int64_t rest, bool with_hundredths, long offset) {
+  const long offset_minutes = offset / 60;
+  const long zone = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+  const char sign = offset_minutes < 0 ? '-' : '+';
+  const int year = t.tm_year + 1900;
+  if (year < 0 || year > 9999) {  // beyond four digits: the plain way
+    char fraction[8] = "";
+    if (with_hundredths)
+      std::snprintf(fraction, sizeof fraction, ".%02lld", static_cast<long long>(rest));
+    char text[64];
+    const int written = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s%c%02ld:%02ld",
+                                      year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                                      t.tm_sec, fraction, sign, zone / 60, zone % 60);
+    const std::size_t size =
+        std::min(static_cast<std::size_t>(std::max(written, 0)), IsoLocalTimes::text_max);
+    std::memcpy(at, text, size);
+    return at + size;
+  }
+  const auto two = [&at](long value, char after) {
+    *at++ = static_cast<char>('0' + value / 10 % 10);
+    *at++ = static_cast<char>('0' + value % 10);
+    if (after != 0) *at++ = after;
+  };
+  two(year / 100, 0);
+  two(year % 100, '-');
+  two(t.tm_mon + 1, '-');
+  two(t.tm_mday, 'T');
+  two(t.tm_hour, ':');
+  two(t.tm_min, ':');
+  if (with_hundredths) {
+    two(t.tm_sec, '.');
+    two(static_cast<long>(rest), sign);
+  } else {
+    two(t.tm_sec, sign);
+  }
+  two(zone / 60, ':');
+  two(zone % 60, 0);
+  return at;
+}
+
+}  // namespace
+
 std::string iso_local_time(int64_t hundredths, bool with_hundredths) {
   const auto [seconds, rest] = split(hundredths);
   const std::tm t = local(seconds);
-  const long offset_minutes = t.tm_gmtoff / 60;
-  const long zone = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-  char fraction[8] = "";
-  if (with_hundredths)
-    std::snprintf(fraction, sizeof fraction, ".%02lld", static_cast<long long>(rest));
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s%c%02ld:%02ld", t.tm_year + 1900,
-                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, fraction,
-                offset_minutes < 0 ? '-' : '+', zone / 60, zone % 60);
-  return text;
+  char text[IsoLocalTimes::text_max];
+  return {text, put_iso(text, t, rest, with_hundredths, t.tm_gmtoff)};
 }
 
 char* IsoLocalTimes::put(char* at, int64_t hundredths) {
@@ -63,41 +102,14 @@ char* IsoLocalTimes::put(char* at, int64_t hundredths) {
     offset_ = start.tm_gmtoff;
     uniform_ = start.tm_gmtoff == end.tm_gmtoff;
   }
+  if (!uniform_) {
+    const std::tm t = local(seconds);
+    return put_iso(at, t, rest, true, t.tm_gmtoff);
+  }
   std::tm t{};
-  long offset = offset_;
-  if (uniform_) {
-    const std::time_t moved = seconds + offset_;
-    gmtime_r(&moved, &t);
-  } else {
-    t = local(seconds);
-    offset = t.tm_gmtoff;
-  }
-  const long offset_minutes = offset / 60;
-  const long zone = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-  const int year = t.tm_year + 1900;
-  if (year < 0 || year > 9999) {  // beyond four digits: the plain way
-    const int written = std::snprintf(
-        at, text_max + 1, "%04d-%02d-%02dT%02d:%02d:%02d.%02lld%c%02ld:%02ld", year,
-        t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<long long>(rest),
-        offset_minutes < 0 ? '-' : '+', zone / 60, zone % 60);
-    return at + std::clamp(written, 0, static_cast<int>(text_max));
-  }
-  const auto two = [&at](long value, char after) {
-    *at++ = static_cast<char>('0' + value / 10 % 10);
-    *at++ = static_cast<char>('0' + value % 10);
-    if (after != 0) *at++ = after;
-  };
-  two(year / 100, 0);
-  two(year % 100, '-');
-  two(t.tm_mon + 1, '-');
-  two(t.tm_mday, 'T');
-  two(t.tm_hour, ':');
-  two(t.tm_min, ':');
-  two(t.tm_sec, '.');
-  two(static_cast<long>(rest), offset_minutes < 0 ? '-' : '+');
-  two(zone / 60, ':');
-  two(zone % 60, 0);
-  return at;
+  const std::time_t moved = seconds + offset_;
+  gmtime_r(&moved, &t);
+  return put_iso(at, t, rest, true, offset_);
 }
 
 ClockSample local_time_of_day(int64_t hundredths) {

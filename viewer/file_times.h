@@ -28,7 +28,8 @@ ClockSample local_time_of_day(int64_t hundredths);
 // Only an hour in which the offset changes asks the zone for every moment in it.
 class IsoLocalTimes {
  public:
-  static constexpr std::size_t text_max = 32;  // "-YYYYY-MM-DDTHH:MM:SS.cc+HH:MM"
+  // "YYYY-MM-DDTHH:MM:SS.cc+HH:MM" is 28; a year of more digits is cut at this length.
+  static constexpr std::size_t text_max = 40;
   // Writes the moment at `at` (room for text_max bytes); returns where it ends.
   char* put(char* at, int64_t hundredths);
 

@@ -89,7 +89,7 @@ ParsedTimeprobeOptions ended(int status, std::string out, std::string err) {
 }
 
 ParsedTimeprobeOptions refuse(std::string_view message) {
-  return ended(usage_error_status, {}, refusal_text(program_name, message));
+  return refused_command_line<TimeprobeOptions>(program_name, message);
 }
 
 // What the arguments have said so far.

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "console/program/command_line.h"
+
 enum class StartMode : uint8_t {
   Start,          // a new run; on a terminal it asks first over a run cut short
   New,            // a new run, without asking
@@ -29,12 +31,6 @@ struct TimeprobeOptions {
   std::optional<GivenAnswers> answers;
 };
 
-struct ParsedTimeprobeOptions {
-  bool run = true;  // false: end at once with `status` after printing out and err
-  int status = 0;
-  std::string out;  // for standard output (help, version)
-  std::string err;  // for standard error (a refused argument)
-  TimeprobeOptions options;
-};
+using ParsedTimeprobeOptions = ParsedCommandLine<TimeprobeOptions>;
 
 ParsedTimeprobeOptions parse_timeprobe_options(std::span<const char* const> arguments);

@@ -87,11 +87,7 @@ std::string one_mode_only() {
 }
 
 ParsedOptions refuse(std::string_view message) {
-  ParsedOptions p;
-  p.run = false;
-  p.status = usage_error_status;
-  p.err = refusal_text(program_name, message);
-  return p;
+  return refused_command_line<ViewOptions>(program_name, message);
 }
 
 // The values getopt_long gives each long option; a mode's is its ViewMode, above 0x200.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/program/command_line.h"
 #include "console/terminal/terminal_look.h"
 
 enum class ViewMode : uint8_t { Replay, Check, Summary, Csv, Svg, Report, Json, Metrics, Follow };
@@ -23,12 +24,6 @@ struct ViewOptions {
   TerminalLook look{};  // what the terminal can do: not from the command line, main sets it
 };
 
-struct ParsedOptions {
-  bool run = true;  // false: end at once with `status` after printing out and err
-  int status = 0;
-  std::string out;  // for standard output (help, version)
-  std::string err;  // for standard error (a refused argument)
-  ViewOptions options;
-};
+using ParsedOptions = ParsedCommandLine<ViewOptions>;
 
 ParsedOptions parse_view_options(std::span<const char* const> arguments);

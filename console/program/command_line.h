@@ -41,12 +41,34 @@ struct CommandLineAnswer {
   bool run_option = false;  // the program's run option was given
 };
 
+// What a program's own parser makes of its arguments: either it runs with `options`, or
+// it ends at once with `status` after `out` went to standard output and `err` to standard
+// error.
+template <class Options>
+struct ParsedCommandLine {
+  bool run = true;
+  int status = 0;
+  std::string out;
+  std::string err;
+  Options options;
+};
+
 // The release, the build's project version ("1.0.0").
 std::string_view program_version();
 // The --version answer: the name, a space, the version and a line end.
 std::string version_text(std::string_view program_name);
 // The answer to an argument that is refused: "NAME: MESSAGE" and the usage hint, two lines.
 std::string refusal_text(std::string_view program_name, std::string_view message);
+// An argument refused: the program ends with the usage error and refusal_text.
+template <class Options>
+ParsedCommandLine<Options> refused_command_line(std::string_view program_name,
+                                                std::string_view message) {
+  ParsedCommandLine<Options> p;
+  p.run = false;
+  p.status = usage_error_status;
+  p.err = refusal_text(program_name, message);
+  return p;
+}
 
 // getopt_long(3) over `arguments` (argv without argv[0]), one result at a time, with
 // getopt's own messages off so that each program words its refusals itself. The scan

@@ -22,11 +22,31 @@ int64_t at_rank(const std::vector<int64_t>& sorted, uint64_t percent) {
   return sorted[rank - 1];
 }
 
+// The marks each hundredths value adds to its hour, by class: the class tests run once
+// for every value here rather than once a pass.
+using ValueMarks = std::array<uint8_t, class_count>;
+const std::array<ValueMarks, hundredths_values>& marks_by_value() {
+  static const std::array<ValueMarks, hundredths_values> table = [] {
+    std::array<ValueMarks, hundredths_values> t{};
+    for (std::size_t v = 0; v < t.size(); ++v)
+      for (const ClassTest& test : class_tests)
+        if (class_test_holds(test, static_cast<uint16_t>(v)))
+          ++t[v][static_cast<std::size_t>(test.event_class)];
+    return t;
+  }();
+  return table;
+}
+
+// The difference of two times of day in milliseconds, brought into (-12 h, +12 h].
+int64_t within_half_a_day(int64_t difference_ms) {
+  const int64_t d = difference_ms % day_ms;  // in (-24 h, +24 h)
+  return d > day_ms / 2 ? d - day_ms : d <= -day_ms / 2 ? d + day_ms : d;
+}
+
 }  // namespace
 
 int64_t reading_gap_ms(const ClockSample& before, const ClockSample& after) {
-  const int64_t forward = ((milliseconds(after) - milliseconds(before)) % day_ms + day_ms) % day_ms;
-  return forward > day_ms / 2 ? forward - day_ms : forward;
+  return within_half_a_day(milliseconds(after) - milliseconds(before));
 }
 
 bool is_irregular_gap(int64_t gap_ms) {
@@ -48,26 +68,34 @@ std::string gap_text(int64_t gap_ms) {
   return text;
 }
 
+void PassTiming::reserve(uint32_t passes) {
+  gaps_.reserve(passes);
+  irregular_.reserve(passes);
+}
+
 void PassTiming::add(const ClockSample& clock) {
+  const int64_t ms = milliseconds(clock);
   ++passes_;
   if (passes_ > 1) {
-    const int64_t gap = reading_gap_ms(last_, clock);
+    const int64_t gap = within_half_a_day(ms - last_ms_);
     if (is_irregular_gap(gap)) {
       elapsed_ms_ += sample_pause_ms;
-      irregular_.push_back({passes_, gap, elapsed_ms_ / hour_ms});
+      irregular_.push_back({passes_, static_cast<int32_t>(gap),
+                            static_cast<uint32_t>(elapsed_ms_ / hour_ms)});
     } else {
       elapsed_ms_ += static_cast<uint64_t>(gap);
       gaps_.push_back({passes_, static_cast<int32_t>(gap - sample_pause_ms)});
     }
   }
-  last_ = clock;
-  if (clock.hundredths < hundredths_values) ++hundredths_[clock.hundredths];
+  last_ms_ = ms;
   // The elapsed time only grows, so a pass's hour is the last one kept or a later one.
   const uint64_t hour = elapsed_ms_ / hour_ms;
   if (hourly_.empty() || hourly_.back().hour != hour) hourly_.push_back({hour, {}});
-  for (const ClassTest& test : class_tests)
-    if (class_test_holds(test, clock.hundredths))
-      ++hourly_.back().marks[static_cast<std::size_t>(test.event_class)];
+  // A value above 99 matches no class test, so it marks nothing.
+  if (clock.hundredths >= hundredths_values) return;
+  ++hundredths_[clock.hundredths];
+  const ValueMarks& marks = marks_by_value()[clock.hundredths];
+  for (std::size_t c = 0; c < class_count; ++c) hourly_.back().marks[c] += marks[c];
 }
 
 GapStats PassTiming::gap_stats() const {
@@ -99,6 +127,7 @@ std::vector<GapBucket> PassTiming::gap_buckets(std::size_t count) const {
 
 PassTiming time_passes(const RunDirectory& run, uint32_t passes) {
   PassTiming timing;
+  timing.reserve(passes);
   PassClocks clocks(run);
   ClockSample clock;
   for (uint32_t i = 0; i < passes && clocks.next(clock); ++i) timing.add(clock);

@@ -59,8 +59,8 @@ struct RegularGap {
 // hour of the run the pass came in.
 struct IrregularGap {
   uint32_t pass = 0;
-  int64_t gap_ms = 0;
-  uint64_t hour = 0;
+  int32_t gap_ms = 0;  // within 12 hours either way
+  uint32_t hour = 0;
 };
 
 // The regular gaps of one stretch of consecutive passes, for a chart of at most a few
@@ -75,6 +75,9 @@ struct GapBucket {
 
 class PassTiming {
  public:
+  // Room for `passes` passes, so that a long run's lists are never copied as they grow;
+  // what a list never fills is never touched.
+  void reserve(uint32_t passes);
   void add(const ClockSample& clock);
 
   uint32_t passes() const { return passes_; }
@@ -98,7 +101,7 @@ class PassTiming {
 
  private:
   uint32_t passes_ = 0;
-  ClockSample last_{};
+  int64_t last_ms_ = 0;  // the last reading's time of day
   uint64_t elapsed_ms_ = 0;
   std::vector<RegularGap> gaps_;
   std::vector<IrregularGap> irregular_;

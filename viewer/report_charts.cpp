@@ -210,11 +210,13 @@ void append_gap_bands(std::string& out, const Scale& s, const std::vector<GapBuc
   if (!line.empty()) out += "<polyline class=\"median\" points=\"" + line + "\"/>\n";
 }
 
-// A dashed line across the plot at each x, one per pixel column however many fall there.
-void append_irregular_marks(std::string& out, const std::vector<double>& xs) {
+// A dashed line across the plot at the x of each irregular gap (`x_of`, rising with the
+// gaps), one per pixel column however many fall there.
+template <class X>
+void append_irregular_marks(std::string& out, const std::vector<IrregularGap>& gaps, X x_of) {
   long last = -1;
-  for (double x : xs) {
-    const long column = std::lround(x);
+  for (const IrregularGap& g : gaps) {
+    const long column = std::lround(x_of(g));
     if (column == last) continue;
     last = column;
     append(out, "<line class=\"irregular\" x1=\"%ld\" x2=\"%ld\" y1=\"%d\" y2=\"%d\"/>\n", column,
@@ -282,9 +284,8 @@ std::string gap_chart(const PassTiming& timing, const GapStats& st, std::string_
   append(out, "<line class=\"zero\" x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\"/>\n", plot_left,
          plot_left + plot_width, s.y(0), s.y(0));
   append_gap_bands(out, s, buckets);
-  std::vector<double> marks;
-  for (const IrregularGap& g : timing.irregular_gaps()) marks.push_back(s.x(g.pass + 0.5));
-  append_irregular_marks(out, marks);
+  append_irregular_marks(out, timing.irregular_gaps(),
+                         [&](const IrregularGap& g) { return s.x(g.pass + 0.5); });
   x_axis(out,
          value_labels(first, std::max(first, last - 1),
                       plot_width * (last - 1 - first) / (last - first),
@@ -388,12 +389,10 @@ std::string hourly_chart(const PassTiming& timing) {
   const Scale s{0, bar_count, 0, static_cast<double>(most)};
   y_axis(out, s, "marks per " + unit);
   append_stacked_bars(out, s, bars);
-  std::vector<double> marks;
-  for (const IrregularGap& g : timing.irregular_gaps()) {
-    const uint64_t bar = g.hour / per_bar;  // the bar that holds the gap's hour
-    marks.push_back(s.x(static_cast<double>(bar) + 0.5));
-  }
-  append_irregular_marks(out, marks);
+  // A gap is marked in the middle of the bar that holds its hour.
+  append_irregular_marks(out, timing.irregular_gaps(), [&](const IrregularGap& g) {
+    return s.x(static_cast<double>(g.hour / per_bar) + 0.5);
+  });
   const auto per = static_cast<double>(per_bar);
   x_axis(out,
          value_labels(0, static_cast<double>(hours),

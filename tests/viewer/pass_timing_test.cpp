@@ -50,6 +50,8 @@ TEST(GapRule, TheTimeOfDayTakenWithinTwelveHoursAndTheRegularBounds) {
        "-11:00:00.00", true},
       {"twelve hours on the dot", reading(8, 0, 0, 0), reading(20, 0, 0, 0), 12 * 3600000LL,
        "12:00:00.00", true},
+      {"twelve hours back on the dot", reading(20, 0, 0, 0), reading(8, 0, 0, 0),
+       12 * 3600000LL, "12:00:00.00", true},
       {"equal readings", reading(5, 6, 7, 8), reading(5, 6, 7, 8), 0, "00:00.00", true},
       {"one hundredth short", reading(10, 0, 0, 0), reading(10, 0, 18, 37), 18370, "00:18.37",
        true},

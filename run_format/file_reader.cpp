@@ -19,9 +19,13 @@ void Line::append_raw(std::string& out) const {
 }
 
 // The buffer is cleared when it is made, so that all of it is memory in use from the
-// start: a small run and a long one then occupy exactly the same.
+// start: a small run and a long one then occupy exactly the same. A word past its end is
+// room for the word a byte file's pass is compared as, wherever in the buffer it lies.
 FileReader::FileReader(int fd, uint64_t size, bool bounded)
-    : fd_(fd), size_(size), bounded_(bounded), buffer_(std::make_unique<char[]>(chunk_size)) {}
+    : fd_(fd),
+      size_(size),
+      bounded_(bounded),
+      buffer_(std::make_unique<char[]>(chunk_size + sizeof(uint32_t))) {}
 
 FileReader::~FileReader() { ::close(fd_); }
 

@@ -5,6 +5,7 @@
 // offset() is the byte position of the next unread byte and line_number() the 1-based
 // number of the line that starts there. Lines end at LF; how a line ended is kept, so that
 // a missing CR or a line cut off by the end of the file can be reported.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,15 +14,18 @@
 #include <string>
 #include <string_view>
 
-// Whether `count` bytes at `a` and `b` are equal. A byte file's pass is mostly four bytes,
-// and those are compared as one word, without a call.
-inline bool same_bytes(const void* a, const void* b, std::size_t count) {
-  if (count != sizeof(uint32_t)) return std::memcmp(a, b, count) == 0;
+// Whether the `count` bytes at `a` (at most four, of four that can be read there) are the
+// first `count` bytes of `word` as it lies in memory: one masked comparison. A byte
+// file's pass is up to four bytes, and how many changes from pass to pass with the clock,
+// so a branch on the count, or a comparison byte by byte, would be mispredicted often.
+inline bool same_leading_bytes(const uint8_t* a, uint32_t word, std::size_t count) {
   uint32_t x = 0;
-  uint32_t y = 0;
   std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  return x == y;
+  const uint64_t all = 0xFFFFFFFFu;
+  const auto mask = static_cast<uint32_t>(std::endian::native == std::endian::little
+                                              ? all >> (32 - 8 * count)
+                                              : all << (32 - 8 * count));
+  return ((x ^ word) & mask) == 0;
 }
 
 enum class LineEnd : uint8_t { CrLf, LfOnly, EndOfFile, TooLong };
@@ -64,10 +68,20 @@ class FileReader {
   // buffer, without being cut into lines.
   bool take_if_equal(std::string_view expected, uint64_t lines) {
     if (end_ - begin_ < expected.size() && !ensure(expected.size())) return false;
-    if (!same_bytes(buffer_.get() + begin_, expected.data(), expected.size())) return false;
+    if (std::memcmp(buffer_.get() + begin_, expected.data(), expected.size()) != 0) return false;
     begin_ += expected.size();
     offset_ += expected.size();
     line_ += lines;
+    return true;
+  }
+  // The same for `count` bytes, at most four: the first of `word` as it lies in memory
+  // (a byte file's pass).
+  bool take_if_equal(uint32_t word, std::size_t count) {
+    if (end_ - begin_ < count && !ensure(count)) return false;
+    if (!same_leading_bytes(reinterpret_cast<const uint8_t*>(buffer_.get()) + begin_, word, count))
+      return false;
+    begin_ += count;
+    offset_ += count;
     return true;
   }
 

@@ -27,7 +27,7 @@ struct RebuiltMark {
 };
 
 // A pass draws one mark, two for hundredths 1, none for a reading above 99.
-inline constexpr std::size_t max_marks_per_pass = 2;
+inline constexpr std::size_t max_marks_per_pass = max_marks_per_reading;
 
 struct RebuiltPass {
   int16_t counter = 0;
@@ -52,7 +52,7 @@ void draw_exploration_line(Screen& screen) {
 }
 
 // One pass: the two cursor moves (each ignored off screen by the screen itself), then a
-// mark per class test that holds, in test order.
+// mark per class test that holds, in test order (reading_marks).
 template <class Screen>
 RebuiltPass draw_pass(Screen& screen, const RunParameters& p, int16_t counter,
                       const ClockSample& clock) {
@@ -62,12 +62,12 @@ RebuiltPass draw_pass(Screen& screen, const RunParameters& p, int16_t counter,
   const ProbeTargets targets = probe_targets(clock, p);
   screen.move_cursor(targets.first.x, targets.first.y);
   screen.move_cursor(targets.second.x, targets.second.y);
-  for (const ClassTest& test : class_tests) {
-    if (!class_test_holds(test, clock.hundredths) || pass.mark_count == max_marks_per_pass)
-      continue;
-    const EventClassInfo& info = event_class_info(test.event_class);
+  const ReadingMarks marks = reading_marks(clock.hundredths);
+  for (std::size_t m = 0; m < marks.count; ++m) {
+    const EventClass event_class = marks.classes[m];
+    const EventClassInfo& info = event_class_info(event_class);
     RebuiltMark& mark = pass.marks[pass.mark_count++];
-    mark.event_class = test.event_class;
+    mark.event_class = event_class;
     mark.drawn = cursor_of(screen);
     screen.set_text_colour(info.colour);
     screen.put(info.mark);

@@ -146,23 +146,39 @@ class PassByteTable {
       low_memory_[v] = low_memory_runs(ClockSample{v, 0, 0, 0})[0];
   }
 
-  // The bytes the pass of `clock` appends to byte file `file`, into `out`; how many. The
-  // check's clocks are read from bytes, so no field is above 255.
-  std::size_t bytes(std::size_t file, const ClockSample& clock, uint8_t* out) const {
+  // The bytes the clock's fields give byte file `file` (after the low-memory runs, in
+  // that file): the first `count` bytes of `word` as it lies in memory. They are gathered
+  // in a register, so that the word is compared at once: a word loaded over four
+  // single-byte stores would wait for them all to reach the cache, on every file of every
+  // pass. Which fields have a byte changes with the clock (a field of 0 is left out of some
+  // files), so each is counted without a branch on it. The check's clocks are read from
+  // bytes, so no field is above 255.
+  struct FieldBytes {
+    uint32_t word = 0;
+    std::size_t count = 0;
+  };
+  FieldBytes field_bytes(std::size_t file, const ClockSample& clock) const {
     const std::array<uint16_t, clock_field_count> fields = {clock.hour, clock.minute, clock.second,
                                                             clock.hundredths};
     assert(std::all_of(fields.begin(), fields.end(), [](uint16_t field) { return field < values; }));
-    std::size_t count = 0;
-    if (file == low_memory_file) {
-      for (uint16_t field : fields) {
-        const std::string_view run = low_memory_[field];
-        std::copy(run.begin(), run.end(), out + count);
-        count += run.size();
-      }
-    }
+    FieldBytes out;
     for (std::size_t field = 0; field < clock_field_count; ++field) {
       const int16_t byte = byte_[file][field][fields[field]];
-      if (byte != none) out[count++] = static_cast<uint8_t>(byte);
+      const std::size_t shift =
+          std::endian::native == std::endian::little ? 8 * out.count : 24 - 8 * out.count;
+      out.word |= byte != none ? uint32_t{static_cast<uint8_t>(byte)} << shift : 0;
+      out.count += byte != none ? 1 : 0;
+    }
+    return out;
+  }
+  // The low-memory runs of the clock's fields that "tdatheap.da2" holds before those
+  // bytes, into `out`; how many bytes.
+  std::size_t low_memory_bytes(const ClockSample& clock, uint8_t* out) const {
+    std::size_t count = 0;
+    for (uint16_t field : {clock.hour, clock.minute, clock.second, clock.hundredths}) {
+      const std::string_view run = low_memory_[field];
+      std::memcpy(out + count, run.data(), run.size());
+      count += run.size();
     }
     return count;
   }
@@ -247,6 +263,7 @@ class RunChecker {
   bool judge_block(std::size_t file, uint32_t index, std::string_view expected,
                    std::string_view what);
   void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
+  void check_pass_bytes(uint32_t index, const ClockSample& clock);
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
   void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
                      std::span<const uint8_t> bytes);
@@ -256,6 +273,7 @@ class RunChecker {
 
   const RunDirectory& run_;
   DifferenceSink* sink_;
+  const PassByteTable& table_ = pass_byte_table();
   std::optional<uint32_t> live_passes_;
   bool cut_ = false;
   bool cut_read_groups_ = false;  // the pass after the cut had its clock groups read
@@ -466,29 +484,68 @@ void RunChecker::report_block_difference(std::size_t file, const TextBlock& bloc
 }
 
 // The usual case, bytes as expected, is one comparison where they lie in the reader's
-// buffer (or in the group read for the clock vote).
+// buffer (or in the group read for the clock vote): a word for most files, whose bytes
+// come from the clock's fields alone.
 void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
-  const std::size_t count = pass_byte_table().bytes(file, clock, expected_bytes_.data());
+  const PassByteTable& table = table_;
+  const PassByteTable::FieldBytes fields = table.field_bytes(file, clock);
+  const std::size_t runs =
+      file == low_memory_file ? table.low_memory_bytes(clock, expected_bytes_.data()) : 0;
+  const std::size_t count = runs + fields.count;
   expected_lengths_[file] += count;
   if (count == 0) return;  // this pass adds nothing to the file
-  if (is_clock_file(file)) {
-    const Group& g = groups_[file];
-    if (!ended_[file] && g.got == count && same_bytes(g.bytes.data(), expected_bytes_.data(), count)) {
+  FileReader& reader = *bytes_[file];
+  const bool clock_file = is_clock_file(file);
+  if (!ended_[file] && runs == 0) {
+    const bool equal =
+        clock_file ? groups_[file].got == count &&
+                         same_leading_bytes(groups_[file].bytes.data(), fields.word, count)
+                   : reader.take_if_equal(fields.word, count);
+    if (equal) {
       found(file);
       return;
     }
+  }
+  // The bytes in one place, for the long comparison and for what a difference shows.
+  std::memcpy(expected_bytes_.data() + runs, &fields.word, sizeof fields.word);
+  if (clock_file) {
+    const Group& g = groups_[file];
     compare_bytes(file, index, count, g.offset, std::span(g.bytes).first(g.got));
     return;
   }
   if (!ended_[file] &&
-      bytes_[file]->take_if_equal(
-          {reinterpret_cast<const char*>(expected_bytes_.data()), count}, 0)) {
+      reader.take_if_equal({reinterpret_cast<const char*>(expected_bytes_.data()), count}, 0)) {
     found(file);
     return;
   }
-  const uint64_t offset = bytes_[file]->offset();
+  const uint64_t offset = reader.offset();
   const std::span<uint8_t> found = std::span(found_bytes_).first(count);
-  compare_bytes(file, index, count, offset, found.first(bytes_[file]->read(found)));
+  compare_bytes(file, index, count, offset, found.first(reader.read(found)));
+}
+
+// A pass's bytes in every byte file. The usual case, a file whose bytes come from the
+// clock's fields alone and are as expected, is taken here file after file; the rest
+// (the low-memory runs, a difference, a file that ended) go to check_bytes.
+void RunChecker::check_pass_bytes(uint32_t index, const ClockSample& clock) {
+  const PassByteTable& table = table_;
+  for (std::size_t f = 0; f < data_file_count; ++f) {
+    const std::size_t file = first_data_file + f;
+    if (file != low_memory_file && !ended_[file]) {
+      const PassByteTable::FieldBytes fields = table.field_bytes(file, clock);
+      if (fields.count == 0) continue;  // this pass adds nothing to the file
+      const bool equal = is_clock_file(file)
+                             ? groups_[file].got == fields.count &&
+                                   same_leading_bytes(groups_[file].bytes.data(), fields.word,
+                                                      fields.count)
+                             : bytes_[file]->take_if_equal(fields.word, fields.count);
+      if (equal) {
+        expected_lengths_[file] += fields.count;
+        found(file);
+        continue;
+      }
+    }
+    check_bytes(file, index, clock);
+  }
 }
 
 // `bytes` are those the file holds where the pass's `count` are expected: fewer at its end.
@@ -565,10 +622,7 @@ void RunChecker::check_writes(PassWrite write, uint32_t index, const RebuiltPass
         check_block(list, index, expected_.view(), "the record");
       }
       return;
-    case PassWrite::bytes:
-      for (std::size_t f = 0; f < data_file_count; ++f)
-        check_bytes(first_data_file + f, index, pass.clock);
-      return;
+    case PassWrite::bytes: check_pass_bytes(index, pass.clock); return;
     case PassWrite::log_block:
       expected_lengths_[counter_log_file] += log_text_.view().size();
       check_block(counter_log_file, index, log_text_.view(), "the log block");

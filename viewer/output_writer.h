@@ -6,19 +6,18 @@
 // failed write is left in the stream's error flag, as fwrite leaves it, for whoever closes
 // the stream to report.
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string_view>
+
+#include "console/base/decimal_text.h"
 
 class OutputWriter {
  public:
   static constexpr std::size_t capacity = 64 * 1024;
-  // The longest number: "-9223372036854775808".
-  static constexpr std::size_t number_max = std::numeric_limits<int64_t>::digits10 + 2;
+  static constexpr std::size_t number_max = decimal_text_max<int64_t>;
 
   explicit OutputWriter(std::FILE* out) : out_(out) {}
   ~OutputWriter() { flush(); }
@@ -64,9 +63,7 @@ inline char* put_byte(char* at, char c) {
   return at + 1;
 }
 // Decimal, "-" before negatives; at most OutputWriter::number_max bytes.
-inline char* put_number(char* at, int64_t value) {
-  return std::to_chars(at, at + OutputWriter::number_max, value).ptr;
-}
+inline char* put_number(char* at, int64_t value) { return put_decimal<int64_t>(at, value); }
 // The value's last two decimal digits, a leading zero kept ("07").
 inline char* put_two_digits(char* at, unsigned value) {
   at[0] = static_cast<char>('0' + value / 10 % 10);

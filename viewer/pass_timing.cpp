@@ -22,21 +22,6 @@ int64_t at_rank(const std::vector<int64_t>& sorted, uint64_t percent) {
   return sorted[rank - 1];
 }
 
-// The marks each hundredths value adds to its hour, by class: the class tests run once
-// for every value here rather than once a pass.
-using ValueMarks = std::array<uint8_t, class_count>;
-const std::array<ValueMarks, hundredths_values>& marks_by_value() {
-  static const std::array<ValueMarks, hundredths_values> table = [] {
-    std::array<ValueMarks, hundredths_values> t{};
-    for (std::size_t v = 0; v < t.size(); ++v)
-      for (const ClassTest& test : class_tests)
-        if (class_test_holds(test, static_cast<uint16_t>(v)))
-          ++t[v][static_cast<std::size_t>(test.event_class)];
-    return t;
-  }();
-  return table;
-}
-
 // The difference of two times of day in milliseconds, brought into (-12 h, +12 h].
 int64_t within_half_a_day(int64_t difference_ms) {
   const int64_t d = difference_ms % day_ms;  // in (-24 h, +24 h)
@@ -91,11 +76,10 @@ void PassTiming::add(const ClockSample& clock) {
   // The elapsed time only grows, so a pass's hour is the last one kept or a later one.
   const uint64_t hour = elapsed_ms_ / hour_ms;
   if (hourly_.empty() || hourly_.back().hour != hour) hourly_.push_back({hour, {}});
-  // A value above 99 matches no class test, so it marks nothing.
-  if (clock.hundredths >= hundredths_values) return;
-  ++hundredths_[clock.hundredths];
-  const ValueMarks& marks = marks_by_value()[clock.hundredths];
-  for (std::size_t c = 0; c < class_count; ++c) hourly_.back().marks[c] += marks[c];
+  if (clock.hundredths < hundredths_values) ++hundredths_[clock.hundredths];
+  const ReadingMarks marks = reading_marks(clock.hundredths);
+  for (std::size_t m = 0; m < marks.count; ++m)
+    ++hourly_.back().marks[static_cast<std::size_t>(marks.classes[m])];
 }
 
 GapStats PassTiming::gap_stats() const {

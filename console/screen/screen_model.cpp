@@ -15,22 +15,6 @@ void ScreenModel::clear() {
   cleared_ = true;
 }
 
-void ScreenModel::set_text_colour(uint8_t c) {
-  const uint8_t background = attr_ & 0x70;
-  if (c < 16) {
-    attr_ = static_cast<uint8_t>(background | c);
-  } else {
-    attr_ = static_cast<uint8_t>(background | (c & 0x0F) | attr_blink);
-  }
-}
-
-bool ScreenModel::move_cursor(int x, int y) {
-  if (x < 1 || x > screen_columns || y < 1 || y > screen_rows) return false;
-  column_ = x;
-  row_ = y;
-  return true;
-}
-
 WriteEffect ScreenModel::put(uint8_t byte) {
   switch (byte) {
     case '\r': column_ = 1; return WriteEffect::None;

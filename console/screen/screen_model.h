@@ -44,10 +44,19 @@ class ScreenModel {
   void set_attribute(uint8_t attr) { attr_ = attr; }
   // Below 16: foreground c, blink off; from 16 on: foreground c mod 16, blink on.
   // The background stays.
-  void set_text_colour(uint8_t c);
+  void set_text_colour(uint8_t c) {
+    const auto background = static_cast<uint8_t>(attr_ & 0x70);
+    attr_ = c < 16 ? static_cast<uint8_t>(background | c)
+                   : static_cast<uint8_t>(background | (c & 0x0F) | attr_blink);
+  }
 
   // Moves only when x is 1-80 and y 1-25; returns whether it moved.
-  bool move_cursor(int x, int y);
+  bool move_cursor(int x, int y) {
+    if (x < 1 || x > screen_columns || y < 1 || y > screen_rows) return false;
+    column_ = x;
+    row_ = y;
+    return true;
+  }
   int column() const { return column_; }
   int row() const { return row_; }
 

@@ -15,10 +15,6 @@ const std::array<EventClassInfo, 5> event_classes = {{
     {pc_colour::white, 0xDD, first_list_file + 4},      // White: left half block
 }};
 
-const EventClassInfo& event_class_info(EventClass c) {
-  return event_classes[static_cast<std::size_t>(c)];
-}
-
 const std::array<ClassTest, 10> class_tests = {{
     {0, 0, EventClass::Black},
     {1, 11, EventClass::Blue},
@@ -31,3 +27,25 @@ const std::array<ClassTest, 10> class_tests = {{
     {50, 50, EventClass::White},
     {1, 1, EventClass::Blue},
 }};
+
+namespace {
+
+ReadingMarks marks_by_tests(uint16_t hundredths) {
+  ReadingMarks marks;
+  for (const ClassTest& test : class_tests)
+    if (class_test_holds(test, hundredths) && marks.count < max_marks_per_reading)
+      marks.classes[marks.count++] = test.event_class;
+  return marks;
+}
+
+}  // namespace
+
+ReadingMarks reading_marks(uint16_t hundredths) {
+  constexpr uint16_t kept = 100;  // the values a clock reads
+  static const std::array<ReadingMarks, kept> table = [] {
+    std::array<ReadingMarks, kept> t{};
+    for (uint16_t v = 0; v < kept; ++v) t[v] = marks_by_tests(v);
+    return t;
+  }();
+  return hundredths < kept ? table[hundredths] : marks_by_tests(hundredths);
+}

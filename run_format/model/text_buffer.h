@@ -7,19 +7,19 @@
 // at compile time, that the most it can write fits (event_record.cpp,
 // counter_log_text.cpp); nothing is checked per piece.
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string_view>
+
+#include "console/base/decimal_text.h"
 
 class TextBuffer {
  public:
   static constexpr std::size_t capacity = 512;
   static constexpr std::string_view line_end_text = "\r\n";
   // The longest number: "-2147483648".
-  static constexpr std::size_t number_max = std::numeric_limits<int32_t>::digits10 + 2;
+  static constexpr std::size_t number_max = decimal_text_max<int32_t>;
 
   // The pieces of a TextSink, written from the start of the buffer on.
   class Writer {
@@ -29,7 +29,7 @@ class TextBuffer {
       at_ += piece.size();
     }
     // Decimal, "-" before negatives, as TextSink::number.
-    void number(int32_t value) { at_ = std::to_chars(at_, at_ + number_max, value).ptr; }
+    void number(int32_t value) { at_ = put_decimal(at_, value); }
     void line_end() { text(line_end_text); }
 
    private:

@@ -13,6 +13,7 @@
 
 #include "docs/help_texts.h"
 #include "run_format/model/count_text.h"
+#include "viewer/markup_text.h"
 #include "viewer/run_report.h"
 #include "viewer/svg_export.h"
 
@@ -105,12 +106,6 @@ Ticks ticks_between(double lo, double hi, int ticks, double pixels, double acros
     if (step / (hi - lo) * pixels >= needed || t.values.size() <= 2) return t;
     step = next_step(step);
   }
-}
-
-void append(std::string& out, const char* format, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, values...);
-  out += text;
 }
 
 void open_chart(std::string& out, std::string_view id, std::string_view title,
@@ -211,16 +206,19 @@ void append_gap_bands(std::string& out, const Scale& s, const std::vector<GapBuc
 }
 
 // A dashed line across the plot at the x of each irregular gap (`x_of`, rising with the
-// gaps), one per pixel column however many fall there.
+// gaps), one per pixel column however many fall there. A long run can have an irregular
+// gap at every pass, so after each line the gaps that round to the same column are
+// passed over by bisection rather than one by one: all those left of the column's right
+// half, as the x only rises.
 template <class X>
 void append_irregular_marks(std::string& out, const std::vector<IrregularGap>& gaps, X x_of) {
-  long last = -1;
-  for (const IrregularGap& g : gaps) {
-    const long column = std::lround(x_of(g));
-    if (column == last) continue;
-    last = column;
+  for (auto gap = gaps.begin(); gap != gaps.end();) {
+    const long column = std::lround(x_of(*gap));
     append(out, "<line class=\"irregular\" x1=\"%ld\" x2=\"%ld\" y1=\"%d\" y2=\"%d\"/>\n", column,
            column, plot_top, plot_top + plot_height);
+    const double right = static_cast<double>(column) + 0.5;
+    gap = std::partition_point(gap + 1, gaps.end(),
+                               [&](const IrregularGap& g) { return x_of(g) < right; });
   }
 }
 

@@ -142,6 +142,37 @@ TEST(PassTiming, ChartsStaySmallForTheLongestRun) {
   EXPECT_NE(gaps.find("maximum 1496"), std::string::npos);
 }
 
+// The columns of a chart's dashed lines for irregular gaps, in the order drawn.
+std::vector<long> irregular_columns(const std::string& chart) {
+  std::vector<long> columns;
+  const std::string key = "<line class=\"irregular\" x1=\"";
+  for (std::size_t at = chart.find(key); at != std::string::npos; at = chart.find(key, at + 1))
+    columns.push_back(std::stol(chart.substr(at + key.size())));
+  return columns;
+}
+
+// One dashed line per pixel column that holds an irregular gap: with a clock step at
+// every pass each column of the plot has one, none twice and none left out; with a few
+// far apart, one each.
+TEST(PassTiming, AnIrregularGapMarksItsColumnOnce) {
+  PassTiming every;
+  for (uint32_t p = 0; p < full_range; ++p) every.add(at(int64_t{p} * 361838));
+  ASSERT_EQ(every.irregular_gaps().size(), full_range - 1);
+  const std::vector<long> columns = irregular_columns(gap_chart(every, every.gap_stats()));
+  ASSERT_GT(columns.size(), 100u);
+  for (std::size_t i = 1; i < columns.size(); ++i) EXPECT_EQ(columns[i], columns[i - 1] + 1);
+
+  PassTiming few;
+  int64_t cs = 0;
+  for (uint32_t p = 1; p <= full_range; ++p) {
+    few.add(at(cs));
+    cs += p % 10000 == 0 ? 360000 : 1838;  // a clock set forward an hour every 10000 passes
+  }
+  ASSERT_EQ(few.irregular_gaps().size(), 6u);
+  EXPECT_EQ(irregular_columns(gap_chart(few, few.gap_stats())).size(), 6u);
+  EXPECT_EQ(irregular_columns(hourly_chart(few)).size(), 6u);
+}
+
 // The tick labels of a chart, in the order drawn.
 std::vector<std::string> tick_labels(const std::string& chart) {
   std::vector<std::string> labels;

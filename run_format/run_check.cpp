@@ -13,8 +13,12 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "console/base/printable_text.h"
@@ -213,6 +217,12 @@ class RunChecker {
   }
   // Leaves out what follows the passes checked, which a salvage does not show.
   void skip_trailing() { trailing_ = false; }
+  // Compares only the writes of kind `write` and its files, for one side of a split check.
+  // Every pass's clock is still voted from the clock files, which both sides read.
+  void check_only(std::initializer_list<PassWrite> writes) {
+    checked_.fill(false);
+    for (const PassWrite w : writes) checked_[static_cast<std::size_t>(w)] = true;
+  }
   CheckResult run();
   // After a run cut at the log's end: the files' lengths at the end of the last pass
   // checked, when the check of the folder seen only up to them is sure to find what this
@@ -280,6 +290,9 @@ class RunChecker {
   // What the run's model says each file holds up to the pass last checked with its clock.
   std::array<uint64_t, file_count> expected_lengths_{};
   bool trailing_ = true;
+  std::array<bool, pass_writes.size()> checked_ = {true, true, true};  // by PassWrite
+  bool checks(PassWrite write) const { return checked_[static_cast<std::size_t>(write)]; }
+  bool checks_file(std::size_t file) const { return checks(output_file_table[file].write); }
   uint32_t checking_ = 0;  // the pass a difference found now concerns
   CheckResult result_;
   std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
@@ -590,11 +603,16 @@ bool RunChecker::check_pass(uint32_t index) {
     check_unknown_pass(index);
     return true;
   }
-  const RebuiltPass pass = draw_pass(result_.screen, result_.parameters, counter, *clock);
+  // The records are the one write that needs the screen: the side of a split check that
+  // leaves them to the other need not draw.
+  const RebuiltPass pass = checks(PassWrite::records)
+                               ? draw_pass(result_.screen, result_.parameters, counter, *clock)
+                               : RebuiltPass{counter, *clock, {}, 0};
   if (!result_.first_time) result_.first_time = *clock;
   result_.last_time = *clock;
   result_.drawn_passes = index + 1;
-  for (const PassWrite write : pass_writes) check_writes(write, index, pass);
+  for (const PassWrite write : pass_writes)
+    if (checks(write)) check_writes(write, index, pass);
   return true;
 }
 
@@ -800,14 +818,14 @@ void RunChecker::check_input_log() {
 
 void RunChecker::check_trailing() {
   for (std::size_t f = 0; f < data_file_count; ++f) {
-    if (ended_[f] || bytes_[f]->at_end()) continue;
+    if (!checks_file(f) || ended_[f] || bytes_[f]->at_end()) continue;
     report(f, byte_place(bytes_[f]->offset()),
            "expected the end of the file, found " +
                count_text(bytes_[f]->remaining(), "byte", "bytes") + " after the last pass");
   }
   for (std::size_t f = first_list_file; f < file_count; ++f) {
     TextFile& t = text(f);
-    if (ended_[f] || !t.peek_block()) continue;
+    if (!checks_file(f) || ended_[f] || !t.peek_block()) continue;
     report(f, std::to_string(t.block.lines[0].number),
            "expected the end of the file, found " + quoted_line(t.block.lines[0]) +
                " after the run's last pass");
@@ -891,7 +909,56 @@ std::string pass_label(const RunParameters& p, uint32_t index) {
          ")";
 }
 
+namespace {
+
+// Whether one side of a split check found its writes of every planned pass as they
+// should be, and nothing after them.
+bool whole_and_equal(const CheckResult& r) {
+  return r.consistent() && r.end == RunEnd::Complete && r.drawn_passes == r.planned &&
+         r.complete_passes == r.planned;
+}
+
+}  // namespace
+
+// A finished run is checked in two halves side by side, the records on this thread and
+// the bytes and the progress log on another, each reading its own files; only the clock
+// files are read by both, for the vote. When both halves find everything as it should be,
+// the whole check would have found the same, pass for pass, and the records' half has
+// made every figure of the result (the screen, the marks, the records, the times). When
+// either finds anything else, a difference, a file that ends early, a pass without a
+// clock, an error, the run is checked again whole, in order, since what the whole check
+// reports then (which difference comes first, where the run was cut) depends on the
+// order of all the files' events.
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
+  if (run.log().complete()) {
+    bool other_half = false;
+    std::thread bytes_and_log;
+    try {
+      bytes_and_log = std::thread([&] {
+        try {
+          RunChecker half(run, nullptr);
+          half.check_only({PassWrite::bytes, PassWrite::log_block});
+          other_half = whole_and_equal(half.run());
+        } catch (...) {
+          other_half = false;  // the whole check below meets the same error and reports it
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had (a limit on processes): the whole check alone, below.
+      RunChecker checker(run, sink);
+      return checker.run();
+    }
+    std::optional<CheckResult> records;
+    try {
+      RunChecker half(run, nullptr);
+      half.check_only({PassWrite::records});
+      records = half.run();
+    } catch (...) {
+      records.reset();
+    }
+    bytes_and_log.join();
+    if (other_half && records && whole_and_equal(*records)) return std::move(*records);
+  }
   RunChecker checker(run, sink);
   return checker.run();
 }

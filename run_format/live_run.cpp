@@ -143,11 +143,11 @@ std::optional<RunLook> look_at_live_run(const std::string& path, std::optional<p
 
 }  // namespace
 
-RunLook look_at_run(const std::string& path, DifferenceSink* sink) {
+RunLook look_at_run(const std::string& path, DifferenceSink* sink, PassClockSink* clocks) {
   for (int attempt = 0;; ++attempt) {
     const std::optional<pid_t> holder = run_lock_holder(path);
     // A consistent run reports no difference, so the sink misses nothing by this look.
-    if (!holder) return look_at_run(path, sink, holder);
+    if (!holder) return look_at_run(path, sink, holder, clocks);
     if (std::optional<RunLook> look = look_at_live_run(path, holder)) return *look;
     if (attempt == 1) {
       RunLook starting{true, *holder, std::nullopt, {}};
@@ -158,7 +158,8 @@ RunLook look_at_run(const std::string& path, DifferenceSink* sink) {
   }
 }
 
-RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional<pid_t> holder) {
+RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional<pid_t> holder,
+                    PassClockSink* clocks) {
   RunLook look;
   look.live = holder.has_value();
   look.holder = holder.value_or(0);
@@ -168,7 +169,7 @@ RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional
   }
   look.run.emplace(path);
   look.result = look.live ? check_live_run(*look.run, sink, logged_passes(*look.run))
-                          : check_run(*look.run, sink);
+                          : check_run(*look.run, sink, clocks);
   return look;
 }
 

@@ -66,8 +66,12 @@ CheckResult shown_result(const RunLook& look);
 // agree is looked at once more a moment later, since a start empties the files of the
 // run before it one by one; if that look finds the same, the run is Starting, with no
 // difference reported, and nothing of it to read.
-RunLook look_at_run(const std::string& path, DifferenceSink* sink);
+// `clocks` is told the drawn passes' clocks by the check of a run that is not live
+// (check_run), and left alone for a live one.
+RunLook look_at_run(const std::string& path, DifferenceSink* sink,
+                    PassClockSink* clocks = nullptr);
 // The same with the lock's holder already known (nothing: not live). Reading /proc/locks
 // waits for the kernel's lock table, so a follower that knows the lock is still held
 // (nothing has told it otherwise) looks without it.
-RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional<pid_t> holder);
+RunLook look_at_run(const std::string& path, DifferenceSink* sink, std::optional<pid_t> holder,
+                    PassClockSink* clocks = nullptr);

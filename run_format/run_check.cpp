@@ -217,6 +217,11 @@ class RunChecker {
   }
   // Leaves out what follows the passes checked, which a salvage does not show.
   void skip_trailing() { trailing_ = false; }
+  // Tells `clocks` each drawn pass's clock, after a clear().
+  void tell_clocks(PassClockSink* clocks) {
+    clocks_ = clocks;
+    if (clocks_ != nullptr) clocks_->clear(result_.planned);
+  }
   // Compares only the writes of kind `write` and its files, for one side of a split check.
   // Every pass's clock is still voted from the clock files, which both sides read.
   void check_only(std::initializer_list<PassWrite> writes) {
@@ -290,6 +295,7 @@ class RunChecker {
   // What the run's model says each file holds up to the pass last checked with its clock.
   std::array<uint64_t, file_count> expected_lengths_{};
   bool trailing_ = true;
+  PassClockSink* clocks_ = nullptr;
   std::array<bool, pass_writes.size()> checked_ = {true, true, true};  // by PassWrite
   bool checks(PassWrite write) const { return checked_[static_cast<std::size_t>(write)]; }
   bool checks_file(std::size_t file) const { return checks(output_file_table[file].write); }
@@ -611,6 +617,7 @@ bool RunChecker::check_pass(uint32_t index) {
   if (!result_.first_time) result_.first_time = *clock;
   result_.last_time = *clock;
   result_.drawn_passes = index + 1;
+  if (clocks_ != nullptr) clocks_->clock(*clock);
   for (const PassWrite write : pass_writes)
     if (checks(write)) check_writes(write, index, pass);
   return true;
@@ -929,7 +936,7 @@ bool whole_and_equal(const CheckResult& r) {
 // clock, an error, the run is checked again whole, in order, since what the whole check
 // reports then (which difference comes first, where the run was cut) depends on the
 // order of all the files' events.
-CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
+CheckResult check_run(const RunDirectory& run, DifferenceSink* sink, PassClockSink* clocks) {
   if (run.log().complete()) {
     bool other_half = false;
     std::thread bytes_and_log;
@@ -938,6 +945,7 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
         try {
           RunChecker half(run, nullptr);
           half.check_only({PassWrite::bytes, PassWrite::log_block});
+          half.tell_clocks(clocks);  // the lighter half: the clocks cost it no time in the end
           other_half = whole_and_equal(half.run());
         } catch (...) {
           other_half = false;  // the whole check below meets the same error and reports it
@@ -946,6 +954,7 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
     } catch (const std::system_error&) {
       // No thread to be had (a limit on processes): the whole check alone, below.
       RunChecker checker(run, sink);
+      checker.tell_clocks(clocks);
       return checker.run();
     }
     std::optional<CheckResult> records;
@@ -960,6 +969,7 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink) {
     if (other_half && records && whole_and_equal(*records)) return std::move(*records);
   }
   RunChecker checker(run, sink);
+  checker.tell_clocks(clocks);
   return checker.run();
 }
 

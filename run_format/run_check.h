@@ -74,8 +74,24 @@ struct CheckResult {
   bool consistent() const { return differences == 0; }
 };
 
+// Told the clock of each pass the check draws, in order, for a view that works the run's
+// timing out from them: that view then need not read the clock file again.
+class PassClockSink {
+ public:
+  // What was told so far is no longer the run's: the check starts over from the first
+  // pass, and tells at most `planned` clocks.
+  virtual void clear(uint32_t planned) = 0;
+  virtual void clock(const ClockSample& clock) = 0;
+
+ protected:
+  ~PassClockSink() = default;
+};
+
 // `sink` may be null; the result always counts the differences and keeps the first.
-CheckResult check_run(const RunDirectory& run, DifferenceSink* sink);
+// `clocks`, when given, holds the clocks of the result's drawn passes in the end (its
+// last clear() and what followed it).
+CheckResult check_run(const RunDirectory& run, DifferenceSink* sink,
+                      PassClockSink* clocks = nullptr);
 // A run timeprobe is still writing, of which the first `passes` passes are whole: only
 // they are checked, and what follows them (a pass being written) is neither compared nor
 // taken for a cut. The run ends InProgress unless those are all it planned.

@@ -117,3 +117,22 @@ PassTiming time_passes(const RunDirectory& run, uint32_t passes) {
   for (uint32_t i = 0; i < passes && clocks.next(clock); ++i) timing.add(clock);
   return timing;
 }
+
+void CheckedTiming::clear(uint32_t planned) {
+  timing_ = PassTiming{};
+  timing_.reserve(planned);
+  told_ = 0;
+}
+
+void CheckedTiming::clock(const ClockSample& clock) {
+  timing_.add(clock);
+  ++told_;
+}
+
+PassTiming CheckedTiming::take(const RunDirectory& run, const CheckResult& shown) {
+  if (shown.consistent() && !shown.salvaged && told_ == shown.drawn_passes) {
+    told_ = 0;
+    return std::move(timing_);
+  }
+  return time_passes(run, shown.drawn_passes);
+}

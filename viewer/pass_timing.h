@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "run_format/model/run_values.h"
+#include "run_format/run_check.h"
 #include "run_format/run_files.h"
 
 inline constexpr int hundredths_values = 100;
@@ -112,3 +113,20 @@ class PassTiming {
 // The timing of the first `passes` passes of a run, their clocks read again from the
 // clock file.
 PassTiming time_passes(const RunDirectory& run, uint32_t passes);
+
+// The timing gathered from the clocks a check tells as it draws the passes (a look at a
+// run given it), so that a view need not read the clock file again.
+class CheckedTiming : public PassClockSink {
+ public:
+  void clear(uint32_t planned) override;
+  void clock(const ClockSample& clock) override;
+  // The timing of the passes `shown` draws (the look's result, or its salvage): the one
+  // gathered when the check told exactly those of a run whose files agree, else read again
+  // from the clock file. The check's clocks are the ones its byte files agree on, the
+  // clock file's own where the files agree.
+  PassTiming take(const RunDirectory& run, const CheckResult& shown);
+
+ private:
+  PassTiming timing_;
+  uint32_t told_ = 0;
+};

@@ -154,8 +154,8 @@ struct StartingRun {
 };
 
 // A mode that shows the run looks at it once and needs its passes readable.
-RunLook look_to_show_in(const std::string& folder) {
-  RunLook look = look_at_run(folder, nullptr);
+RunLook look_to_show_in(const std::string& folder, PassClockSink* clocks = nullptr) {
+  RunLook look = look_at_run(folder, nullptr, clocks);
   if (!look.run) {
     const std::string note = folder + ": " + run_end_text(look.result) + ": nothing to show yet";
     if (look.result.end == RunEnd::Starting) throw StartingRun{note, std::move(look)};
@@ -168,7 +168,9 @@ void say_starting(const StartingRun& s, std::FILE* err) {
   std::fprintf(err, "timeprobe-view: %s\n", printable_text(s.note).c_str());
 }
 
-RunLook look_to_show(const ViewOptions& o) { return look_to_show_in(o.directory); }
+RunLook look_to_show(const ViewOptions& o, PassClockSink* clocks = nullptr) {
+  return look_to_show_in(o.directory, clocks);
+}
 
 int check_mode(const ViewOptions& o, std::FILE* out, std::FILE*) {
   PrintingSink sink(out);
@@ -219,9 +221,10 @@ int summary_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   bool first = true;
   for (const std::string& folder : folders_of(o)) {
     try {
-      const RunLook look = look_at_run(folder, nullptr);
+      CheckedTiming checked;
+      const RunLook look = look_at_run(folder, nullptr, &checked);
       const CheckResult r = shown_result(look);
-      const PassTiming timing = look.run ? time_passes(*look.run, r.drawn_passes) : PassTiming{};
+      const PassTiming timing = look.run ? checked.take(*look.run, r) : PassTiming{};
       if (!first) std::fputc('\n', out);
       first = false;
       for (const std::string& line : summary_lines(r, timing, folder))
@@ -282,10 +285,12 @@ int replay_mode(const ViewOptions& o, std::FILE*, std::FILE* err) {
   return replayed == 0 ? status : replayed;
 }
 
-// An export of what the run shows into options.output by `write`.
+// An export of what the run shows into options.output by `write`; `clocks` is given to
+// the look.
 template <class Write>
-int export_run(const ViewOptions& o, std::FILE* out, std::FILE* err, Write&& write) {
-  const RunLook look = look_to_show(o);
+int export_run(const ViewOptions& o, std::FILE* out, std::FILE* err, Write&& write,
+               PassClockSink* clocks = nullptr) {
+  const RunLook look = look_to_show(o, clocks);
   const RunDirectory& run = *look.run;
   int status = 0;
   const CheckResult r = shown_and_said(look, status, err);
@@ -332,10 +337,13 @@ int compare_runs(const ViewOptions& o, std::FILE* out, std::FILE* err) {
 
 int report_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {
   if (!o.more_directories.empty()) return compare_runs(o, out, err);
+  CheckedTiming timing;
   return export_run(
-      o, out, err, [](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
-        write_text(html_report(r, time_passes(run, r.drawn_passes), run.path()), file);
-      });
+      o, out, err,
+      [&timing](const RunDirectory& run, const CheckResult& r, std::FILE* file) {
+        write_text(html_report(r, timing.take(run, r), run.path()), file);
+      },
+      &timing);
 }
 
 int follow_mode(const ViewOptions& o, std::FILE* out, std::FILE* err) {

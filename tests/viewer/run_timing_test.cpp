@@ -136,6 +136,67 @@ TEST_F(RunTimingTest, AClockSetBackAnHourIsOneIrregularGapAndNoDay) {
   expect_no_day(v.page.substr(v.page.find("<h2>The regularity")));
 }
 
+// The timing a look's check gathers as it draws the passes is the one read again from the
+// clock file: for a whole run (checked in two halves), a run cut short by the break key
+// (checked in order) and a damaged one, whose views show its salvage.
+void expect_same_timing(const PassTiming& a, const PassTiming& b) {
+  ASSERT_EQ(a.passes(), b.passes());
+  ASSERT_EQ(a.gaps().size(), b.gaps().size());
+  for (std::size_t i = 0; i < a.gaps().size(); ++i) {
+    EXPECT_EQ(a.gaps()[i].pass, b.gaps()[i].pass);
+    EXPECT_EQ(a.gaps()[i].delay_ms, b.gaps()[i].delay_ms);
+  }
+  ASSERT_EQ(a.irregular_gaps().size(), b.irregular_gaps().size());
+  for (std::size_t i = 0; i < a.irregular_gaps().size(); ++i) {
+    EXPECT_EQ(a.irregular_gaps()[i].pass, b.irregular_gaps()[i].pass);
+    EXPECT_EQ(a.irregular_gaps()[i].gap_ms, b.irregular_gaps()[i].gap_ms);
+    EXPECT_EQ(a.irregular_gaps()[i].hour, b.irregular_gaps()[i].hour);
+  }
+  EXPECT_EQ(a.hundredths(), b.hundredths());
+  ASSERT_EQ(a.hourly_marks().size(), b.hourly_marks().size());
+  for (std::size_t i = 0; i < a.hourly_marks().size(); ++i)
+    EXPECT_EQ(a.hourly_marks()[i].marks, b.hourly_marks()[i].marks);
+}
+
+void expect_gathered_timing(uint32_t shown_passes) {
+  CheckedTiming checked;
+  const RunLook look = look_at_run(".", nullptr, &checked);
+  ASSERT_TRUE(look.run);
+  const CheckResult shown = shown_result(look);
+  EXPECT_EQ(shown.drawn_passes, shown_passes);
+  expect_same_timing(checked.take(*look.run, shown), time_passes(*look.run, shown.drawn_passes));
+}
+
+TEST_F(RunTimingTest, TheTimingTheCheckGathersOfAWholeRunIsTheClockFiles) {
+  ASSERT_NO_FATAL_FAILURE(make_clock_step_run());
+  expect_gathered_timing(40);
+  // Gathered, not read again: the clock file emptied after the look changes nothing.
+  const PassTiming read = time_passes(RunDirectory("."), 40);
+  CheckedTiming checked;
+  const RunLook look = look_at_run(".", nullptr, &checked);
+  ASSERT_TRUE(look.run);
+  std::ofstream("tdatheap.da0", std::ios::trunc | std::ios::binary).close();
+  expect_same_timing(checked.take(*look.run, shown_result(look)), read);
+}
+
+TEST_F(RunTimingTest, TheTimingTheCheckGathersOfACutRunIsTheClockFiles) {
+  ASSERT_EQ(make_timed_run(readings(10 * hour_cs, 40, 20, -hour_cs), 1, 40,
+                           [](std::size_t pause) {
+                             if (pause == 25) request_break();
+                           })
+                .status,
+            255);
+  expect_gathered_timing(25);
+}
+
+TEST_F(RunTimingTest, TheTimingOfADamagedRunIsOfItsSalvage) {
+  ASSERT_EQ(make_timed_run(readings(10 * hour_cs, 40, 20, -hour_cs), 1, 40).status, 0);
+  std::string clocks = whole_text("tdatheap.da0");
+  clocks[4 * 29 + 3] = static_cast<char>(clocks[4 * 29 + 3] ^ 1);
+  std::ofstream("tdatheap.da0", std::ios::binary) << clocks;
+  expect_gathered_timing(29);
+}
+
 TEST_F(RunTimingTest, ARunResumedEightHoursLaterKeepsItsTimingApartFromTheBreak) {
   ASSERT_NO_FATAL_FAILURE(make_resumed_run());
 

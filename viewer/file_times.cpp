@@ -30,6 +30,38 @@ std::tm local(std::time_t seconds) {
   return t;
 }
 
+// The calendar fields put_iso writes (year, month, day, hour, minute, second) of
+// `seconds` since the epoch on the proleptic Gregorian calendar, as gmtime_r gives them,
+// worked out here: gmtime_r takes the library's time-zone lock on every call, which cost
+// an export of a long run more than the rest of its times together.
+std::tm utc_fields(int64_t seconds) {
+  constexpr int64_t day = 86400;
+  int64_t days = seconds / day;
+  int64_t in_day = seconds % day;
+  if (in_day < 0) {
+    in_day += day;
+    --days;
+  }
+  // Days to a date, counted in eras of 400 years from 0000-03-01.
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t of_era = z - era * 146097;                                         // 0-146096
+  const int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const int64_t of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t shifted_month = (5 * of_year + 2) / 153;                           // March is 0
+  const int64_t month_day = of_year - (153 * shifted_month + 2) / 5 + 1;
+  const int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;  // 1-12
+  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  std::tm t{};
+  t.tm_year = static_cast<int>(year - 1900);
+  t.tm_mon = static_cast<int>(month - 1);
+  t.tm_mday = static_cast<int>(month_day);
+  t.tm_hour = static_cast<int>(in_day / 3600);
+  t.tm_min = static_cast<int>(in_day / 60 % 60);
+  t.tm_sec = static_cast<int>(in_day % 60);
+  return t;
+}
+
 }  // namespace
 
 std::optional<int64_t> modified_hundredths(const std::string& dir, std::string_view name) {
@@ -106,10 +138,7 @@ char* IsoLocalTimes::put(char* at, int64_t hundredths) {
     const std::tm t = local(seconds);
     return put_iso(at, t, rest, true, t.tm_gmtoff);
   }
-  std::tm t{};
-  const std::time_t moved = seconds + offset_;
-  gmtime_r(&moved, &t);
-  return put_iso(at, t, rest, true, offset_);
+  return put_iso(at, utc_fields(int64_t{seconds} + offset_), rest, true, offset_);
 }
 
 ClockSample local_time_of_day(int64_t hundredths) {

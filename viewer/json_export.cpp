@@ -161,9 +161,17 @@ void write_tail(std::FILE* out, const CheckResult& r, const PassTiming& timing,
                static_cast<long long>(gaps.whole.min), static_cast<long long>(gaps.whole.median),
                static_cast<long long>(gaps.whole.p99), static_cast<long long>(gaps.whole.max));
   std::fprintf(out, "%s\"irregular_gaps\": [", in.c_str());
-  for (std::size_t i = 0; i < gaps.irregular.size(); ++i)
-    std::fprintf(out, "%s{\"pass\": %u, \"gap_ms\": %lld}", i == 0 ? "" : ", ",
-                 gaps.irregular[i].pass, static_cast<long long>(gaps.irregular[i].gap_ms));
+  {
+    // A long run can have an irregular gap at every pass: written in place, as the passes.
+    OutputWriter json(out);
+    for (std::size_t i = 0; i < gaps.irregular.size(); ++i) {
+      char* p = json.reserve(32 + 2 * OutputWriter::number_max);
+      if (i != 0) p = put_text(p, ", ");
+      p = put_number(put_text(p, "{\"pass\": "), gaps.irregular[i].pass);
+      p = put_number(put_text(p, ", \"gap_ms\": "), gaps.irregular[i].gap_ms);
+      json.commit(put_byte(p, '}'));
+    }
+  }
   std::fprintf(out, "],\n%s\"classes\": {", in.c_str());
   const std::array<ClassShare, class_count> shares = class_shares(timing);
   for (std::size_t c = 0; c < class_count; ++c)

@@ -227,3 +227,21 @@ TEST(JsonText, PassMomentsAcrossEveryChangeOfOffsetReadAsTheZoneGivesThem) {
     }
   }
 }
+
+// The calendar date of a moment is worked out without the library's lock: over five
+// centuries, across the epoch, 1900, 2000 and 2100 (leap years and not), each moment reads
+// as the library's own calendar gives it.
+TEST(JsonText, PassMomentsReadAsTheLibraryDatesThemOverCenturies) {
+  const UtcTimeZone saved;
+  for (const char* rule : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+    SCOPED_TRACE(rule);
+    const ZoneRule zone(rule);
+    IsoLocalTimes times;
+    constexpr int64_t stride = (86400 + 3600 + 37) * 100 + 11;  // a day, an hour and more
+    for (int64_t at = int64_t{-2208988800} * 100; at < int64_t{13569465600} * 100; at += stride) {
+      char text[IsoLocalTimes::text_max];
+      const std::string written(text, times.put(text, at));
+      ASSERT_EQ(written, iso_local_time(at, true)) << at;
+    }
+  }
+}

@@ -9,7 +9,12 @@
 // costs one difference too.
 #include "run_format/run_check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -217,6 +222,10 @@ class RunChecker {
   }
   // Leaves out what follows the passes checked, which a salvage does not show.
   void skip_trailing() { trailing_ = false; }
+  // Stops at the next pass once `stop` is set, and sets it on the first difference or
+  // file found ending early: the two halves of a split check give up together, since
+  // either finding sends the run to be checked again in order.
+  void share_stop(std::atomic<bool>* stop) { stop_ = stop; }
   // Tells `clocks` each drawn pass's clock, after a clear().
   void tell_clocks(PassClockSink* clocks) {
     clocks_ = clocks;
@@ -296,6 +305,10 @@ class RunChecker {
   std::array<uint64_t, file_count> expected_lengths_{};
   bool trailing_ = true;
   PassClockSink* clocks_ = nullptr;
+  std::atomic<bool>* stop_ = nullptr;
+  void give_up() {
+    if (stop_ != nullptr) stop_->store(true, std::memory_order_relaxed);
+  }
   std::array<bool, pass_writes.size()> checked_ = {true, true, true};  // by PassWrite
   bool checks(PassWrite write) const { return checked_[static_cast<std::size_t>(write)]; }
   bool checks_file(std::size_t file) const { return checks(output_file_table[file].write); }
@@ -338,6 +351,7 @@ void RunChecker::report(std::size_t file, std::string place, std::string text) {
 }
 
 void RunChecker::report(const Difference& d, uint32_t pass) {
+  give_up();
   if (result_.differences++ == 0) result_.first_difference = d;
   result_.clean_passes = std::min(result_.clean_passes, pass);
   if (sink_ != nullptr) sink_->difference(d);
@@ -357,6 +371,7 @@ void RunChecker::missing(std::size_t file, std::string place, std::string expect
   if (ended_[file]) return;
   for (const Absence& a : pending_)
     if (a.file == file) return;
+  give_up();
   pending_.push_back({file, std::move(place), std::move(expected), pass, pass_had_found_});
 }
 
@@ -870,6 +885,7 @@ CheckResult RunChecker::run() {
   if (run_.log().complete()) draw_exploration_line(result_.screen);
   const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
   for (uint32_t index = 0; index < passes; ++index) {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) break;
     if (!pending_.empty() && all_at_end()) break;
     checking_ = index;
     if (!check_pass(index)) break;
@@ -918,6 +934,28 @@ std::string pass_label(const RunParameters& p, uint32_t index) {
 
 namespace {
 
+// Whether a finished run's files end as a whole run's do: the clock file holds the four
+// bytes of every planned pass, and the progress log, written last by every pass, ends
+// with a line end. A run cut short (the break key, a failure) mostly does not, and is
+// checked in order at once, rather than in halves that would find the cut only to check
+// it all again.
+bool ends_whole(const RunDirectory& run) {
+  struct stat st {};
+  const std::string clocks = run_file_path(run.path(), output_files[clock_file]);
+  if (::stat(clocks.c_str(), &st) != 0 ||
+      static_cast<uint64_t>(st.st_size) != uint64_t{4} * run.planned())
+    return false;
+  const std::string log = run_file_path(run.path(), output_files[counter_log_file]);
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char tail[2] = {};
+  const bool ends = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 2 &&
+                    ::pread(fd, tail, sizeof tail, st.st_size - 2) == 2 && tail[0] == '\r' &&
+                    tail[1] == '\n';
+  ::close(fd);
+  return ends;
+}
+
 // Whether one side of a split check found its writes of every planned pass as they
 // should be, and nothing after them.
 bool whole_and_equal(const CheckResult& r) {
@@ -937,7 +975,8 @@ bool whole_and_equal(const CheckResult& r) {
 // reports then (which difference comes first, where the run was cut) depends on the
 // order of all the files' events.
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink, PassClockSink* clocks) {
-  if (run.log().complete()) {
+  if (run.log().complete() && ends_whole(run)) {
+    std::atomic<bool> stop = false;
     bool other_half = false;
     std::thread bytes_and_log;
     try {
@@ -945,6 +984,7 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink, PassClockSi
         try {
           RunChecker half(run, nullptr);
           half.check_only({PassWrite::bytes, PassWrite::log_block});
+          half.share_stop(&stop);
           half.tell_clocks(clocks);  // the lighter half: the clocks cost it no time in the end
           other_half = whole_and_equal(half.run());
         } catch (...) {
@@ -961,6 +1001,7 @@ CheckResult check_run(const RunDirectory& run, DifferenceSink* sink, PassClockSi
     try {
       RunChecker half(run, nullptr);
       half.check_only({PassWrite::records});
+      half.share_stop(&stop);
       records = half.run();
     } catch (...) {
       records.reset();

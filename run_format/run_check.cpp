@@ -9,21 +9,13 @@
 // costs one difference too.
 #include "run_format/run_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "console/base/printable_text.h"
@@ -222,20 +214,10 @@ class RunChecker {
   }
   // Leaves out what follows the passes checked, which a salvage does not show.
   void skip_trailing() { trailing_ = false; }
-  // Stops at the next pass once `stop` is set, and sets it on the first difference or
-  // file found ending early: the two halves of a split check give up together, since
-  // either finding sends the run to be checked again in order.
-  void share_stop(std::atomic<bool>* stop) { stop_ = stop; }
   // Tells `clocks` each drawn pass's clock, after a clear().
   void tell_clocks(PassClockSink* clocks) {
     clocks_ = clocks;
     if (clocks_ != nullptr) clocks_->clear(result_.planned);
-  }
-  // Compares only the writes of kind `write` and its files, for one side of a split check.
-  // Every pass's clock is still voted from the clock files, which both sides read.
-  void check_only(std::initializer_list<PassWrite> writes) {
-    checked_.fill(false);
-    for (const PassWrite w : writes) checked_[static_cast<std::size_t>(w)] = true;
   }
   CheckResult run();
   // After a run cut at the log's end: the files' lengths at the end of the last pass
@@ -305,13 +287,6 @@ class RunChecker {
   std::array<uint64_t, file_count> expected_lengths_{};
   bool trailing_ = true;
   PassClockSink* clocks_ = nullptr;
-  std::atomic<bool>* stop_ = nullptr;
-  void give_up() {
-    if (stop_ != nullptr) stop_->store(true, std::memory_order_relaxed);
-  }
-  std::array<bool, pass_writes.size()> checked_ = {true, true, true};  // by PassWrite
-  bool checks(PassWrite write) const { return checked_[static_cast<std::size_t>(write)]; }
-  bool checks_file(std::size_t file) const { return checks(output_file_table[file].write); }
   uint32_t checking_ = 0;  // the pass a difference found now concerns
   CheckResult result_;
   std::array<std::unique_ptr<FileReader>, data_file_count> bytes_;
@@ -351,7 +326,6 @@ void RunChecker::report(std::size_t file, std::string place, std::string text) {
 }
 
 void RunChecker::report(const Difference& d, uint32_t pass) {
-  give_up();
   if (result_.differences++ == 0) result_.first_difference = d;
   result_.clean_passes = std::min(result_.clean_passes, pass);
   if (sink_ != nullptr) sink_->difference(d);
@@ -371,7 +345,6 @@ void RunChecker::missing(std::size_t file, std::string place, std::string expect
   if (ended_[file]) return;
   for (const Absence& a : pending_)
     if (a.file == file) return;
-  give_up();
   pending_.push_back({file, std::move(place), std::move(expected), pass, pass_had_found_});
 }
 
@@ -624,17 +597,12 @@ bool RunChecker::check_pass(uint32_t index) {
     check_unknown_pass(index);
     return true;
   }
-  // The records are the one write that needs the screen: the side of a split check that
-  // leaves them to the other need not draw.
-  const RebuiltPass pass = checks(PassWrite::records)
-                               ? draw_pass(result_.screen, result_.parameters, counter, *clock)
-                               : RebuiltPass{counter, *clock, {}, 0};
+  const RebuiltPass pass = draw_pass(result_.screen, result_.parameters, counter, *clock);
   if (!result_.first_time) result_.first_time = *clock;
   result_.last_time = *clock;
   result_.drawn_passes = index + 1;
   if (clocks_ != nullptr) clocks_->clock(*clock);
-  for (const PassWrite write : pass_writes)
-    if (checks(write)) check_writes(write, index, pass);
+  for (const PassWrite write : pass_writes) check_writes(write, index, pass);
   return true;
 }
 
@@ -840,14 +808,14 @@ void RunChecker::check_input_log() {
 
 void RunChecker::check_trailing() {
   for (std::size_t f = 0; f < data_file_count; ++f) {
-    if (!checks_file(f) || ended_[f] || bytes_[f]->at_end()) continue;
+    if (ended_[f] || bytes_[f]->at_end()) continue;
     report(f, byte_place(bytes_[f]->offset()),
            "expected the end of the file, found " +
                count_text(bytes_[f]->remaining(), "byte", "bytes") + " after the last pass");
   }
   for (std::size_t f = first_list_file; f < file_count; ++f) {
     TextFile& t = text(f);
-    if (!checks_file(f) || ended_[f] || !t.peek_block()) continue;
+    if (ended_[f] || !t.peek_block()) continue;
     report(f, std::to_string(t.block.lines[0].number),
            "expected the end of the file, found " + quoted_line(t.block.lines[0]) +
                " after the run's last pass");
@@ -885,7 +853,6 @@ CheckResult RunChecker::run() {
   if (run_.log().complete()) draw_exploration_line(result_.screen);
   const uint32_t passes = std::min(result_.planned, live_passes_.value_or(result_.planned));
   for (uint32_t index = 0; index < passes; ++index) {
-    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) break;
     if (!pending_.empty() && all_at_end()) break;
     checking_ = index;
     if (!check_pass(index)) break;
@@ -932,83 +899,7 @@ std::string pass_label(const RunParameters& p, uint32_t index) {
          ")";
 }
 
-namespace {
-
-// Whether a finished run's files end as a whole run's do: the clock file holds the four
-// bytes of every planned pass, and the progress log, written last by every pass, ends
-// with a line end. A run cut short (the break key, a failure) mostly does not, and is
-// checked in order at once, rather than in halves that would find the cut only to check
-// it all again.
-bool ends_whole(const RunDirectory& run) {
-  struct stat st {};
-  const std::string clocks = run_file_path(run.path(), output_files[clock_file]);
-  if (::stat(clocks.c_str(), &st) != 0 ||
-      static_cast<uint64_t>(st.st_size) != uint64_t{4} * run.planned())
-    return false;
-  const std::string log = run_file_path(run.path(), output_files[counter_log_file]);
-  const int fd = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char tail[2] = {};
-  const bool ends = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 2 &&
-                    ::pread(fd, tail, sizeof tail, st.st_size - 2) == 2 && tail[0] == '\r' &&
-                    tail[1] == '\n';
-  ::close(fd);
-  return ends;
-}
-
-// Whether one side of a split check found its writes of every planned pass as they
-// should be, and nothing after them.
-bool whole_and_equal(const CheckResult& r) {
-  return r.consistent() && r.end == RunEnd::Complete && r.drawn_passes == r.planned &&
-         r.complete_passes == r.planned;
-}
-
-}  // namespace
-
-// A finished run is checked in two halves side by side, the records on this thread and
-// the bytes and the progress log on another, each reading its own files; only the clock
-// files are read by both, for the vote. When both halves find everything as it should be,
-// the whole check would have found the same, pass for pass, and the records' half has
-// made every figure of the result (the screen, the marks, the records, the times). When
-// either finds anything else, a difference, a file that ends early, a pass without a
-// clock, an error, the run is checked again whole, in order, since what the whole check
-// reports then (which difference comes first, where the run was cut) depends on the
-// order of all the files' events.
 CheckResult check_run(const RunDirectory& run, DifferenceSink* sink, PassClockSink* clocks) {
-  if (run.log().complete() && ends_whole(run)) {
-    std::atomic<bool> stop = false;
-    bool other_half = false;
-    std::thread bytes_and_log;
-    try {
-      bytes_and_log = std::thread([&] {
-        try {
-          RunChecker half(run, nullptr);
-          half.check_only({PassWrite::bytes, PassWrite::log_block});
-          half.share_stop(&stop);
-          half.tell_clocks(clocks);  // the lighter half: the clocks cost it no time in the end
-          other_half = whole_and_equal(half.run());
-        } catch (...) {
-          other_half = false;  // the whole check below meets the same error and reports it
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had (a limit on processes): the whole check alone, below.
-      RunChecker checker(run, sink);
-      checker.tell_clocks(clocks);
-      return checker.run();
-    }
-    std::optional<CheckResult> records;
-    try {
-      RunChecker half(run, nullptr);
-      half.check_only({PassWrite::records});
-      half.share_stop(&stop);
-      records = half.run();
-    } catch (...) {
-      records.reset();
-    }
-    bytes_and_log.join();
-    if (other_half && records && whole_and_equal(*records)) return std::move(*records);
-  }
   RunChecker checker(run, sink);
   checker.tell_clocks(clocks);
   return checker.run();

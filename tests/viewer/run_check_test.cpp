@@ -267,65 +267,6 @@ TEST_F(ViewerRunTest, EachDamageIsReportedWhereItWasDone) {
   }
 }
 
-// A finished run is checked on two threads, and again in order when either half finds
-// anything amiss; either way the result is the one a check in order makes, difference for
-// difference, down to the final screen.
-TEST_F(ViewerRunTest, TheCheckOnTwoThreadsAgreesWithTheCheckInOrder) {
-  ASSERT_EQ(make_run(first_counter, last_counter).status, 0);
-  save_run();
-  struct Case {
-    const char* what;
-    std::string file;  // empty: the run as made
-    std::function<void(std::string&)> damage;
-  };
-  const std::vector<Case> cases = {
-      {"the run as made", "", {}},
-      {"a byte changed, which the bytes' half finds", "tdatheap.da4",
-       [](std::string& t) { t[13] = static_cast<char>(t[13] ^ 0x40); }},
-      {"a record removed, which the records' half finds", "BlackEvn.lst",
-       [](std::string& t) { t.erase(line_start(t, 14), line_start(t, 27) - line_start(t, 14)); }},
-      {"a line end lost in the log", "bcounter.lst",
-       [](std::string& t) { t.erase(line_start(t, 7) - 2, 2); }},
-      {"a clock changed, which both halves vote on", "tdatheap.da0",
-       [](std::string& t) { t[11] = static_cast<char>(t[11] + 1); }},
-      {"the run cut short in its records", "GreenEvn.lst",
-       [](std::string& t) { t.resize(t.size() - 30); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    restore_run();
-    if (!c.file.empty()) {
-      std::string text = file(c.file);
-      c.damage(text);
-      write_file(c.file, text);
-    }
-    const RunDirectory run(".");
-    CollectingSink split_sink;
-    CollectingSink ordered_sink;
-    const CheckResult split = check_run(run, &split_sink);
-    const CheckResult ordered = check_live_run(run, &ordered_sink, run.planned());
-    ASSERT_EQ(split_sink.all.size(), ordered_sink.all.size());
-    for (std::size_t i = 0; i < split_sink.all.size(); ++i) {
-      EXPECT_EQ(split_sink.all[i].file, ordered_sink.all[i].file);
-      EXPECT_EQ(split_sink.all[i].place, ordered_sink.all[i].place);
-      EXPECT_EQ(split_sink.all[i].text, ordered_sink.all[i].text);
-    }
-    EXPECT_EQ(split.differences, ordered.differences);
-    EXPECT_EQ(split.end, ordered.end);
-    EXPECT_EQ(split.complete_passes, ordered.complete_passes);
-    EXPECT_EQ(split.drawn_passes, ordered.drawn_passes);
-    EXPECT_EQ(split.clean_passes, ordered.clean_passes);
-    EXPECT_EQ(split.records, ordered.records);
-    EXPECT_EQ(split.marks, ordered.marks);
-    EXPECT_EQ(split.stopped_in, ordered.stopped_in);
-    EXPECT_EQ(split.first_time, ordered.first_time);
-    EXPECT_EQ(split.last_time, ordered.last_time);
-    for (int y = 1; y <= screen_rows; ++y)
-      for (int x = 1; x <= screen_columns; ++x)
-        ASSERT_EQ(split.screen.cell(x, y), ordered.screen.cell(x, y)) << x << "," << y;
-  }
-}
-
 // A logged number in a form the dialogue never writes is read for its value and is a
 // difference at its line.
 TEST_F(ViewerRunTest, InputLogNumbersInAnotherFormAreDifferences) {

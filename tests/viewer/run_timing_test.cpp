@@ -137,8 +137,8 @@ TEST_F(RunTimingTest, AClockSetBackAnHourIsOneIrregularGapAndNoDay) {
 }
 
 // The timing a look's check gathers as it draws the passes is the one read again from the
-// clock file: for a whole run (checked in two halves), a run cut short by the break key
-// (checked in order) and a damaged one, whose views show its salvage.
+// clock file: for a whole run, a run cut short by the break key and a damaged one, whose
+// views show its salvage.
 void expect_same_timing(const PassTiming& a, const PassTiming& b) {
   ASSERT_EQ(a.passes(), b.passes());
   ASSERT_EQ(a.gaps().size(), b.gaps().size());

@@ -389,7 +389,8 @@ std::string hourly_chart(const PassTiming& timing) {
   append_stacked_bars(out, s, bars);
   // A gap is marked in the middle of the bar that holds its hour.
   append_irregular_marks(out, timing.irregular_gaps(), [&](const IrregularGap& g) {
-    return s.x(static_cast<double>(g.hour / per_bar) + 0.5);
+    const uint64_t bar = g.hour / per_bar;  // whole bars: the hour's own
+    return s.x(static_cast<double>(bar) + 0.5);
   });
   const auto per = static_cast<double>(per_bar);
   x_axis(out,

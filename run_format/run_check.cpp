@@ -178,6 +178,7 @@ class PassByteTable {
     std::size_t count = 0;
     for (uint16_t field : {clock.hour, clock.minute, clock.second, clock.hundredths}) {
       const std::string_view run = low_memory_[field];
+      if (run.empty()) continue;  // an empty view may hold no address at all
       std::memcpy(out + count, run.data(), run.size());
       count += run.size();
     }

@@ -13,7 +13,10 @@ namespace {
 template <class... Values>
 void expect_as_printf(const char* format, Values... values) {
   char want[512];
-  std::snprintf(want, sizeof want, format, values...);
+  if constexpr (sizeof...(Values) == 0)
+    std::snprintf(want, sizeof want, "%s", format);  // a format of no directive is its text
+  else
+    std::snprintf(want, sizeof want, format, values...);
   std::string got;
   append(got, format, values...);
   EXPECT_EQ(got, want) << format;

@@ -271,6 +271,13 @@ class RunChecker {
                    std::string_view what);
   void report_block_difference(std::size_t file, const TextBlock& block, std::string_view expected);
   void check_pass_bytes(uint32_t index, const ClockSample& clock);
+  // Whether the pass's bytes of `file`, all from the clock's fields, are the next the file
+  // holds (a clock file's: the group read for the vote); taken when they are.
+  bool take_field_bytes(std::size_t file, const PassByteTable::FieldBytes& fields) {
+    if (!is_clock_file(file)) return bytes_[file]->take_if_equal(fields.word, fields.count);
+    const Group& g = groups_[file];
+    return g.got == fields.count && same_leading_bytes(g.bytes.data(), fields.word, fields.count);
+  }
   void check_bytes(std::size_t file, uint32_t index, const ClockSample& clock);
   void compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,
                      std::span<const uint8_t> bytes);
@@ -495,28 +502,20 @@ void RunChecker::report_block_difference(std::size_t file, const TextBlock& bloc
 // buffer (or in the group read for the clock vote): a word for most files, whose bytes
 // come from the clock's fields alone.
 void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample& clock) {
-  const PassByteTable& table = table_;
-  const PassByteTable::FieldBytes fields = table.field_bytes(file, clock);
+  const PassByteTable::FieldBytes fields = table_.field_bytes(file, clock);
   const std::size_t runs =
-      file == low_memory_file ? table.low_memory_bytes(clock, expected_bytes_.data()) : 0;
+      file == low_memory_file ? table_.low_memory_bytes(clock, expected_bytes_.data()) : 0;
   const std::size_t count = runs + fields.count;
   expected_lengths_[file] += count;
   if (count == 0) return;  // this pass adds nothing to the file
-  FileReader& reader = *bytes_[file];
-  const bool clock_file = is_clock_file(file);
-  if (!ended_[file] && runs == 0) {
-    const bool equal =
-        clock_file ? groups_[file].got == count &&
-                         same_leading_bytes(groups_[file].bytes.data(), fields.word, count)
-                   : reader.take_if_equal(fields.word, count);
-    if (equal) {
-      found(file);
-      return;
-    }
+  if (!ended_[file] && runs == 0 && take_field_bytes(file, fields)) {
+    found(file);
+    return;
   }
   // The bytes in one place, for the long comparison and for what a difference shows.
   std::memcpy(expected_bytes_.data() + runs, &fields.word, sizeof fields.word);
-  if (clock_file) {
+  FileReader& reader = *bytes_[file];
+  if (is_clock_file(file)) {
     const Group& g = groups_[file];
     compare_bytes(file, index, count, g.offset, std::span(g.bytes).first(g.got));
     return;
@@ -535,18 +534,12 @@ void RunChecker::check_bytes(std::size_t file, uint32_t index, const ClockSample
 // clock's fields alone and are as expected, is taken here file after file; the rest
 // (the low-memory runs, a difference, a file that ended) go to check_bytes.
 void RunChecker::check_pass_bytes(uint32_t index, const ClockSample& clock) {
-  const PassByteTable& table = table_;
   for (std::size_t f = 0; f < data_file_count; ++f) {
     const std::size_t file = first_data_file + f;
     if (file != low_memory_file && !ended_[file]) {
-      const PassByteTable::FieldBytes fields = table.field_bytes(file, clock);
+      const PassByteTable::FieldBytes fields = table_.field_bytes(file, clock);
       if (fields.count == 0) continue;  // this pass adds nothing to the file
-      const bool equal = is_clock_file(file)
-                             ? groups_[file].got == fields.count &&
-                                   same_leading_bytes(groups_[file].bytes.data(), fields.word,
-                                                      fields.count)
-                             : bytes_[file]->take_if_equal(fields.word, fields.count);
-      if (equal) {
+      if (take_field_bytes(file, fields)) {
         expected_lengths_[file] += fields.count;
         found(file);
         continue;
@@ -555,6 +548,7 @@ void RunChecker::check_pass_bytes(uint32_t index, const ClockSample& clock) {
     check_bytes(file, index, clock);
   }
 }
+
 
 // `bytes` are those the file holds where the pass's `count` are expected: fewer at its end.
 void RunChecker::compare_bytes(std::size_t file, uint32_t index, std::size_t count, uint64_t offset,

@@ -263,9 +263,8 @@ void append_stacked_bars(std::string& out, const Scale& s,
 }  // namespace
 
 EventClass class_of_hundredths(int value) {
-  for (const ClassTest& test : class_tests)
-    if (class_test_holds(test, static_cast<uint16_t>(value))) return test.event_class;
-  return EventClass::Black;
+  const ReadingMarks marks = reading_marks(static_cast<uint16_t>(value));
+  return marks.count > 0 ? marks.classes[0] : EventClass::Black;
 }
 
 std::string gap_chart(const PassTiming& timing, const GapStats& st, std::string_view id) {
